@@ -1,0 +1,6 @@
+#include "output/qt/ffinfo.h"
+
+TFFINFO* FFINFO = nullptr;
+
+TFFINFO::TFFINFO(QWidget* parent) : QDialog(parent) {}
+TFFINFO::~TFFINFO() = default;

@@ -1,0 +1,13 @@
+#pragma once
+// The register holds single-byte Windows-1252 text, as the data file does.
+// Conversion happens only where text crosses into Qt or a UTF-8 world.
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string cp1252ToUtf8(std::string_view text);
+// A character Windows-1252 cannot hold becomes "?"; so does invalid UTF-8.
+std::string utf8ToCp1252(std::string_view text);
+
+} // namespace platform
