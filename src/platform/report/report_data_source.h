@@ -1,0 +1,25 @@
+#pragma once
+// The rows a report walks: a cursor from the first row to past the last,
+// the row count for the progress figure, and each field's display text.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform::report {
+
+class ReportDataSource {
+public:
+    virtual ~ReportDataSource() = default;
+    virtual std::size_t recordCount() const = 0;
+    virtual void first() = 0;
+    virtual void next() = 0;
+    virtual bool eof() const = 0;
+    virtual int fieldIndex(std::string_view name) const = 0;  // -1: no such field
+    // Appends the display text of `field` in the current row; may throw, and
+    // the report then prints that element blank.
+    virtual void appendDisplayText(std::string& out, int field) const = 0;
+    // Called once when the run has printed its last row.
+    virtual void finished() {}
+};
+
+} // namespace platform::report

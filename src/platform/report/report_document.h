@@ -1,0 +1,72 @@
+#pragma once
+// A laid-out report: pages of drawing items in millimetres from the page's
+// top-left corner. The preview, the printer and the PDF all paint this, so
+// what is on screen is what goes to paper. Kept compact (a register may run
+// to many thousands of pages): items share styles and each page keeps its
+// texts in one buffer.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/report/report_definition.h"
+
+namespace platform::report {
+
+struct ItemStyle {
+    FontSpec font;
+    ColorSpec color;
+    Alignment alignment = Alignment::Left;
+    double penWidthMm = 0;  // lines
+    bool operator==(const ItemStyle&) const = default;
+};
+
+enum class ItemKind : std::uint8_t {
+    Text,  // one line of text, aligned within x..x+width, its top at y
+    Line,  // horizontal, from (x, y) to (x + width, y)
+};
+
+struct Item {
+    ItemKind kind = ItemKind::Text;
+    std::uint16_t style = 0;
+    float x = 0, y = 0, width = 0, height = 0;  // mm
+    std::uint32_t textOffset = 0, textLength = 0;
+};
+
+class Page {
+public:
+    const std::vector<Item>& items() const { return items_; }
+    std::string_view text(const Item& item) const
+    {
+        return std::string_view(text_).substr(item.textOffset, item.textLength);
+    }
+    void addText(std::uint16_t style, float x, float y, float width, float height, std::string_view text);
+    void addLine(std::uint16_t style, float x, float y, float width);
+    // All texts of the page, top to bottom and left to right, one line of
+    // the page per line of the result, items separated by " | ".
+    std::string plainText() const;
+
+private:
+    std::vector<Item> items_;
+    std::string text_;
+};
+
+class Document {
+public:
+    std::string title;
+    double pageWidth = 210.0, pageHeight = 297.0;  // mm
+
+    const std::vector<ItemStyle>& styles() const { return styles_; }
+    std::uint16_t styleIndex(const ItemStyle& style);  // adds it when new
+
+    std::size_t pageCount() const { return pages_.size(); }
+    const Page& page(std::size_t index) const { return pages_[index]; }
+    Page& page(std::size_t index) { return pages_[index]; }
+    Page& addPage() { return pages_.emplace_back(); }
+
+private:
+    std::vector<ItemStyle> styles_;
+    std::vector<Page> pages_;
+};
+
+} // namespace platform::report

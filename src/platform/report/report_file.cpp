@@ -1,0 +1,320 @@
+#include "platform/report/report_file.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace platform::report {
+
+const char* const kReportFileExtension = "srp";
+
+namespace {
+
+constexpr std::string_view kMagic = "SCADREPORT";
+constexpr int kVersion = 1;
+
+void appendEscaped(std::string& out, std::string_view text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+
+std::optional<std::string> unescape(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return std::nullopt;
+        switch (text[i]) {
+        case '\\': out += '\\'; break;
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+void appendNumber(std::string& out, double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+char alignmentCode(Alignment a)
+{
+    return a == Alignment::Center ? 'C' : a == Alignment::Right ? 'R' : 'L';
+}
+
+std::vector<std::string_view> splitTabs(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+
+template <typename T>
+bool parseNumber(std::string_view text, T& value, int base = 10)
+{
+    const char* end = text.data() + text.size();
+    std::from_chars_result result;
+    if constexpr (std::is_floating_point_v<T>)
+        result = std::from_chars(text.data(), end, value);
+    else
+        result = std::from_chars(text.data(), end, value, base);
+    return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+class Reader {
+public:
+    explicit Reader(const std::string& content) : content_(content) {}
+
+    LoadedReport read()
+    {
+        Document doc;
+        auto fields = nextFields();
+        int version = 0;
+        if (fields.size() != 2 || fields[0] != kMagic || !parseNumber(fields[1], version))
+            return fail("not a saved report");
+        if (version != kVersion)
+            return fail("unsupported report version");
+
+        fields = nextFields();
+        if (fields.size() != 2 || fields[0] != "title")
+            return fail("title expected");
+        auto title = unescape(fields[1]);
+        if (!title)
+            return fail("bad text");
+        doc.title = *title;
+
+        fields = nextFields();
+        if (fields.size() != 3 || fields[0] != "page" || !parseNumber(fields[1], doc.pageWidth) ||
+            !parseNumber(fields[2], doc.pageHeight) || doc.pageWidth <= 0 || doc.pageHeight <= 0)
+            return fail("page size expected");
+
+        for (fields = nextFields(); !fields.empty() && fields[0] == "style"; fields = nextFields()) {
+            ItemStyle style;
+            int bold = 0;
+            if (fields.size() != 7 || !parseNumber(fields[2], style.font.pointSize) || !parseNumber(fields[3], bold) ||
+                !parseNumber(fields[6], style.penWidthMm))
+                return fail("bad style");
+            auto family = unescape(fields[1]);
+            if (!family)
+                return fail("bad style");
+            style.font.family = *family;
+            style.font.bold = bold != 0;
+            if (fields[4] == "window")
+                style.color = ColorSpec::windowTextColor();
+            else if (!parseNumber(fields[4], style.color.rgb, 16))
+                return fail("bad colour");
+            if (fields[5] == "L")
+                style.alignment = Alignment::Left;
+            else if (fields[5] == "C")
+                style.alignment = Alignment::Center;
+            else if (fields[5] == "R")
+                style.alignment = Alignment::Right;
+            else
+                return fail("bad alignment");
+            doc.styleIndex(style);
+            if (doc.styles().size() != styleCount_ + 1)
+                return fail("style repeated");
+            ++styleCount_;
+        }
+
+        std::size_t pageCount = 0;
+        if (fields.size() != 2 || fields[0] != "pages" || !parseNumber(fields[1], pageCount))
+            return fail("page count expected");
+
+        Page* page = nullptr;
+        for (fields = nextFields(); !fields.empty() && fields[0] != "end"; fields = nextFields()) {
+            if (fields[0] == "P" && fields.size() == 1) {
+                page = &doc.addPage();
+                continue;
+            }
+            if (!page)
+                return fail("page expected");
+            const bool text = fields[0] == "T";
+            if (!(text && fields.size() == 7) && !(fields[0] == "L" && fields.size() == 5))
+                return fail("item expected");
+            unsigned style = 0;
+            float x = 0, y = 0, width = 0, height = 0;
+            if (!parseNumber(fields[1], style) || style >= styleCount_ || !parseNumber(fields[2], x) ||
+                !parseNumber(fields[3], y) || !parseNumber(fields[4], width) ||
+                (text && !parseNumber(fields[5], height)))
+                return fail("bad item");
+            if (!text) {
+                page->addLine(static_cast<std::uint16_t>(style), x, y, width);
+                continue;
+            }
+            auto value = unescape(fields[6]);
+            if (!value)
+                return fail("bad text");
+            page->addText(static_cast<std::uint16_t>(style), x, y, width, height, *value);
+        }
+        if (fields.empty())
+            return fail("end expected");
+        if (doc.pageCount() != pageCount)
+            return fail("page count does not match");
+        LoadedReport loaded;
+        loaded.document = std::move(doc);
+        return loaded;
+    }
+
+private:
+    std::vector<std::string_view> nextFields()
+    {
+        if (offset_ >= content_.size())
+            return {};
+        std::size_t end = content_.find('\n', offset_);
+        if (end == std::string::npos)
+            end = content_.size();
+        std::string_view line(content_.data() + offset_, end - offset_);
+        offset_ = end + 1;
+        ++line_;
+        return splitTabs(line);
+    }
+
+    LoadedReport fail(const char* message)
+    {
+        LoadedReport loaded;
+        loaded.error = {message, line_};
+        return loaded;
+    }
+
+    const std::string& content_;
+    std::size_t offset_ = 0;
+    int line_ = 0;
+    std::size_t styleCount_ = 0;
+};
+
+} // namespace
+
+std::string writeReport(const Document& document)
+{
+    std::string out;
+    out += kMagic;
+    out += '\t';
+    out += std::to_string(kVersion);
+    out += "\ntitle\t";
+    appendEscaped(out, document.title);
+    out += "\npage\t";
+    appendNumber(out, document.pageWidth);
+    out += '\t';
+    appendNumber(out, document.pageHeight);
+    out += '\n';
+    for (const ItemStyle& style : document.styles()) {
+        out += "style\t";
+        appendEscaped(out, style.font.family);
+        out += '\t';
+        appendNumber(out, style.font.pointSize);
+        out += style.font.bold ? "\t1\t" : "\t0\t";
+        if (style.color.windowText) {
+            out += "window";
+        } else {
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "%06x", static_cast<unsigned>(style.color.rgb));
+            out += buffer;
+        }
+        out += '\t';
+        out += alignmentCode(style.alignment);
+        out += '\t';
+        appendNumber(out, style.penWidthMm);
+        out += '\n';
+    }
+    out += "pages\t" + std::to_string(document.pageCount()) + '\n';
+    for (std::size_t p = 0; p < document.pageCount(); ++p) {
+        const Page& page = document.page(p);
+        out += "P\n";
+        for (const Item& item : page.items()) {
+            out += item.kind == ItemKind::Text ? "T\t" : "L\t";
+            out += std::to_string(item.style);
+            for (float v : {item.x, item.y, item.width}) {
+                out += '\t';
+                appendNumber(out, v);
+            }
+            if (item.kind == ItemKind::Text) {
+                out += '\t';
+                appendNumber(out, item.height);
+                out += '\t';
+                appendEscaped(out, page.text(item));
+            }
+            out += '\n';
+        }
+    }
+    out += "end\n";
+    return out;
+}
+
+LoadedReport readReport(const std::string& content)
+{
+    return Reader(content).read();
+}
+
+std::optional<ReportFileError> saveReportFile(const Document& document, const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const std::string content = writeReport(document);
+    const fs::path target(path);
+    fs::path temp = target;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return ReportFileError{"cannot create " + temp.string()};
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            return ReportFileError{"cannot write " + temp.string()};
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return ReportFileError{"cannot write " + path + ": " + ec.message()};
+    }
+    return std::nullopt;
+}
+
+LoadedReport loadReportFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        LoadedReport loaded;
+        loaded.error = {"cannot open " + path};
+        return loaded;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    return readReport(content.str());
+}
+
+} // namespace platform::report

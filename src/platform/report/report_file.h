@@ -1,0 +1,46 @@
+#pragma once
+// Laid-out pages kept in a file, so that a preview can show (and print)
+// them again later exactly as they were.
+//
+// The format is line-oriented text, fields separated by TAB, numbers with a
+// decimal point whatever the desktop's settings:
+//   SCADREPORT<TAB>1
+//   title<TAB><text>
+//   page<TAB><width mm><TAB><height mm>
+//   style<TAB><family><TAB><points><TAB><bold 0|1><TAB><rgb hex|window><TAB><L|C|R><TAB><pen mm>   (one per style, in order)
+//   pages<TAB><count>
+//   P                                                      (a new page)
+//   T<TAB><style><TAB><x><TAB><y><TAB><width><TAB><height><TAB><text>
+//   L<TAB><style><TAB><x><TAB><y><TAB><width>
+//   end
+// Texts are single-byte as in the document, with "\\", "\t", "\n" and "\r"
+// escaped by a backslash. Lines end with LF.
+#include <optional>
+#include <string>
+
+#include "platform/report/report_document.h"
+
+namespace platform::report {
+
+extern const char* const kReportFileExtension;  // "srp"
+
+struct ReportFileError {
+    std::string message;
+    int line = 0;  // 0: not tied to a line
+};
+
+// Writes the document; on failure the error says why, and no half-written
+// file is left under `path`.
+std::optional<ReportFileError> saveReportFile(const Document& document, const std::string& path);
+
+struct LoadedReport {
+    std::optional<Document> document;  // none on error
+    ReportFileError error;
+};
+LoadedReport loadReportFile(const std::string& path);
+
+// The same on strings (the file's whole content).
+std::string writeReport(const Document& document);
+LoadedReport readReport(const std::string& content);
+
+} // namespace platform::report

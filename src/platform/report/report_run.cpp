@@ -1,0 +1,179 @@
+#include "platform/report/report_run.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/report/text_fitting.h"
+
+namespace platform::report {
+
+std::int64_t toHundredths(double mm)
+{
+    return std::llround(mm * 100.0);
+}
+
+struct ReportRun::PreparedElement {
+    ElementKind kind = ElementKind::Label;
+    std::uint16_t style = 0;
+    float left = 0, top = 0, width = 0;  // mm within the band
+    float lineHeight = 0;                // mm
+    FontSpec font;
+    double fittingWidthPx = 0;
+    int maxLines = 0;
+    int field = -1;
+    std::vector<std::string> fixedLines;  // labels: fitted once
+};
+
+struct ReportRun::PreparedBand {
+    std::int64_t height = 0;  // hundredths of a mm
+    std::vector<PreparedElement> elements;
+};
+
+ReportRun::ReportRun(const Report& report, ReportDataSource& source, const TextMeasurer& measurer)
+    : report_(report), source_(source), measurer_(measurer)
+{
+    document_.title = report_.title;
+    document_.pageWidth = report_.page.pageWidth();
+    document_.pageHeight = report_.page.pageHeight();
+    for (const Band& band : report_.bands)
+        (band.kind == BandKind::Title ? titleBands_ : detailBands_).push_back(prepare(band));
+}
+
+ReportRun::~ReportRun() = default;
+
+ReportRun::PreparedBand ReportRun::prepare(const Band& band)
+{
+    PreparedBand prepared;
+    prepared.height = toHundredths(band.height);
+    for (const Element& element : band.elements) {
+        PreparedElement p;
+        p.kind = element.kind;
+        p.left = static_cast<float>(element.left);
+        p.top = static_cast<float>(element.top);
+        p.width = static_cast<float>(element.width);
+        p.font = element.font;
+        ItemStyle style{element.font, element.color, element.alignment, 0};
+        if (element.kind == ElementKind::HorizontalLine) {
+            style = ItemStyle{};
+            style.color = element.color;
+            style.penWidthMm = pxToMm(element.penWidthPx);
+            p.top = static_cast<float>(element.top + element.height / 2);
+        } else {
+            p.lineHeight = static_cast<float>(pxToMm(measurer_.lineHeight(element.font)));
+            p.fittingWidthPx = element.fittingWidthPx();
+            p.maxLines = linesThatFit(element.font, mmToPx(element.height), measurer_);
+        }
+        if (element.kind == ElementKind::Label) {
+            if (element.autoSize) {
+                // Sized to its caption and never split; it keeps its left edge.
+                p.width = static_cast<float>(pxToMm(measurer_.width(element.font, element.caption)));
+                p.fixedLines = {element.caption};
+            } else {
+                p.fixedLines = fitLines(element.caption, element.font, p.fittingWidthPx, p.maxLines, measurer_);
+            }
+        }
+        if (element.kind == ElementKind::DataText)
+            p.field = source_.fieldIndex(element.fieldName);
+        p.style = document_.styleIndex(style);
+        prepared.elements.push_back(std::move(p));
+    }
+    return prepared;
+}
+
+void ReportRun::newPage()
+{
+    document_.addPage();
+    pageTop_ = toHundredths(report_.page.topMargin);
+    pageBottom_ = toHundredths(report_.page.pageHeight() - report_.page.bottomMargin);
+    position_ = pageTop_;
+}
+
+void ReportRun::begin()
+{
+    started_ = true;
+    total_ = source_.recordCount();
+    newPage();
+    for (const PreparedBand& band : titleBands_)
+        printBand(band, false);
+    source_.first();
+}
+
+void ReportRun::printBand(const PreparedBand& band, bool withData)
+{
+    Page& page = document_.page(document_.pageCount() - 1);
+    const float bandLeft = static_cast<float>(report_.page.leftMargin);
+    const float bandTop = static_cast<float>(position_) / 100.0f;
+    for (const PreparedElement& e : band.elements) {
+        const float x = bandLeft + e.left;
+        const float y = bandTop + e.top;
+        if (e.kind == ElementKind::HorizontalLine) {
+            page.addLine(e.style, x, y, e.width);
+            continue;
+        }
+        auto addLines = [&](const std::vector<std::string>& lines) {
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (!lines[i].empty())
+                    page.addText(e.style, x, y + e.lineHeight * static_cast<float>(i), e.width, e.lineHeight, lines[i]);
+        };
+        if (e.kind == ElementKind::Label) {
+            addLines(e.fixedLines);
+            continue;
+        }
+        if (!withData || e.field < 0 || e.maxLines <= 0)
+            continue;
+        scratch_.clear();
+        try {
+            source_.appendDisplayText(scratch_, e.field);
+        } catch (...) {
+            continue;  // a field whose text cannot be read prints blank
+        }
+        if (scratch_.empty())
+            continue;
+        if (scratch_.find_first_of("\r\n") == std::string::npos && lineFits(scratch_, e.font, e.fittingWidthPx, measurer_))
+            page.addText(e.style, x, y, e.width, e.lineHeight, scratch_);
+        else
+            addLines(fitLines(scratch_, e.font, e.fittingWidthPx, e.maxLines, measurer_));
+    }
+    position_ += band.height;
+}
+
+bool ReportRun::step(std::size_t maxRows)
+{
+    if (finished_)
+        return true;
+    if (!started_)
+        begin();
+    for (std::size_t n = 0; n < maxRows && !source_.eof(); ++n) {
+        for (const PreparedBand& band : detailBands_) {
+            // A band taller than a whole page is printed anyway, alone on it,
+            // rather than starting empty pages for ever.
+            if (position_ + band.height > pageBottom_ && position_ > pageTop_)
+                newPage();
+            printBand(band, true);
+        }
+        ++rowsPrinted_;
+        source_.next();
+    }
+    if (source_.eof()) {
+        finished_ = true;
+        source_.finished();
+    }
+    return finished_;
+}
+
+void ReportRun::runToEnd()
+{
+    while (!step(4096)) {
+    }
+}
+
+int ReportRun::progressPercent() const
+{
+    if (finished_)
+        return 100;
+    if (total_ == 0)
+        return 0;
+    return static_cast<int>(std::min<std::size_t>(99, rowsPrinted_ * 100 / total_));
+}
+
+} // namespace platform::report

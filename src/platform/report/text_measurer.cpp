@@ -1,0 +1,15 @@
+#include "platform/report/text_measurer.h"
+
+namespace platform::report {
+
+double FixedWidthMeasurer::width(const FontSpec& font, std::string_view text) const
+{
+    return advance(font) * static_cast<double>(text.size());
+}
+
+double FixedWidthMeasurer::lineHeight(const FontSpec& font) const
+{
+    return 1.15 * font.pixelSize();
+}
+
+} // namespace platform::report

@@ -1,0 +1,29 @@
+#pragma once
+// Widths of text in a report font, in pixels at 96 dpi. The painting side
+// measures with the real font; FixedWidthMeasurer gives the core a
+// deterministic stand-in with Courier-like metrics.
+#include <string_view>
+
+#include "platform/report/report_definition.h"
+
+namespace platform::report {
+
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    // `text` is single-byte Windows-1252.
+    virtual double width(const FontSpec& font, std::string_view text) const = 0;
+    // Distance from one line's top to the next line's top.
+    virtual double lineHeight(const FontSpec& font) const = 0;
+};
+
+// Every character advances 0.6 of the character height (Courier's advance);
+// a line is 1.15 character heights tall.
+class FixedWidthMeasurer final : public TextMeasurer {
+public:
+    double width(const FontSpec& font, std::string_view text) const override;
+    double lineHeight(const FontSpec& font) const override;
+    static double advance(const FontSpec& font) { return 0.6 * font.pixelSize(); }
+};
+
+} // namespace platform::report
