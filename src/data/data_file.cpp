@@ -1,0 +1,315 @@
+#include "data/data_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/regional/regional_settings.h"
+
+using platform::Error;
+using platform::MemTable;
+
+namespace {
+
+std::string systemMessage(int err) { return std::strerror(err); }
+
+// --- Reading ---------------------------------------------------------------
+
+// Hands out the lines of a file read in pieces: a line ends at CR LF, CR or
+// LF; a break at the very end starts no further line; a NUL ends everything.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd), buf_(kChunk) {}
+
+    bool next(std::string_view& line)
+    {
+        for (;;) {
+            if (done_) return false;
+            char* const data = buf_.data();
+            std::size_t i = scan_;
+            while (i < end_) {
+                const char c = data[i];
+                if (c <= '\r' && (c == '\n' || c == '\r' || c == '\0')) break;
+                ++i;
+            }
+            if (i < end_) {
+                const char c = data[i];
+                if (c == '\0') {
+                    done_ = true;
+                    if (i == begin_) return false;
+                    line = std::string_view(data + begin_, i - begin_);
+                    return true;
+                }
+                if (c == '\r' && i + 1 == end_ && !eof_) {
+                    scan_ = i;  // is an LF next? read on to see
+                    fill();
+                    continue;
+                }
+                line = std::string_view(data + begin_, i - begin_);
+                std::size_t after = i + 1;
+                if (c == '\r' && after < end_ && data[after] == '\n') ++after;
+                begin_ = scan_ = after;
+                return true;
+            }
+            if (eof_) {
+                done_ = true;
+                if (begin_ == end_) return false;
+                line = std::string_view(data + begin_, end_ - begin_);
+                return true;
+            }
+            scan_ = end_;
+            fill();
+        }
+    }
+
+    std::size_t bytesRead() const { return total_; }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t(1) << 22;
+
+    void fill()
+    {
+        // Keep the unfinished line, at the front of the buffer.
+        if (begin_ > 0) {
+            std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+            scan_ -= begin_;
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
+        for (;;) {
+            const ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw DataFileReadError("Stream read error");
+            if (n == 0) eof_ = true;
+            end_ += static_cast<std::size_t>(n);
+            total_ += static_cast<std::size_t>(n);
+            return;
+        }
+    }
+
+    int fd_;
+    std::vector<char> buf_;
+    std::size_t begin_ = 0, scan_ = 0, end_ = 0, total_ = 0;
+    bool eof_ = false;
+    bool done_ = false;
+};
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle() { if (fd_ >= 0) ::close(fd_); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int get() const { return fd_; }
+    int release() { int fd = fd_; fd_ = -1; return fd; }
+private:
+    int fd_;
+};
+
+// Notifications stay suspended for as long as the table is read or written.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(MemTable& t) : t_(t) { t_.disableControls(); }
+    ~ControlsDisabled() { t_.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+private:
+    MemTable& t_;
+};
+
+// Cells of a line: text up to each TAB; stops when nothing is left, so a
+// TAB at the very end gives no empty last cell and an empty line no cells.
+template <typename F>
+void forEachCell(std::string_view line, F&& f)
+{
+    int k = 0;
+    while (!line.empty()) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos) {
+            f(k, line);
+            return;
+        }
+        f(k++, line.substr(0, tab));
+        line.remove_prefix(tab + 1);
+    }
+}
+
+// --- Writing ---------------------------------------------------------------
+
+// A new file written beside the old one and renamed over it only when it is
+// complete and on disk; until then the old file is untouched, and a
+// failure leaves no temporary file behind.
+class AtomicFile {
+public:
+    explicit AtomicFile(const std::string& path) : path_(path)
+    {
+        target_ = path;
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            // Replace what the link names, not the link.
+            if (char* real = ::realpath(path.c_str(), nullptr)) {
+                target_ = real;
+                std::free(real);
+            }
+        }
+        mode_t mode;
+        if (::stat(target_.c_str(), &st) == 0) {
+            if (S_ISREG(st.st_mode) && ::access(target_.c_str(), W_OK) != 0)
+                throw cannotCreate(errno);
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        const std::size_t slash = target_.rfind('/');
+        folder_ = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+        temp_ = (slash == std::string::npos ? std::string() : folder_) + "." + name + ".tmp-XXXXXX";
+        fd_ = ::mkstemp(temp_.data());
+        if (fd_ < 0) {
+            temp_.clear();
+            throw cannotCreate(errno);
+        }
+        ::fchmod(fd_, mode);
+    }
+
+    ~AtomicFile()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+    }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void write(std::string_view data)
+    {
+        while (!data.empty()) {
+            const ssize_t n = ::write(fd_, data.data(), data.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw Error("Stream write error");
+            data.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    void commit()
+    {
+        if (::fsync(fd_) != 0) throw Error("Stream write error");
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) throw Error("Stream write error");
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) throw cannotCreate(errno);
+        temp_.clear();
+        // The rename itself must reach the disk too.
+        const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+
+private:
+    Error cannotCreate(int err) const
+    {
+        return Error("Cannot create file \"" + path_ + "\". " + systemMessage(err));
+    }
+
+    std::string path_, target_, folder_, temp_;
+    int fd_ = -1;
+};
+
+} // namespace
+
+void LoadDataFile(MemTable& table, const std::string& path)
+{
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) throw Error("Cannot open file \"" + path + "\". " + systemMessage(errno));
+    struct stat st{};
+    if (::fstat(file.get(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw Error("Cannot open file \"" + path + "\". " + systemMessage(EISDIR));
+
+    LineReader reader(file.get());
+    std::string_view line;
+    if (!reader.next(line)) return;
+
+    ControlsDisabled quiet(table);
+    table.close();
+    table.open();
+
+    std::vector<int> columns;  // header column -> field, -1: ignored
+    forEachCell(line, [&](int, std::string_view name) { columns.push_back(table.findFieldIndex(name)); });
+    const int columnCount = static_cast<int>(columns.size());
+
+    table.beginBulkLoad();
+    long lineNumber = 1;
+    try {
+        while (reader.next(line)) {
+            ++lineNumber;
+            table.append();
+            forEachCell(line, [&](int k, std::string_view cell) {
+                if (k >= columnCount) throw Error("List index out of bounds (" + std::to_string(k) + ")");
+                const int f = columns[static_cast<std::size_t>(k)];
+                if (f < 0 || cell.empty()) return;
+                table.field(f).setAsString(cell);
+            });
+            table.post();
+        }
+    } catch (const Error& e) {
+        table.cancel();
+        table.endBulkLoad();
+        throw DataFileReadError(e.what(), lineNumber);
+    } catch (...) {
+        table.cancel();
+        table.endBulkLoad();
+        throw;
+    }
+    table.endBulkLoad();
+}
+
+void SaveDataFile(MemTable& table, const std::string& path)
+{
+    if (!table.isOpen()) return;
+    ControlsDisabled quiet(table);
+    const platform::Bookmark mark = table.bookmark();
+    table.first();
+    struct BackToMark {
+        MemTable& t;
+        const platform::Bookmark& m;
+        ~BackToMark()
+        {
+            try { t.gotoBookmark(m); } catch (...) {}
+        }
+    } back{table, mark};
+
+    AtomicFile out(path);
+    const platform::RegionalSettings rs = platform::currentRegional();
+    const int fields = table.fieldCount();
+    std::string chunk;
+    constexpr std::size_t kFlushAt = std::size_t(1) << 20;
+    chunk.reserve(kFlushAt + 4096);
+    for (int f = 0; f < fields; ++f) {
+        if (f > 0) chunk.push_back('\t');
+        chunk.append(table.fieldDef(f).name);
+    }
+    chunk.append("\r\n");
+    const std::size_t rows = table.recordCount();
+    for (std::size_t pos = 0; pos < rows; ++pos) {
+        const platform::RowId row = table.rowAt(pos);
+        for (int f = 0; f < fields; ++f) {
+            if (f > 0) chunk.push_back('\t');
+            table.appendDisplayText(chunk, row, f, rs);
+        }
+        chunk.append("\r\n");
+        if (chunk.size() >= kFlushAt) {
+            out.write(chunk);
+            chunk.clear();
+        }
+    }
+    out.write(chunk);
+    out.commit();
+}

@@ -1,0 +1,170 @@
+#include "data/dm1.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "data/data_file.h"
+#include "data/program_files.h"
+#include "data/scad_fields.h"
+#include "platform/error.h"
+#include "platform/regional/regional_settings.h"
+
+TDM1* DM1 = nullptr;
+
+namespace {
+
+std::string executableFolder()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string path = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    const std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    if (folder.empty() || folder.back() != '/') folder.push_back('/');
+    return folder;
+}
+
+// Copies `path` byte for byte to a new file beside it, named after the file
+// and the moment, never over an existing file. Returns the copy's path, or
+// throws platform::Error with the system's reason.
+std::string keepCopy(const std::string& path)
+{
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw platform::Error(std::strerror(errno));
+    struct stat st{};
+    ::fstat(in, &st);
+
+    const platform::LocalDateTime now = platform::localNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, ".bak-%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
+    std::string copy;
+    int out = -1;
+    for (int n = 1; out < 0; ++n) {
+        copy = path + stamp + (n == 1 ? std::string() : "-" + std::to_string(n));
+        out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (st.st_mode & 0777) | 0600);
+        if (out < 0 && errno != EEXIST) {
+            const int err = errno;
+            ::close(in);
+            throw platform::Error(std::strerror(err));
+        }
+    }
+    char buf[1 << 16];
+    int err = 0;
+    for (;;) {
+        const ssize_t r = ::read(in, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) { err = errno; break; }
+        if (r == 0) break;
+        for (ssize_t done = 0; done < r;) {
+            const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(r - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) { err = w < 0 ? errno : EIO; break; }
+            done += w;
+        }
+        if (err) break;
+    }
+    if (!err && ::fsync(out) != 0) err = errno;
+    if (::close(out) != 0 && !err) err = errno;
+    ::close(in);
+    if (err) {
+        ::unlink(copy.c_str());
+        throw platform::Error(std::strerror(err));
+    }
+    return copy;
+}
+
+} // namespace
+
+TDM1::TDM1(std::function<void(const std::string& message)> onError)
+    : ScadData(scad::scheduleFields()), DSScad(&ScadData), onError(std::move(onError))
+{
+    ScadData.setSortedField("d_scadenza");
+    ScadData.setKeyField("NumScad");
+    ScadData.afterInsert = [this] { ScadDataAfterInsert(); };
+    DM1 = this;
+    DataModuleCreate();
+}
+
+TDM1::~TDM1()
+{
+    DataModuleDestroy();
+    ScadData.afterInsert = nullptr;
+    if (DM1 == this) DM1 = nullptr;
+}
+
+void TDM1::reportError(const std::string& message)
+{
+    if (onError)
+        onError(message);
+    else
+        std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+void TDM1::DataModuleCreate()
+{
+    ProgramDir = executableFolder();
+    if (ScadData.isOpen()) ScadData.close();
+    ScadData.open();
+    const std::string path = ProgramDir + DataFileName;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return;
+    try {
+        LoadDataFile(ScadData, path);
+    } catch (const DataFileReadError& e) {
+        // The end of the run would replace the lines that were not read:
+        // keep the file as it is first.
+        const std::string where = e.line() > 0 ? " alla riga " + std::to_string(e.line()) : std::string();
+        std::string message = e.what();
+        message += ".\n";
+        try {
+            const std::string copy = keepCopy(path);
+            message += "La lettura del file si è fermata" + where
+                + ": il file originale è stato conservato intatto in \"" + copy + "\".";
+        } catch (const platform::Error& copyError) {
+            keepDataFile_ = true;
+            message += "La lettura del file si è fermata" + where
+                + " e non è stato possibile conservarne una copia (" + copyError.what()
+                + "): alla chiusura il file non verrà sovrascritto.";
+        }
+        reportError(message);
+    } catch (const platform::Error& e) {
+        reportError(e.what());
+    }
+}
+
+void TDM1::DataModuleDestroy()
+{
+    if (!keepDataFile_) {
+        try {
+            SaveDataFile(ScadData, ProgramDir + DataFileName);
+        } catch (const platform::Error& e) {
+            reportError(e.what());
+        }
+    }
+    if (ScadData.isOpen()) ScadData.close();
+}
+
+void TDM1::ScadDataAfterInsert()
+{
+    const platform::LocalDateTime now = platform::localNow();
+    char key[16];
+    std::snprintf(key, sizeof key, "%02d%02d%02d%02d%02d%02d", now.year % 100, now.month, now.day,
+                  now.hour, now.minute, now.second);
+    ScadData.setPendingText(scad::kNumScad, std::string_view(key, 12));
+    ScadData.setPendingDate(scad::kDScadenza, platform::makeDate(now.year, now.month, now.day));
+    ScadData.setPendingText(scad::kDescrizione, "");
+    ScadData.setPendingText(scad::kNDocumento, "");
+    ScadData.setPendingDate(scad::kDataDocumento, platform::makeDate(1900, 1, 1));
+    ScadData.setPendingAmount(scad::kTDocumento, 0);
+    ScadData.setPendingAmount(scad::kImportoAttivo, 0);
+    ScadData.setPendingAmount(scad::kImportoPassivo, 0);
+    ScadData.setPendingText(scad::kTInserimento, " ");
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The data module: owns the schedule table and the data source through which
+// the main grid follows it. Constructing it runs DataModuleCreate (program
+// folder, open the table, read the data file); destroying it runs
+// DataModuleDestroy (write the data file, close the table).
+#include <functional>
+#include <string>
+
+#include "platform/dataset/data_source.h"
+#include "platform/dataset/mem_table.h"
+
+class TDM1 {
+public:
+    // onError shows an error to the user (the error box); it receives the
+    // message in UTF-8 and is also used by DataModuleDestroy.
+    explicit TDM1(std::function<void(const std::string& message)> onError = {});
+    ~TDM1();
+    TDM1(const TDM1&) = delete;
+    TDM1& operator=(const TDM1&) = delete;
+
+    platform::MemTable ScadData;
+    platform::DataSource DSScad;
+
+    std::function<void(const std::string& message)> onError;
+
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    void ScadDataAfterInsert();
+
+private:
+    void reportError(const std::string& message);
+
+    // Set when the data file was read only in part and no copy of it could
+    // be kept: the end of the run then leaves the file alone.
+    bool keepDataFile_ = false;
+};
+
+// The one data module, created first and destroyed last (nullptr outside that span).
+extern TDM1* DM1;
