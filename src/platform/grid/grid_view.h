@@ -1,0 +1,190 @@
+#pragma once
+// The grid engine: a view of a table through its data source. It keeps its
+// own sorting, grouping and filter over the rows without touching the
+// table's order, sums the summed columns, and lists the lines it displays
+// (data rows, group rows, group footers) for the widget and the HTML export.
+// It follows every change of the table at once; a single inserted, changed
+// or deleted row is answered without rebuilding the view.
+#include <array>
+#include <cstdint>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dataset/data_source.h"
+#include "platform/dataset/mem_table.h"
+#include "platform/grid/grid_column.h"
+
+namespace platform::grid {
+
+enum class LineKind { Data, Group, GroupFooter };
+
+// One line of the data area. `level` is the group level of a group row or
+// group footer (0 outermost), and the number of group levels for a data row.
+struct Line {
+    LineKind kind = LineKind::Data;
+    int level = 0;
+    RowId row = kNoRow;           // data rows
+    const void* group = nullptr;  // group rows and footers: the group's identity while the view is unchanged
+};
+
+// A grouped or cell value, as the view compares it: no value first, then
+// numbers (dates, amounts) or texts by character code.
+struct Value {
+    bool null = true;
+    double number = 0;
+    std::string text;
+    bool operator==(const Value& o) const { return compare(*this, o) == 0; }
+    static int compare(const Value& a, const Value& b);
+};
+struct ValueLess {
+    bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const;
+};
+
+class GridView : private TableObserver {
+public:
+    static constexpr int kMaxSums = 4;
+    static constexpr int kMinColumnWidth = 20;
+
+    GridView(DataSource& source, std::vector<ColumnDef> columns, std::vector<CellStyle> styles = {});
+    ~GridView() override;
+    GridView(const GridView&) = delete;
+    GridView& operator=(const GridView&) = delete;
+
+    // Told after every change of what the view shows.
+    enum Change : unsigned { LinesChanged = 1, FocusChanged = 2, ColumnsChanged = 4 };
+    std::function<void(unsigned changes)> changed;
+
+    const MemTable* table() const { return source_.dataSet(); }
+
+    // Columns and styles, as designed.
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+    const ColumnDef& column(int index) const { return columns_[index].def; }
+    const std::vector<CellStyle>& styles() const { return styles_; }
+    int fieldOf(int column) const { return columns_[column].field; }  // -1 when the table lacks it
+
+    // The header row: visible columns (not grouped) in display order.
+    const std::vector<int>& headerColumns() const { return header_; }
+    void moveColumn(int column, int headerIndex);
+
+    // Sorting.
+    enum class ClickModifier { None, Shift, Ctrl };
+    void clickHeader(int column, ClickModifier modifier);
+    SortOrder sortOrder(int column) const { return columns_[column].sort; }
+    const std::vector<int>& sortColumns() const { return sort_; }  // not grouped, in key order
+
+    // Grouping. Levels by position; groupBy inserts at `level` (clamped), or
+    // moves an already grouped column there.
+    const std::vector<int>& groupColumns() const { return groups_; }
+    void groupBy(int column, int level);
+    void ungroup(int column, int headerIndex);
+    void reverseGroupOrder(int column);  // the click on a header in the group-by box
+
+    // Filter: a row shows when the predicate lets it through (none: all rows).
+    using Filter = std::function<bool(const MemTable& table, RowId row)>;
+    void setFilter(Filter filter);
+    const Filter& filter() const { return filter_; }
+    std::size_t shownRowCount() const { return order_.size(); }
+    const std::vector<RowId>& shownRows() const { return order_; }  // in display order
+
+    // Displayed lines.
+    std::size_t lineCount() const;
+    Line line(std::size_t index) const;
+    bool expanded(const Line& groupLine) const;
+    void setExpanded(std::size_t groupLineIndex, bool expanded);
+    void expandAll();
+    void collapseAll();
+
+    // Texts as shown.
+    std::string cellText(RowId row, int column) const;
+    std::string groupText(const Line& groupLine) const;    // "%s : %s"
+    std::string groupFooterText(const Line& footerLine, int column) const;
+    std::string footerText(int column) const;               // empty when no shown row has a value
+    std::string copyText() const;  // captions, then the focused line's texts; TAB-separated, CR LF ends
+
+    // Focus. The focused data row is the table's current row; a focused
+    // group row leaves the table's cursor where it is. A current row hidden
+    // in a collapsed group shows its group row focused.
+    std::size_t focusedLine() const;  // kNoPosition when nothing shows
+    void focusLine(std::size_t index);
+    std::size_t nextFocusableLine(std::size_t from, int step) const;  // skips group footers
+
+    // Deletes the focused data row, or the rows of the focused group that
+    // the view shows. Nothing on an empty table.
+    void deleteFocused();
+
+    // Column widths: the header columns fill `width` in proportion to their
+    // weights (the design widths at first).
+    void setAvailableWidth(int width);
+    int availableWidth() const { return availableWidth_; }
+    int columnWidth(int column) const { return columns_[column].width; }
+    void resizeColumn(int column, int width);
+
+private:
+    struct Node;
+    struct Key {
+        int field;
+        FieldType type;
+        bool descending;
+    };
+    struct ColumnState {
+        ColumnDef def;
+        int field = -1;
+        FieldType type = FieldType::Text;
+        SortOrder sort = SortOrder::None;
+        double weight = 0;
+        int width = 0;
+    };
+
+    void tableChanged(const platform::Change& change) override;
+    void rebuild();
+    void buildKeys();
+    int compareKey(RowId a, RowId b, const Key& key) const;
+    int compareRows(RowId a, RowId b) const;
+    std::size_t insertionIndex(RowId row) const;
+    void insertRow(RowId row);
+    bool removeRow(RowId row);
+    void cacheSums(RowId row);
+    void addSums(Node& node, RowId row, int sign) const;
+    void shiftRanges(Node& node, const std::vector<Node*>& path, std::size_t k, int delta);
+    void buildGroups(Node& node, int level);
+    void computeSums(Node& node);
+    void restoreExpanded(Node& node, std::vector<Value>& path);
+    void updateLines(Node& node) const;
+    void updatePathLines(Node* leaf) const;
+    Value valueOf(RowId row, int field) const;
+    std::vector<Value> pathOf(const Node* node) const;
+    const Node* findGroup(const std::vector<Value>& path) const;
+    std::size_t lineOfNode(const Node* node) const;
+    std::size_t lineOfIndex(std::size_t orderIndex) const;
+    std::string sumText(const Node& node, int column) const;
+    void layoutWidths();
+    void notify(unsigned changes);
+
+    DataSource& source_;
+    std::vector<ColumnState> columns_;
+    std::vector<CellStyle> styles_;
+    std::vector<int> header_;
+    std::vector<int> sort_;
+    std::vector<int> groups_;
+    std::vector<int> sumColumns_;
+    std::vector<Key> keys_;  // group levels, then sort columns
+    Filter filter_;
+
+    std::vector<RowId> order_;
+    std::unique_ptr<Node> root_;
+    std::set<std::vector<Value>, ValueLess> expandedPaths_;
+    std::optional<std::vector<Value>> focusedGroup_;
+    mutable std::size_t focusCache_ = kNoPosition;  // display index of the current row, when still right
+    // The summed values of every shown row by RowId, so that a row changed
+    // or deleted in the table leaves the sums it was counted in.
+    std::vector<double> rowSums_;
+    std::vector<std::uint8_t> rowSumNulls_;
+    int availableWidth_ = 0;
+};
+
+} // namespace platform::grid

@@ -1,0 +1,506 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "grid_test_table.h"
+
+namespace gridtest {
+namespace {
+
+using CM = GridView::ClickModifier;
+
+// Four rows: two on 1 June that differ only in the case of their
+// description and share a key, one on 15 June without a balance, one on
+// 30 June. Posting puts a row ahead of the rows of its date, so the table
+// order is B, A, C, D.
+struct FourRows : Register {
+    RowId a = add({"01/06/2005", "Affitto", "", "10", "100", "100", "0", "100", "S", "050601000000"});
+    RowId b = add({"01/06/2005", "affitto", "", "9", "", "0", "50", "-50", " ", "050601000000"});
+    RowId c = add({"15/06/2005", "Luce", "", "2", "", "20,5", "0", "", " ", "050615000000"});
+    RowId d = add({"30/06/2005", "Gas", "", "", "30,25", "0", "30,25", "-30,25", "S", "050630000000"});
+};
+
+constexpr const char* kTotal = "TOTAL ATTIVO=120,50 PASSIVO=80,25 SALDO=19,75\n";
+
+struct Arrangement {
+    const char* name;
+    void (*arrange)(GridView&);
+    const char* lines;  // the total line follows unless given
+    const char* total = kTotal;
+};
+
+const Arrangement kArrangements[] = {
+    {"table order", [](GridView&) {},
+     "01/06/2005|affitto|9|||0,00|50,00|-50,00| \n"
+     "01/06/2005|Affitto|10||100,00|100,00|0,00|100,00|S\n"
+     "15/06/2005|Luce|2|||20,50|0,00|| \n"
+     "30/06/2005|Gas|||30,25|0,00|30,25|-30,25|S\n"},
+    {"N.Doc. by character code: no value, 10, 2, 9", [](GridView& v) { v.clickHeader(NDoc, CM::None); },
+     "30/06/2005|Gas|||30,25|0,00|30,25|-30,25|S\n"
+     "01/06/2005|Affitto|10||100,00|100,00|0,00|100,00|S\n"
+     "15/06/2005|Luce|2|||20,50|0,00|| \n"
+     "01/06/2005|affitto|9|||0,00|50,00|-50,00| \n"},
+    {"Descrizione case-sensitive, upper case first", [](GridView& v) { v.clickHeader(Descr, CM::None); },
+     "01/06/2005|Affitto|10||100,00|100,00|0,00|100,00|S\n"
+     "30/06/2005|Gas|||30,25|0,00|30,25|-30,25|S\n"
+     "15/06/2005|Luce|2|||20,50|0,00|| \n"
+     "01/06/2005|affitto|9|||0,00|50,00|-50,00| \n"},
+    {"PASSIVO ascending, ties in table order", [](GridView& v) { v.clickHeader(Passivo, CM::None); },
+     "01/06/2005|Affitto|10||100,00|100,00|0,00|100,00|S\n"
+     "15/06/2005|Luce|2|||20,50|0,00|| \n"
+     "30/06/2005|Gas|||30,25|0,00|30,25|-30,25|S\n"
+     "01/06/2005|affitto|9|||0,00|50,00|-50,00| \n"},
+    {"PASSIVO clicked twice: descending, ties still in table order",
+     [](GridView& v) {
+         v.clickHeader(Passivo, CM::None);
+         v.clickHeader(Passivo, CM::None);
+     },
+     "01/06/2005|affitto|9|||0,00|50,00|-50,00| \n"
+     "30/06/2005|Gas|||30,25|0,00|30,25|-30,25|S\n"
+     "01/06/2005|Affitto|10||100,00|100,00|0,00|100,00|S\n"
+     "15/06/2005|Luce|2|||20,50|0,00|| \n"},
+    {"PASSIVO three clicks then Ctrl+click: table order again",
+     [](GridView& v) {
+         for (int i = 0; i < 3; ++i) v.clickHeader(Passivo, CM::None);
+         v.clickHeader(Passivo, CM::Ctrl);
+     },
+     "01/06/2005|affitto|9|||0,00|50,00|-50,00| \n"
+     "01/06/2005|Affitto|10||100,00|100,00|0,00|100,00|S\n"
+     "15/06/2005|Luce|2|||20,50|0,00|| \n"
+     "30/06/2005|Gas|||30,25|0,00|30,25|-30,25|S\n"},
+    {"S then Shift+click Descrizione",
+     [](GridView& v) {
+         v.clickHeader(S, CM::None);
+         v.clickHeader(Descr, CM::Shift);
+     },
+     "15/06/2005|Luce|2|||20,50|0,00|| \n"
+     "01/06/2005|affitto|9|||0,00|50,00|-50,00| \n"
+     "01/06/2005|Affitto|10||100,00|100,00|0,00|100,00|S\n"
+     "30/06/2005|Gas|||30,25|0,00|30,25|-30,25|S\n"},
+    {"a plain click drops the other sort columns; no balance first",
+     [](GridView& v) {
+         v.clickHeader(S, CM::None);
+         v.clickHeader(Descr, CM::Shift);
+         v.clickHeader(Saldo, CM::None);
+     },
+     "15/06/2005|Luce|2|||20,50|0,00|| \n"
+     "01/06/2005|affitto|9|||0,00|50,00|-50,00| \n"
+     "30/06/2005|Gas|||30,25|0,00|30,25|-30,25|S\n"
+     "01/06/2005|Affitto|10||100,00|100,00|0,00|100,00|S\n"},
+    {"grouped by D.Scad.: collapsed, each group row followed by its sums",
+     [](GridView& v) { v.groupBy(DScad, 0); },
+     "+ D.Scad. : 01/06/2005\n"
+     "= ATTIVO=100,00 PASSIVO=50,00 SALDO=50,00\n"
+     "+ D.Scad. : 15/06/2005\n"
+     "= ATTIVO=20,50 PASSIVO=0,00 SALDO=\n"
+     "+ D.Scad. : 30/06/2005\n"
+     "= ATTIVO=0,00 PASSIVO=30,25 SALDO=-30,25\n"},
+    {"grouped by D.Scad. after sorting it descending, first group expanded",
+     [](GridView& v) {
+         v.clickHeader(DScad, CM::None);
+         v.clickHeader(DScad, CM::None);
+         v.groupBy(DScad, 0);
+         v.setExpanded(0, true);
+     },
+     "- D.Scad. : 30/06/2005\n"
+     "  Gas|||30,25|0,00|30,25|-30,25|S\n"
+     "= ATTIVO=0,00 PASSIVO=30,25 SALDO=-30,25\n"
+     "+ D.Scad. : 15/06/2005\n"
+     "= ATTIVO=20,50 PASSIVO=0,00 SALDO=\n"
+     "+ D.Scad. : 01/06/2005\n"
+     "= ATTIVO=100,00 PASSIVO=50,00 SALDO=50,00\n"},
+    {"a click on the grouped column in the box reverses its groups, rows sorted within",
+     [](GridView& v) {
+         v.groupBy(DScad, 0);
+         v.clickHeader(Descr, CM::None);
+         v.reverseGroupOrder(DScad);
+         v.expandAll();
+     },
+     "- D.Scad. : 30/06/2005\n"
+     "  Gas|||30,25|0,00|30,25|-30,25|S\n"
+     "= ATTIVO=0,00 PASSIVO=30,25 SALDO=-30,25\n"
+     "- D.Scad. : 15/06/2005\n"
+     "  Luce|2|||20,50|0,00|| \n"
+     "= ATTIVO=20,50 PASSIVO=0,00 SALDO=\n"
+     "- D.Scad. : 01/06/2005\n"
+     "  Affitto|10||100,00|100,00|0,00|100,00|S\n"
+     "  affitto|9|||0,00|50,00|-50,00| \n"
+     "= ATTIVO=100,00 PASSIVO=50,00 SALDO=50,00\n"},
+    {"grouped by S then T.Doc.: sums in the S footers only, inner footers first",
+     [](GridView& v) {
+         v.groupBy(S, 0);
+         v.groupBy(TDoc, 1);
+         v.expandAll();
+     },
+     "- S :  \n"
+     "  - T.Doc. : \n"
+     "    01/06/2005|affitto|9||0,00|50,00|-50,00\n"
+     "    15/06/2005|Luce|2||20,50|0,00|\n"
+     "  = ATTIVO= PASSIVO= SALDO=\n"
+     "= ATTIVO=20,50 PASSIVO=50,00 SALDO=-50,00\n"
+     "- S : S\n"
+     "  - T.Doc. : 30,25\n"
+     "    30/06/2005|Gas|||0,00|30,25|-30,25\n"
+     "  = ATTIVO= PASSIVO= SALDO=\n"
+     "  - T.Doc. : 100,00\n"
+     "    01/06/2005|Affitto|10||100,00|0,00|100,00\n"
+     "  = ATTIVO= PASSIVO= SALDO=\n"
+     "= ATTIVO=100,00 PASSIVO=30,25 SALDO=69,75\n"},
+    {"grouped by Descrizione: Affitto and affitto are two groups",
+     [](GridView& v) { v.groupBy(Descr, 0); },
+     "+ Descrizione : Affitto\n"
+     "= ATTIVO=100,00 PASSIVO=0,00 SALDO=100,00\n"
+     "+ Descrizione : Gas\n"
+     "= ATTIVO=0,00 PASSIVO=30,25 SALDO=-30,25\n"
+     "+ Descrizione : Luce\n"
+     "= ATTIVO=20,50 PASSIVO=0,00 SALDO=\n"
+     "+ Descrizione : affitto\n"
+     "= ATTIVO=0,00 PASSIVO=50,00 SALDO=-50,00\n"},
+    {"a column dragged back from the box shows again and keeps its sorting",
+     [](GridView& v) {
+         v.groupBy(Passivo, 0);
+         v.ungroup(Passivo, 0);
+     },
+     "0,00|01/06/2005|Affitto|10||100,00|100,00|100,00|S\n"
+     "0,00|15/06/2005|Luce|2|||20,50|| \n"
+     "30,25|30/06/2005|Gas|||30,25|0,00|-30,25|S\n"
+     "50,00|01/06/2005|affitto|9|||0,00|-50,00| \n",
+     "TOTAL PASSIVO=80,25 ATTIVO=120,50 SALDO=19,75\n"},
+    {"a moved column", [](GridView& v) { v.moveColumn(S, 0); },
+     " |01/06/2005|affitto|9|||0,00|50,00|-50,00\n"
+     "S|01/06/2005|Affitto|10||100,00|100,00|0,00|100,00\n"
+     " |15/06/2005|Luce|2|||20,50|0,00|\n"
+     "S|30/06/2005|Gas|||30,25|0,00|30,25|-30,25\n"},
+    {"a filter that keeps the settled rows", [](GridView& v) {
+         v.setFilter([](const MemTable& t, RowId r) { return t.textValue(r, kSettled) == "S"; });
+     },
+     "01/06/2005|Affitto|10||100,00|100,00|0,00|100,00|S\n"
+     "30/06/2005|Gas|||30,25|0,00|30,25|-30,25|S\n",
+     "TOTAL ATTIVO=100,00 PASSIVO=30,25 SALDO=69,75\n"},
+    {"a filter that keeps no row: no lines, empty footer",
+     [](GridView& v) { v.setFilter([](const MemTable&, RowId) { return false; }); }, "",
+     "TOTAL ATTIVO= PASSIVO= SALDO=\n"},
+};
+
+TEST(GridViewArrangements, shouldDisplayEachArrangementLineForLine)
+{
+    for (const Arrangement& a : kArrangements) {
+        SCOPED_TRACE(a.name);
+        FourRows reg;
+        GridView view(reg.source, columns());
+        a.arrange(view);
+        EXPECT_EQ(flatten(view), std::string(a.lines) + a.total);
+    }
+}
+
+TEST(GridViewArrangements, shouldShowNothingButAnEmptyFooterForAnEmptyTable)
+{
+    Register reg;
+    GridView view(reg.source, columns());
+    view.groupBy(DScad, 0);
+    EXPECT_EQ(flatten(view), "TOTAL ATTIVO= PASSIVO= SALDO=\n");
+    EXPECT_EQ(view.focusedLine(), kNoPosition);
+    EXPECT_EQ(view.copyText(), "");
+    view.deleteFocused();  // nothing to delete, nothing thrown
+}
+
+// ---- Following the table ----------------------------------------------------
+
+// Random rows over few values, so that groups fill, empty and repeat.
+struct RandomRegister : Register {
+    std::mt19937 rng{12345};
+    std::vector<RowId> rows;
+
+    std::string pick(std::initializer_list<const char*> choices)
+    {
+        auto it = choices.begin();
+        std::advance(it, std::uniform_int_distribution<int>(0, static_cast<int>(choices.size()) - 1)(rng));
+        return *it;
+    }
+    void randomValues()
+    {
+        auto set = [&](int f, const std::string& v) {
+            if (v.empty()) table.field(f).clear();
+            else table.field(f).setAsString(v);
+        };
+        set(kDScadenza, pick({"01/06/2005", "02/06/2005", "03/06/2005", ""}));
+        set(kDescrizione, pick({"Affitto", "affitto", "Luce", ""}));
+        set(kNDocumento, pick({"9", "10", ""}));
+        set(kTDocumento, pick({"1", "2", ""}));
+        set(kAttivo, pick({"0", "10,5", "100", ""}));
+        set(kPassivo, pick({"0", "7,25", ""}));
+        set(kSaldo, pick({"3", "-7,25", ""}));
+        set(kSettled, pick({"S", " ", ""}));
+    }
+    RowId addRandom()
+    {
+        table.append();
+        randomValues();
+        table.post();
+        rows.push_back(table.currentRow());
+        return rows.back();
+    }
+    void editRandom()
+    {
+        table.moveToRow(rows[std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(rng)]);
+        table.edit();
+        randomValues();
+        table.post();
+    }
+    void deleteRandom()
+    {
+        std::size_t i = std::uniform_int_distribution<std::size_t>(0, rows.size() - 1)(rng);
+        table.moveToRow(rows[i]);
+        table.deleteCurrent();
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+};
+
+void arrangeLike(GridView& view, bool filtered)
+{
+    view.groupBy(S, 0);
+    view.groupBy(DScad, 1);
+    view.clickHeader(Passivo, CM::None);
+    view.clickHeader(Descr, CM::Shift);
+    view.clickHeader(Descr, CM::Shift);
+    if (filtered) view.setFilter([](const MemTable& t, RowId r) { return t.textValue(r, kNDocumento) != "9"; });
+}
+
+TEST(GridViewFollowing, shouldShowAfterEachChangeWhatAFreshViewShows)
+{
+    for (bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "filtered" : "unfiltered");
+        RandomRegister reg;
+        for (int i = 0; i < 30; ++i) reg.addRandom();
+        GridView view(reg.source, columns());
+        arrangeLike(view, filtered);
+        for (int step = 0; step < 300; ++step) {
+            int what = std::uniform_int_distribution<int>(0, 2)(reg.rng);
+            if (what == 0 || reg.rows.size() < 5) reg.addRandom();
+            else if (what == 1) reg.editRandom();
+            else reg.deleteRandom();
+
+            GridView fresh(reg.source, columns());
+            arrangeLike(fresh, filtered);
+            SCOPED_TRACE(step);
+            fresh.collapseAll();
+            view.collapseAll();
+            ASSERT_EQ(flatten(view), flatten(fresh));
+            fresh.expandAll();
+            view.expandAll();
+            ASSERT_EQ(flatten(view), flatten(fresh));
+            const auto& shown = view.shownRows();
+            if (std::find(shown.begin(), shown.end(), reg.table.currentRow()) != shown.end())
+                ASSERT_EQ(view.line(view.focusedLine()).row, reg.table.currentRow());
+            else
+                ASSERT_EQ(view.focusedLine(), kNoPosition) << "a current row the filter hides shows no focus";
+        }
+    }
+}
+
+TEST(GridViewFollowing, shouldRememberExpandedGroupsByValueWhileTheTableChanges)
+{
+    FourRows reg;
+    GridView view(reg.source, columns());
+    view.groupBy(DScad, 0);
+    view.setExpanded(2, true);  // 15/06/2005
+    reg.table.moveToRow(reg.c);
+    reg.table.deleteCurrent();
+    EXPECT_EQ(view.lineCount(), 4u);
+    reg.add({"15/06/2005", "Acqua", "", "", "", "5", "0", "5", " ", "x"});
+    reg.add({"10/06/2005", "Tassa", "", "", "", "0", "1", "-1", " ", "y"});
+    EXPECT_EQ(flatten(view),
+              "+ D.Scad. : 01/06/2005\n"
+              "= ATTIVO=100,00 PASSIVO=50,00 SALDO=50,00\n"
+              "+ D.Scad. : 10/06/2005\n"
+              "= ATTIVO=0,00 PASSIVO=1,00 SALDO=-1,00\n"
+              "- D.Scad. : 15/06/2005\n"
+              "  Acqua||||5,00|0,00|5,00| \n"
+              "= ATTIVO=5,00 PASSIVO=0,00 SALDO=5,00\n"
+              "+ D.Scad. : 30/06/2005\n"
+              "= ATTIVO=0,00 PASSIVO=30,25 SALDO=-30,25\n"
+              "TOTAL ATTIVO=105,00 PASSIVO=81,25 SALDO=23,75\n");
+    view.groupBy(Descr, 1);  // a new grouping: collapsed again
+    EXPECT_EQ(view.lineCount(), 8u);
+}
+
+// ---- Invariants ---------------------------------------------------------------
+
+double amount(const std::string& text)
+{
+    std::string t = text;
+    std::replace(t.begin(), t.end(), ',', '.');
+    return t.empty() ? 0 : std::strtod(t.c_str(), nullptr);
+}
+
+TEST(GridViewInvariants, shouldAddTheOuterGroupSumsUpToTheFooter)
+{
+    RandomRegister reg;
+    for (int i = 0; i < 200; ++i) reg.addRandom();
+    for (int column : {DScad, Descr, NDoc, DDoc, S}) {
+        SCOPED_TRACE(column);
+        GridView view(reg.source, columns());
+        view.groupBy(column, 0);
+        view.groupBy(column == S ? Descr : S, 1);
+        for (int sum : {Attivo, Passivo, Saldo}) {
+            double total = 0;
+            for (std::size_t i = 0; i < view.lineCount(); ++i) {
+                Line l = view.line(i);
+                if (l.kind == LineKind::GroupFooter && l.level == 0) total += amount(view.groupFooterText(l, sum));
+            }
+            EXPECT_NEAR(total, amount(view.footerText(sum)), 0.005);
+        }
+    }
+}
+
+TEST(GridViewInvariants, shouldKeepTheFocusedRowThroughSortingAndGrouping)
+{
+    RandomRegister reg;
+    for (int i = 0; i < 50; ++i) reg.addRandom();
+    const RowId focused = reg.rows[17];
+    GridView view(reg.source, columns());
+    view.focusLine([&] {
+        for (std::size_t i = 0; i < view.lineCount(); ++i)
+            if (view.line(i).row == focused) return i;
+        return kNoPosition;
+    }());
+    ASSERT_EQ(reg.table.currentRow(), focused);
+
+    view.clickHeader(Descr, CM::None);
+    EXPECT_EQ(view.line(view.focusedLine()).row, focused);
+    view.clickHeader(Attivo, CM::Shift);
+    EXPECT_EQ(view.line(view.focusedLine()).row, focused);
+
+    view.groupBy(DScad, 0);
+    Line groupLine = view.line(view.focusedLine());
+    EXPECT_EQ(groupLine.kind, LineKind::Group) << "a collapsed group shows the focus on its group row";
+    EXPECT_EQ(view.groupText(groupLine), "D.Scad. : " + reg.table.displayText(focused, kDScadenza));
+    EXPECT_EQ(reg.table.currentRow(), focused) << "the table's current row stays";
+    view.expandAll();
+    EXPECT_EQ(view.line(view.focusedLine()).row, focused);
+    view.ungroup(DScad, 0);
+    EXPECT_EQ(view.line(view.focusedLine()).row, focused);
+}
+
+TEST(GridViewFocus, shouldFollowTheTablesCurrentRowBothWays)
+{
+    FourRows reg;
+    GridView view(reg.source, columns());
+    view.clickHeader(Descr, CM::None);  // A, D, C, B
+    unsigned told = 0;
+    view.changed = [&](unsigned what) { told |= what; };
+
+    reg.table.moveToRow(reg.c);
+    EXPECT_EQ(view.focusedLine(), 2u);
+    EXPECT_TRUE(told & GridView::FocusChanged);
+
+    view.focusLine(3);
+    EXPECT_EQ(reg.table.currentRow(), reg.b);
+
+    view.groupBy(DScad, 0);
+    view.focusLine(2);  // the group row of 15/06/2005
+    EXPECT_EQ(view.line(view.focusedLine()).kind, LineKind::Group);
+    EXPECT_EQ(reg.table.currentRow(), reg.b) << "a focused group row leaves the cursor";
+    EXPECT_EQ(view.nextFocusableLine(2, 1), 4u) << "group footers take no focus";
+    EXPECT_EQ(view.nextFocusableLine(4, -1), 2u);
+}
+
+// ---- Delete and copy ------------------------------------------------------------
+
+TEST(GridViewDelete, shouldDeleteTheFocusedDataRowAndFollowWithTheSums)
+{
+    FourRows reg;
+    GridView view(reg.source, columns());
+    view.focusLine(1);  // A
+    view.deleteFocused();
+    EXPECT_FALSE(reg.table.rowExists(reg.a));
+    EXPECT_EQ(reg.table.recordCount(), 3u);
+    EXPECT_EQ(view.footerText(Attivo), "20,50");
+    EXPECT_EQ(view.line(view.focusedLine()).row, reg.c) << "the row that followed is current";
+}
+
+TEST(GridViewDelete, shouldDeleteTheRowsTheGroupShowsAndNoOther)
+{
+    FourRows reg;
+    // Shares its key with A and B but lies in another group.
+    RowId e = reg.add({"15/06/2005", "Extra", "", "", "", "1", "0", "1", " ", "050601000000"});
+    GridView view(reg.source, columns());
+    view.setFilter([](const MemTable& t, RowId r) { return t.textValue(r, kDescrizione) != "affitto"; });
+    view.groupBy(DScad, 0);
+    view.focusLine(0);  // 01/06/2005: A shows, B is filtered out
+    view.deleteFocused();
+    EXPECT_FALSE(reg.table.rowExists(reg.a));
+    EXPECT_TRUE(reg.table.rowExists(reg.b)) << "a row the filter hides stays";
+    EXPECT_TRUE(reg.table.rowExists(e)) << "a row of another group with the same key stays";
+    EXPECT_EQ(reg.table.recordCount(), 4u);
+    EXPECT_EQ(flatten(view),
+              "+ D.Scad. : 15/06/2005\n"
+              "= ATTIVO=21,50 PASSIVO=0,00 SALDO=1,00\n"
+              "+ D.Scad. : 30/06/2005\n"
+              "= ATTIVO=0,00 PASSIVO=30,25 SALDO=-30,25\n"
+              "TOTAL ATTIVO=21,50 PASSIVO=30,25 SALDO=-29,25\n");
+}
+
+TEST(GridViewCopy, shouldCopyTheCaptionsAndTheFocusedLine)
+{
+    FourRows reg;
+    GridView view(reg.source, columns());
+    view.focusLine(2);
+    EXPECT_EQ(view.copyText(),
+              "D.Scad.\tDescrizione\tN.Doc.\tD.Doc.\tT.Doc.\tATTIVO\tPASSIVO\tSALDO\tS\r\n"
+              "15/06/2005\tLuce\t2\t\t\t20,50\t0,00\t\t \r\n");
+    view.groupBy(S, 0);
+    view.focusLine(2);
+    EXPECT_EQ(view.copyText(),
+              "D.Scad.\tDescrizione\tN.Doc.\tD.Doc.\tT.Doc.\tATTIVO\tPASSIVO\tSALDO\r\n"
+              "S : S\r\n");
+}
+
+// ---- Column widths --------------------------------------------------------------
+
+int headerWidth(const GridView& view)
+{
+    int sum = 0;
+    for (int c : view.headerColumns()) sum += view.columnWidth(c);
+    return sum;
+}
+
+TEST(GridViewWidths, shouldFillTheWidthInProportionToTheDesignWidths)
+{
+    FourRows reg;
+    GridView view(reg.source, columns());
+    view.setAvailableWidth(784 * 2);  // twice the sum of the design widths
+    EXPECT_EQ(headerWidth(view), 1568);
+    EXPECT_EQ(view.columnWidth(Descr), 420);
+    EXPECT_EQ(view.columnWidth(S), 58);
+    view.groupBy(Descr, 0);
+    EXPECT_EQ(headerWidth(view), 1568) << "the others widen to fill the width";
+    EXPECT_GT(view.columnWidth(DScad), 140);
+}
+
+TEST(GridViewWidths, shouldLetTheFollowingColumnsTakeUpAResizeDownToTwentyPixels)
+{
+    FourRows reg;
+    GridView view(reg.source, columns());
+    view.setAvailableWidth(784);
+    const int before = view.columnWidth(DScad);
+    view.resizeColumn(Passivo, 120);
+    EXPECT_EQ(view.columnWidth(Passivo), 120);
+    EXPECT_EQ(view.columnWidth(DScad), before) << "columns before it keep their width";
+    EXPECT_EQ(view.columnWidth(S), GridView::kMinColumnWidth);
+    EXPECT_EQ(headerWidth(view), 784);
+    view.resizeColumn(Passivo, 5000);
+    EXPECT_EQ(view.columnWidth(Passivo), 187 - 2 * GridView::kMinColumnWidth);
+    EXPECT_EQ(view.columnWidth(Saldo), GridView::kMinColumnWidth);
+    view.resizeColumn(Descr, 1);
+    EXPECT_EQ(view.columnWidth(Descr), GridView::kMinColumnWidth);
+    EXPECT_EQ(headerWidth(view), 784);
+    view.setAvailableWidth(1568);
+    EXPECT_EQ(view.columnWidth(Descr), 40) << "the new widths are the new proportions";
+}
+
+} // namespace
+} // namespace gridtest
