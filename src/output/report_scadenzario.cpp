@@ -62,6 +62,15 @@ Element dataText(const char* name, const char* field, double left, double width,
     return e;
 }
 
+// An amount box holds nine characters: a million or more would lose its
+// last digits, so amounts print whole, reaching out to the left.
+Element amountText(const char* name, const char* field, double left)
+{
+    Element e = dataText(name, field, left, 17.20, 65, Alignment::Right);
+    e.neverCut = true;
+    return e;
+}
+
 } // namespace
 
 Report makeQRSTScad()
@@ -100,9 +109,9 @@ Report makeQRSTScad()
         dataText("QRDBText2", "descrizione", 21.17, 72.23, 273, Alignment::Left),
         dataText("QRDBText3", "n_documento", 94.46, 15.88, 60, Alignment::Right),
         dataText("QRDBText4", "data_documento", 112.71, 18.79, 71, Alignment::Left),
-        dataText("QRDBText5", "t_documento", 131.23, 17.20, 65, Alignment::Right),
-        dataText("QRDBText6", "importo_attivo", 152.40, 17.20, 65, Alignment::Right),
-        dataText("QRDBText7", "importo_passivo", 171.45, 17.20, 65, Alignment::Right),
+        amountText("QRDBText5", "t_documento", 131.23),
+        amountText("QRDBText6", "importo_attivo", 152.40),
+        amountText("QRDBText7", "importo_passivo", 171.45),
     };
 
     r.bands = {title, detail};

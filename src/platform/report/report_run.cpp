@@ -21,6 +21,7 @@ struct ReportRun::PreparedElement {
     double fittingWidthPx = 0;
     int maxLines = 0;
     int field = -1;
+    bool neverCut = false;
     std::vector<std::string> fixedLines;  // labels: fitted once
 };
 
@@ -37,6 +38,12 @@ ReportRun::ReportRun(const Report& report, ReportDataSource& source, const TextM
     document_.pageHeight = report_.page.pageHeight();
     for (const Band& band : report_.bands)
         (band.kind == BandKind::Title ? titleBands_ : detailBands_).push_back(prepare(band));
+}
+
+ReportRun::ReportRun(const Report& report, std::unique_ptr<ReportDataSource> source, const TextMeasurer& measurer)
+    : ReportRun(report, *source, measurer)
+{
+    ownedSource_ = std::move(source);
 }
 
 ReportRun::~ReportRun() = default;
@@ -72,8 +79,10 @@ ReportRun::PreparedBand ReportRun::prepare(const Band& band)
                 p.fixedLines = fitLines(element.caption, element.font, p.fittingWidthPx, p.maxLines, measurer_);
             }
         }
-        if (element.kind == ElementKind::DataText)
+        if (element.kind == ElementKind::DataText) {
             p.field = source_.fieldIndex(element.fieldName);
+            p.neverCut = element.neverCut;
+        }
         p.style = document_.styleIndex(style);
         prepared.elements.push_back(std::move(p));
     }
@@ -129,12 +138,28 @@ void ReportRun::printBand(const PreparedBand& band, bool withData)
         }
         if (scratch_.empty())
             continue;
-        if (scratch_.find_first_of("\r\n") == std::string::npos && lineFits(scratch_, e.font, e.fittingWidthPx, measurer_))
-            page.addText(e.style, x, y, e.width, e.lineHeight, scratch_);
+        const bool oneLine = scratch_.find_first_of("\r\n") == std::string::npos;
+        if (oneLine && (e.neverCut || lineFits(scratch_, e.font, e.fittingWidthPx, measurer_)))
+            addWholeLine(page, e, x, y);
         else
             addLines(fitLines(scratch_, e.font, e.fittingWidthPx, e.maxLines, measurer_));
     }
     position_ += band.height;
+}
+
+void ReportRun::addWholeLine(Page& page, const PreparedElement& e, float x, float y)
+{
+    float width = e.width;
+    if (e.neverCut) {
+        // Widen the box so the text stays whole; its aligned edge stays put.
+        const float needed = static_cast<float>(pxToMm(measurer_.width(e.font, scratch_) + 1.0));
+        if (needed > width) {
+            const Alignment alignment = document_.styles()[e.style].alignment;
+            x -= alignment == Alignment::Right ? needed - width : alignment == Alignment::Center ? (needed - width) / 2 : 0;
+            width = needed;
+        }
+    }
+    page.addText(e.style, x, y, width, e.lineHeight, scratch_);
 }
 
 bool ReportRun::step(std::size_t maxRows)

@@ -21,6 +21,8 @@ class ReportRun {
 public:
     // `source` and `measurer` must outlive the run; the report is copied.
     ReportRun(const Report& report, ReportDataSource& source, const TextMeasurer& measurer);
+    // The same, the run owning its rows.
+    ReportRun(const Report& report, std::unique_ptr<ReportDataSource> source, const TextMeasurer& measurer);
     ~ReportRun();
     ReportRun(const ReportRun&) = delete;
     ReportRun& operator=(const ReportRun&) = delete;
@@ -44,8 +46,10 @@ private:
     void begin();
     void newPage();
     void printBand(const PreparedBand& band, bool withData);
+    void addWholeLine(Page& page, const PreparedElement& e, float x, float y);
 
     Report report_;
+    std::unique_ptr<ReportDataSource> ownedSource_;
     ReportDataSource& source_;
     const TextMeasurer& measurer_;
     Document document_;

@@ -17,13 +17,14 @@ public:
     virtual double lineHeight(const FontSpec& font) const = 0;
 };
 
-// Every character advances 0.6 of the character height (Courier's advance);
-// a line is 1.15 character heights tall.
+// Every character advances 0.6 of the character height (Courier's advance)
+// rounded to whole pixels, as a hinted face does at 96 dpi (7 px at 12 px,
+// 10 px at 16 px); a line is 1.15 character heights tall.
 class FixedWidthMeasurer final : public TextMeasurer {
 public:
     double width(const FontSpec& font, std::string_view text) const override;
     double lineHeight(const FontSpec& font) const override;
-    static double advance(const FontSpec& font) { return 0.6 * font.pixelSize(); }
+    static double advance(const FontSpec& font);
 };
 
 } // namespace platform::report

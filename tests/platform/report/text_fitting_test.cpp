@@ -5,7 +5,7 @@
 namespace platform::report {
 namespace {
 
-// 9 point: 12 px characters, each 7.2 px wide, lines 13.8 px apart.
+// 9 point: 12 px characters, each 7 px wide, lines 13.8 px apart.
 const FontSpec kFont{"Courier New", 9, false};
 const FixedWidthMeasurer kMeasurer;
 
@@ -25,21 +25,21 @@ struct FitCase {
     const char* lines;
 };
 
-// 10 characters need 72 + 1 px; 11 need 80.2.
+// 10 characters need 70 + 1 px; 11 need 78.
 constexpr FitCase kCases[] = {
-    {"fits whole", "abcdefghij", 73, 14, "[abcdefghij]"},
-    {"one pixel short of fitting", "abcdefghij", 72.9, 14, "[abcdefghi]"},
-    {"empty text prints nothing", "", 73, 14, ""},
-    {"breaks after a space", "abcd efgh ijkl", 73, 50, "[abcd efgh ][ijkl]"},
-    {"breaks after a hyphen", "abcd-efgh-ijkl", 73, 50, "[abcd-efgh-][ijkl]"},
-    {"trailing blank does not push a word off", "abcdefghij klm", 73, 50, "[abcdefghij ][klm]"},
-    {"over-long word cut between characters", "abcdefghijklmnopqrstuvwxy", 73, 50, "[abcdefghij][klmnopqrst][uvwxy]"},
-    {"rest of a cut word joins the next words", "abcdefghijkl mn", 73, 50, "[abcdefghij][kl mn]"},
-    {"only lines wholly inside the box", "abcd efgh ijkl mnop", 73, 27.6, "[abcd efgh ][ijkl mnop]"},
-    {"one-line box keeps the first line", "abcd efgh ijkl mnop", 73, 17, "[abcd efgh ]"},
-    {"one-line box, over-long word keeps its head", "abcdefghijklmnopqrstuvwxy", 73, 17, "[abcdefghij]"},
-    {"box lower than a line prints nothing", "abc", 73, 13, ""},
-    {"line breaks start new lines", "ab\r\ncd\nef", 73, 50, "[ab][cd][ef]"},
+    {"fits whole", "abcdefghij", 71, 14, "[abcdefghij]"},
+    {"one pixel short of fitting", "abcdefghij", 70.9, 14, "[abcdefghi]"},
+    {"empty text prints nothing", "", 71, 14, ""},
+    {"breaks after a space", "abcd efgh ijkl", 71, 50, "[abcd efgh ][ijkl]"},
+    {"breaks after a hyphen", "abcd-efgh-ijkl", 71, 50, "[abcd-efgh-][ijkl]"},
+    {"trailing blank does not push a word off", "abcdefghij klm", 71, 50, "[abcdefghij ][klm]"},
+    {"over-long word cut between characters", "abcdefghijklmnopqrstuvwxy", 71, 50, "[abcdefghij][klmnopqrst][uvwxy]"},
+    {"rest of a cut word joins the next words", "abcdefghijkl mn", 71, 50, "[abcdefghij][kl mn]"},
+    {"only lines wholly inside the box", "abcd efgh ijkl mnop", 71, 27.6, "[abcd efgh ][ijkl mnop]"},
+    {"one-line box keeps the first line", "abcd efgh ijkl mnop", 71, 17, "[abcd efgh ]"},
+    {"one-line box, over-long word keeps its head", "abcdefghijklmnopqrstuvwxy", 71, 17, "[abcdefghij]"},
+    {"box lower than a line prints nothing", "abc", 71, 13, ""},
+    {"line breaks start new lines", "ab\r\ncd\nef", 71, 50, "[ab][cd][ef]"},
     {"box narrower than a character still advances", "abc", 5, 50, "[a][b][c]"},
 };
 

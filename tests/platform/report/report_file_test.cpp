@@ -1,0 +1,116 @@
+#include "platform/report/report_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace platform::report {
+namespace {
+
+Document sampleDocument()
+{
+    Document doc;
+    doc.title = "STAMPA\tSCADENZARIO";
+    doc.pageWidth = 210;
+    doc.pageHeight = 297;
+    const auto grey = doc.styleIndex({{"Courier New", 9, false}, ColorSpec::fromRgb(0x808080), Alignment::Center, 0});
+    const auto bold = doc.styleIndex({{"Courier New", 12, true}, ColorSpec::windowTextColor(), Alignment::Right, 0});
+    const auto pen = doc.styleIndex({{}, ColorSpec::fromRgb(0x808080), Alignment::Left, 0.53});
+    Page& first = doc.addPage();
+    first.addText(bold, 10, 19.26f, 189.18f, 4.8f, "Caff\xE8 \\ 12,50");
+    first.addLine(pen, 10, 26.01f, 190.24f);
+    first.addText(grey, 162.4f, 26.93f, 17.46f, 3.65f, "Attivo\r\n");
+    doc.addPage().addText(grey, 10, 10, 21.43f, 3.65f, "01/01/1900");
+    doc.addPage();  // an empty page stays a page
+    return doc;
+}
+
+void expectSame(const Document& a, const Document& b)
+{
+    EXPECT_EQ(a.title, b.title);
+    EXPECT_EQ(a.pageWidth, b.pageWidth);
+    EXPECT_EQ(a.pageHeight, b.pageHeight);
+    EXPECT_EQ(a.styles(), b.styles());
+    ASSERT_EQ(a.pageCount(), b.pageCount());
+    for (std::size_t p = 0; p < a.pageCount(); ++p) {
+        SCOPED_TRACE(p);
+        const auto& ia = a.page(p).items();
+        const auto& ib = b.page(p).items();
+        ASSERT_EQ(ia.size(), ib.size());
+        for (std::size_t i = 0; i < ia.size(); ++i) {
+            EXPECT_EQ(ia[i].kind, ib[i].kind);
+            EXPECT_EQ(ia[i].style, ib[i].style);
+            EXPECT_EQ(ia[i].x, ib[i].x);
+            EXPECT_EQ(ia[i].y, ib[i].y);
+            EXPECT_EQ(ia[i].width, ib[i].width);
+            EXPECT_EQ(ia[i].height, ib[i].height);
+            EXPECT_EQ(a.page(p).text(ia[i]), b.page(p).text(ib[i]));
+        }
+    }
+}
+
+TEST(ReportFile, roundTripKeepsEveryPageItemAndStyleExactly)
+{
+    const Document doc = sampleDocument();
+    const LoadedReport loaded = readReport(writeReport(doc));
+    ASSERT_TRUE(loaded.document) << loaded.error.message << " at line " << loaded.error.line;
+    expectSame(doc, *loaded.document);
+}
+
+TEST(ReportFile, damagedContentIsRefusedWithItsLine)
+{
+    const std::string good = writeReport(sampleDocument());
+    struct Case {
+        const char* name;
+        std::string content;
+        int line;
+    };
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    const Case cases[] = {
+        {"empty file", "", 0},
+        {"another format", "%PDF-1.4\n", 1},
+        {"newer version", replaced("SCADREPORT\t1", "SCADREPORT\t2"), 1},
+        {"bad page size", replaced("page\t210", "page\t-210"), 3},
+        {"unknown alignment", replaced("\tC\t", "\tX\t"), 4},
+        {"style out of range", replaced("L\t2\t", "L\t7\t"), 10},
+        {"bad escape", replaced("\\\\ 12", "\\q 12"), 9},
+        {"cut short", good.substr(0, good.size() - 4), 0},
+        {"page count does not match", replaced("pages\t3", "pages\t4"), 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadedReport loaded = readReport(c.content);
+        EXPECT_FALSE(loaded.document);
+        EXPECT_FALSE(loaded.error.message.empty());
+        if (c.line > 0)
+            EXPECT_EQ(loaded.error.line, c.line);
+    }
+}
+
+TEST(ReportFile, saveWritesTheFileAndAFailedSaveLeavesNothingBehind)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "report_file_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "pages.srp").string();
+
+    EXPECT_FALSE(saveReportFile(sampleDocument(), path));
+    const LoadedReport loaded = loadReportFile(path);
+    ASSERT_TRUE(loaded.document);
+    expectSame(sampleDocument(), *loaded.document);
+
+    const std::string unwritable = (dir / "missing" / "pages.srp").string();
+    EXPECT_TRUE(saveReportFile(sampleDocument(), unwritable));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_FALSE(loadReportFile(unwritable).document);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace platform::report

@@ -1,0 +1,203 @@
+#include "platform/report/report_run.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/report/report_progress.h"
+
+namespace platform::report {
+namespace {
+
+// Rows of one text column; a cell holding "!" cannot be read.
+class VectorSource final : public ReportDataSource {
+public:
+    explicit VectorSource(std::vector<std::string> rows) : rows_(std::move(rows)) {}
+    std::size_t recordCount() const override { return rows_.size(); }
+    void first() override { pos_ = 0; }
+    void next() override { if (pos_ < rows_.size()) ++pos_; }
+    bool eof() const override { return pos_ >= rows_.size(); }
+    int fieldIndex(std::string_view name) const override { return name == "TEXT" || name == "text" ? 0 : -1; }
+    void appendDisplayText(std::string& out, int) const override
+    {
+        if (rows_[pos_] == "!")
+            throw std::runtime_error("unreadable");
+        out += rows_[pos_];
+    }
+    void finished() override { ++finishedCalls; }
+    int finishedCalls = 0;
+
+private:
+    std::vector<std::string> rows_;
+    std::size_t pos_ = 0;
+};
+
+// A 100 mm page with 10 mm margins: 80 mm for bands. Title 20 mm, rows 10 mm:
+// 6 rows on the first page, 8 on every other.
+Report smallReport()
+{
+    Report r;
+    r.title = "SMALL";
+    r.page.paperWidth = 100;
+    r.page.paperLength = 100;
+    Band title{"Title", BandKind::Title, 20, 80, {}};
+    Element heading;
+    heading.name = "Heading";
+    heading.kind = ElementKind::Label;
+    heading.left = 0;
+    heading.top = 2;
+    heading.width = 80;
+    heading.height = 5;
+    heading.alignment = Alignment::Center;
+    heading.font = {"Courier New", 9, true};
+    heading.caption = "HEADING";
+    Element rule;
+    rule.name = "Rule";
+    rule.kind = ElementKind::HorizontalLine;
+    rule.top = 10;
+    rule.width = 80;
+    rule.height = 2;
+    rule.penWidthPx = 2;
+    title.elements = {heading, rule};
+    Band detail{"Detail", BandKind::Detail, 10, 80, {}};
+    Element text;
+    text.name = "Text";
+    text.kind = ElementKind::DataText;
+    text.left = 5;
+    text.top = 1;
+    text.width = 30;
+    text.height = 4.5;
+    text.alignment = Alignment::Right;
+    text.font = {"Courier New", 9, false};
+    text.fieldName = "text";
+    detail.elements = {text};
+    r.bands = {title, detail};
+    return r;
+}
+
+std::vector<std::string> rowsNamed(int count)
+{
+    std::vector<std::string> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.push_back("r" + std::to_string(i));
+    return rows;
+}
+
+std::vector<std::string> pageTexts(const Document& doc)
+{
+    std::vector<std::string> pages;
+    for (std::size_t p = 0; p < doc.pageCount(); ++p)
+        pages.push_back(doc.page(p).plainText());
+    return pages;
+}
+
+const FixedWidthMeasurer kMeasurer;
+
+TEST(ReportRun, titleOnFirstPageThenFullPagesOfRows)
+{
+    VectorSource source(rowsNamed(15));
+    ReportRun run(smallReport(), source, kMeasurer);
+    run.runToEnd();
+    const Document& doc = run.document();
+    EXPECT_EQ(doc.title, "SMALL");
+    EXPECT_EQ(pageTexts(doc), (std::vector<std::string>{
+                                  "HEADING\nr1\nr2\nr3\nr4\nr5\nr6",
+                                  "r7\nr8\nr9\nr10\nr11\nr12\nr13\nr14",
+                                  "r15",
+                              }));
+    EXPECT_EQ(source.finishedCalls, 1);
+    EXPECT_EQ(run.progressPercent(), 100);
+}
+
+TEST(ReportRun, placesItemsFromTheBandAndTheMargins)
+{
+    VectorSource source(rowsNamed(7));
+    ReportRun run(smallReport(), source, kMeasurer);
+    run.runToEnd();
+    const Document& doc = run.document();
+    const auto& first = doc.page(0).items();
+    ASSERT_EQ(first.size(), 2u + 6u);
+    EXPECT_EQ(first[1].kind, ItemKind::Line);
+    EXPECT_FLOAT_EQ(first[1].x, 10.0f);
+    EXPECT_FLOAT_EQ(first[1].y, 10.0f + 10.0f + 1.0f);  // through the middle of its box
+    EXPECT_FLOAT_EQ(first[1].width, 80.0f);
+    EXPECT_NEAR(doc.styles()[first[1].style].penWidthMm, 2 * 25.4 / 96, 1e-9);
+    EXPECT_FLOAT_EQ(first[2].x, 15.0f);
+    EXPECT_FLOAT_EQ(first[2].y, 10.0f + 20.0f + 1.0f);
+    EXPECT_FLOAT_EQ(first[7].y, 10.0f + 20.0f + 5 * 10.0f + 1.0f);
+    EXPECT_EQ(doc.styles()[first[2].style].alignment, Alignment::Right);
+    const Item& secondPageFirst = doc.page(1).items().front();
+    EXPECT_FLOAT_EQ(secondPageFirst.y, 10.0f + 1.0f);
+}
+
+TEST(ReportRun, slicesGiveTheSameDocumentAsOneRun)
+{
+    VectorSource whole(rowsNamed(40)), sliced(rowsNamed(40));
+    ReportRun a(smallReport(), whole, kMeasurer), b(smallReport(), sliced, kMeasurer);
+    a.runToEnd();
+    std::vector<int> progress;
+    while (!b.step(3))
+        progress.push_back(b.progressPercent());
+    EXPECT_EQ(pageTexts(a.document()), pageTexts(b.document()));
+    EXPECT_EQ(progress.front(), 7);   // 3 of 40
+    EXPECT_EQ(progress.back(), 97);   // 39 of 40
+    EXPECT_EQ(b.progressPercent(), 100);
+    EXPECT_EQ(sliced.finishedCalls, 1);
+}
+
+TEST(ReportRun, unreadableAndEmptyFieldsPrintBlankAndTheRunGoesOn)
+{
+    VectorSource source({"a", "!", "", "d"});
+    ReportRun run(smallReport(), source, kMeasurer);
+    run.runToEnd();
+    ASSERT_EQ(run.document().pageCount(), 1u);
+    EXPECT_EQ(run.document().page(0).plainText(), "HEADING\na\nd");
+    EXPECT_EQ(run.rowsPrinted(), 4u);
+    // the fourth row still sits in the fourth band
+    EXPECT_FLOAT_EQ(run.document().page(0).items().back().y, 10.0f + 20.0f + 3 * 10.0f + 1.0f);
+}
+
+TEST(ReportRun, emptySourceGivesTheTitlePageOnly)
+{
+    VectorSource source({});
+    ReportRun run(smallReport(), source, kMeasurer);
+    EXPECT_TRUE(run.step(10));
+    EXPECT_EQ(pageTexts(run.document()), std::vector<std::string>{"HEADING"});
+}
+
+TEST(ReportRun, aFieldTheSourceDoesNotHavePrintsNothing)
+{
+    Report report = smallReport();
+    report.bands[1].elements[0].fieldName = "missing";
+    VectorSource source({"a"});
+    ReportRun run(report, source, kMeasurer);
+    run.runToEnd();
+    EXPECT_EQ(run.document().page(0).plainText(), "HEADING");
+}
+
+TEST(ReportRun, landscapeSwapsThePageSides)
+{
+    Report report = smallReport();
+    report.page.paperLength = 150;  // portrait 100 x 150, landscape 150 x 100
+    report.page.orientation = Orientation::Landscape;
+    VectorSource source(rowsNamed(7));
+    ReportRun run(report, source, kMeasurer);
+    run.runToEnd();
+    EXPECT_DOUBLE_EQ(run.document().pageWidth, 150);
+    EXPECT_DOUBLE_EQ(run.document().pageHeight, 100);
+    EXPECT_EQ(run.document().pageCount(), 2u);
+}
+
+TEST(ProgressDisplay, movesInStepsOfFiveAndIsBlankAtBothEnds)
+{
+    ProgressDisplay display;
+    std::vector<std::string> shown;
+    for (int percent : {0, 1, 4, 5, 7, 9, 10, 12, 30, 99, 100, 100, 0}) {
+        if (auto text = display.update(percent))
+            shown.push_back(*text);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"5%", "10%", "30%", "99%", ""}));
+}
+
+} // namespace
+} // namespace platform::report
