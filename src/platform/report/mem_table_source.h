@@ -4,8 +4,8 @@
 // makes every bound view follow it; when the run ends the table's current
 // row becomes its last row, where walking it with the cursor would leave it.
 // Rows inserted, deleted or moved while a run is in progress (the preview
-// fills its pages while the user goes on working) are followed, so every
-// row is printed once.
+// fills its pages while the user goes on working) are followed, so no row
+// is skipped and rows behind the walk are not printed twice.
 #include "platform/dataset/mem_table.h"
 #include "platform/report/report_data_source.h"
 
