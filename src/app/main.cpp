@@ -1,11 +1,44 @@
-#include <QApplication>
+// Start and end of the run: the interface texts, the application object,
+// the five long-lived objects created in order and destroyed in reverse,
+// the data module last so that the register is written after every window
+// is gone.
+#include <string>
 
+#include "data/dm1.h"
+#include "output/qt/ffinfo.h"
+#include "output/qt/ffqrstscad.h"
+#include "platform/qt/application.h"
+#include "platform/qt/error_box.h"
+#include "ui/entry/fmfscad.h"
 #include "ui/main/ffmain.h"
+#include "ui/texts/ucx_translate.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    TFFMAIN w;
-    w.show();
-    return app.exec();
+    UCXTRANSLATE();
+    platform::qt::Application app(argc, argv);
+    // The run ends when the main window closes, whatever other window (the
+    // print preview) is still open.
+    app.setQuitOnLastWindowClosed(false);
+
+    new TDM1([](const std::string& message) { platform::qt::showErrorBox(message); });
+    FFMAIN = new TFFMAIN;
+    FMFSCAD = new TFMFSCAD;
+    FFQRSTSCAD = new TFFQRSTSCAD;
+    FFINFO = new TFFINFO;
+
+    QObject::connect(FFMAIN, &TFFMAIN::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    FFMAIN->showMaximized();
+    const int result = app.exec();
+
+    delete FFINFO;
+    FFINFO = nullptr;
+    delete FFQRSTSCAD;
+    FFQRSTSCAD = nullptr;
+    delete FMFSCAD;
+    FMFSCAD = nullptr;
+    delete FFMAIN;
+    FFMAIN = nullptr;
+    delete DM1;  // writes the register
+    return result;
 }
