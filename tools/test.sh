@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine (run as root) as tools/run.sh does, plus the
+# test tools, then builds and runs every test twice: in a Release build, and
+# in a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Exits non-zero when anything fails.
+#
+#   bash tools/test.sh
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/run.sh"
+
+TEST_PACKAGES=(
+    xvfb openbox xdotool x11-utils poppler-utils imagemagick
+    clang libclang-rt-14-dev sqlite3
+)
+
+install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+# Tests never depend on the machine's display or locale.
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=offscreen
+export CTEST_OUTPUT_ON_FAILURE=1
+
+status=0
+
+echo "== Release build and tests"
+build="$SOURCE_DIR/build-test"
+cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCAD_TESTS=ON -DSCAD_BENCH=ON
+cmake --build "$build" -j "$(build_jobs)"
+ctest --test-dir "$build" -j "$(build_jobs)" --timeout 600 || status=1
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
+build="$SOURCE_DIR/build-sanitize"
+CC=clang CXX=clang++ cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSCAD_SANITIZE=ON -DSCAD_TESTS=ON -DSCAD_BENCH=OFF
+cmake --build "$build" -j "$(build_jobs)"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$build" -j "$(build_jobs)" --timeout 900 || status=1
+
+exit "$status"
