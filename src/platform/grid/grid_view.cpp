@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/grid/grid_texts.h"
 #include "platform/regional/regional_settings.h"
@@ -191,32 +193,59 @@ int GridView::compareRows(RowId a, RowId b) const
 
 namespace {
 
-// One sort key taken out of the table once, so that sorting a million rows
-// compares plain values.
-struct KeyColumn {
-    FieldType type = FieldType::Text;
-    bool descending = false;
-    std::vector<std::int64_t> dates;  // INT64_MIN: no value
-    std::vector<double> amounts;
-    std::vector<std::string_view> texts;
-    std::vector<std::uint8_t> nulls;
-
-    int compare(std::uint32_t i, std::uint32_t j) const
-    {
-        int c;
-        if (type == FieldType::Date) {
-            c = threeWay(dates[i], dates[j]);
-        } else if (nulls[i] || nulls[j]) {
-            c = nulls[j] - nulls[i];
-        } else if (type == FieldType::Amount) {
-            c = threeWay(amounts[i], amounts[j]);
-        } else {
-            int r = texts[i].compare(texts[j]);
-            c = (r > 0) - (r < 0);
+// A sort key taken out of the table once as one unsigned number per row
+// whose order is the key's order (no value lowest), so that sorting and
+// grouping a million rows compare plain integers.
+std::vector<std::uint64_t> rankColumn(const MemTable& t, const std::vector<RowId>& rows, int field, FieldType type,
+                                      bool descending)
+{
+    const std::size_t n = rows.size();
+    std::vector<std::uint64_t> ranks(n, 0);
+    if (field >= 0) {
+        switch (type) {
+        case FieldType::Date:
+            for (std::size_t i = 0; i < n; ++i)
+                if (!t.isNull(rows[i], field))
+                    ranks[i] = static_cast<std::uint64_t>(std::int64_t{t.dateValue(rows[i], field)} + (std::int64_t{1} << 32));
+            break;
+        case FieldType::Amount:
+            for (std::size_t i = 0; i < n; ++i) {
+                if (t.isNull(rows[i], field)) continue;
+                double v = t.amountValue(rows[i], field);
+                if (v == 0) v = 0;  // -0 equals 0
+                std::uint64_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                bits = (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+                ranks[i] = bits == 0 ? 1 : bits;  // 0 stays "no value"
+            }
+            break;
+        case FieldType::Text: {
+            // Distinct texts ranked by character code; rows take their rank.
+            std::unordered_map<std::string_view, std::uint32_t> ids;
+            std::vector<std::string_view> distinct;
+            std::vector<std::uint32_t> idOf(n, 0);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (t.isNull(rows[i], field)) continue;
+                std::string_view v = t.textValue(rows[i], field);
+                auto [it, added] = ids.try_emplace(v, static_cast<std::uint32_t>(distinct.size() + 1));
+                if (added) distinct.push_back(v);
+                idOf[i] = it->second;
+            }
+            std::vector<std::uint32_t> byText(distinct.size());
+            for (std::size_t d = 0; d < byText.size(); ++d) byText[d] = static_cast<std::uint32_t>(d);
+            std::sort(byText.begin(), byText.end(),
+                      [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+            std::vector<std::uint32_t> rankOfId(distinct.size() + 1, 0);
+            for (std::size_t r = 0; r < byText.size(); ++r) rankOfId[byText[r] + 1] = static_cast<std::uint32_t>(r + 1);
+            for (std::size_t i = 0; i < n; ++i) ranks[i] = rankOfId[idOf[i]];
+            break;
         }
-        return descending ? -c : c;
+        }
     }
-};
+    if (descending)
+        for (std::uint64_t& r : ranks) r = ~r;
+    return ranks;
+}
 
 } // namespace
 
@@ -233,6 +262,7 @@ void GridView::rebuild()
 
     order_.clear();
     root_ = std::make_unique<Node>();
+    std::vector<std::vector<std::uint64_t>> ranks;
     const MemTable* t = table();
     if (t && t->isOpen()) {
         const std::size_t n = t->recordCount();
@@ -241,49 +271,47 @@ void GridView::rebuild()
             RowId r = t->rowAt(p);
             if (!filter_ || filter_(*t, r)) order_.push_back(r);
         }
-        if (!keys_.empty() && order_.size() > 1) {
-            std::vector<KeyColumn> cols;
-            for (const Key& key : keys_) {
-                if (key.field < 0) continue;
-                KeyColumn kc;
-                kc.type = key.type;
-                kc.descending = key.descending;
-                const std::size_t m = order_.size();
-                if (key.type == FieldType::Date) {
-                    kc.dates.resize(m);
-                    for (std::size_t i = 0; i < m; ++i)
-                        kc.dates[i] = t->isNull(order_[i], key.field) ? INT64_MIN : t->dateValue(order_[i], key.field);
-                } else {
-                    kc.nulls.resize(m);
-                    if (key.type == FieldType::Amount) kc.amounts.resize(m);
-                    else kc.texts.resize(m);
-                    for (std::size_t i = 0; i < m; ++i) {
-                        kc.nulls[i] = t->isNull(order_[i], key.field);
-                        if (key.type == FieldType::Amount) kc.amounts[i] = t->amountValue(order_[i], key.field);
-                        else kc.texts[i] = t->textValue(order_[i], key.field);
-                    }
-                }
-                cols.push_back(std::move(kc));
-            }
-            std::vector<std::uint32_t> perm(order_.size());
-            for (std::size_t i = 0; i < perm.size(); ++i) perm[i] = static_cast<std::uint32_t>(i);
-            // Ties keep the table's order: the index breaks them.
-            std::sort(perm.begin(), perm.end(), [&cols](std::uint32_t i, std::uint32_t j) {
-                for (const KeyColumn& kc : cols)
-                    if (int c = kc.compare(i, j)) return c < 0;
-                return i < j;
+        if (!keys_.empty() && !order_.empty()) {
+            for (const Key& key : keys_) ranks.push_back(rankColumn(*t, order_, key.field, key.type, key.descending));
+            // The first two keys travel with the entries; ties on them go to
+            // the others, then to the table's order (the entry's index).
+            struct Entry {
+                std::uint64_t k0, k1;
+                std::uint32_t index;
+            };
+            std::vector<Entry> entries(order_.size());
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                entries[i] = {ranks[0][i], ranks.size() > 1 ? ranks[1][i] : 0, static_cast<std::uint32_t>(i)};
+            std::sort(entries.begin(), entries.end(), [&ranks](const Entry& a, const Entry& b) {
+                if (a.k0 != b.k0) return a.k0 < b.k0;
+                if (a.k1 != b.k1) return a.k1 < b.k1;
+                for (std::size_t k = 2; k < ranks.size(); ++k)
+                    if (ranks[k][a.index] != ranks[k][b.index]) return ranks[k][a.index] < ranks[k][b.index];
+                return a.index < b.index;
             });
             std::vector<RowId> sorted(order_.size());
-            for (std::size_t i = 0; i < perm.size(); ++i) sorted[i] = order_[perm[i]];
+            for (std::size_t i = 0; i < entries.size(); ++i) sorted[i] = order_[entries[i].index];
             order_.swap(sorted);
+            // The group keys in display order, for finding the group limits.
+            ranks.resize(groups_.size());
+            for (auto& column : ranks) {
+                std::vector<std::uint64_t> inOrder(entries.size());
+                for (std::size_t i = 0; i < entries.size(); ++i) inOrder[i] = column[entries[i].index];
+                column.swap(inOrder);
+            }
         }
     }
+    // Row by row in storage order: far quicker than in display order.
     rowSums_.clear();
     rowSumNulls_.clear();
-    for (RowId r : order_) cacheSums(r);
+    if (!order_.empty()) {
+        const RowId last = *std::max_element(order_.begin(), order_.end());
+        for (RowId r = 0; r <= last; ++r)
+            if (t->rowExists(r)) cacheSums(r);
+    }
 
     root_->end = order_.size();
-    if (!groups_.empty()) buildGroups(*root_, 0);
+    if (!groups_.empty()) buildGroups(*root_, 0, ranks);
     computeSums(*root_);
     std::vector<Value> path;
     restoreExpanded(*root_, path);
@@ -291,19 +319,19 @@ void GridView::rebuild()
     focusCache_ = kNoPosition;
 }
 
-void GridView::buildGroups(Node& node, int level)
+void GridView::buildGroups(Node& node, int level, const std::vector<std::vector<std::uint64_t>>& ranks)
 {
-    const Key& key = keys_[level];
+    const std::vector<std::uint64_t>& key = ranks[static_cast<std::size_t>(level)];
     std::size_t start = node.begin;
     for (std::size_t i = node.begin; i < node.end; ++i) {
-        if (i + 1 == node.end || compareKey(order_[i], order_[i + 1], key) != 0) {
+        if (i + 1 == node.end || key[i] != key[i + 1]) {
             auto child = std::make_unique<Node>();
             child->parent = &node;
             child->level = level;
             child->begin = start;
             child->end = i + 1;
             child->expanded = false;
-            if (level + 1 < static_cast<int>(groups_.size())) buildGroups(*child, level + 1);
+            if (level + 1 < static_cast<int>(groups_.size())) buildGroups(*child, level + 1, ranks);
             node.children.push_back(std::move(child));
             start = i + 1;
         }

@@ -151,7 +151,7 @@ private:
     void cacheSums(RowId row);
     void addSums(Node& node, RowId row, int sign) const;
     void shiftRanges(Node& node, const std::vector<Node*>& path, std::size_t k, int delta);
-    void buildGroups(Node& node, int level);
+    void buildGroups(Node& node, int level, const std::vector<std::vector<std::uint64_t>>& ranks);
     void computeSums(Node& node);
     void restoreExpanded(Node& node, std::vector<Value>& path);
     void updateLines(Node& node) const;

@@ -1,0 +1,111 @@
+#include "platform/grid/filter_text.h"
+
+#include "platform/grid/grid_texts.h"
+
+namespace platform::grid {
+
+namespace {
+
+bool hasWildcard(std::string_view s) { return s.find_first_of("%_") != std::string_view::npos; }
+
+// The operator words and the value a like pattern reads as.
+void likeWords(const std::string& pattern, bool negated, std::string& op, std::string& value)
+{
+    const std::size_t n = pattern.size();
+    const std::string_view p = pattern;
+    if (n >= 3 && p.front() == '%' && p.back() == '%' && !hasWildcard(p.substr(1, n - 2))) {
+        op = gridText(negated ? "does not contain" : "contains");
+        value = pattern.substr(1, n - 2);
+    } else if (n >= 2 && p.back() == '%' && !hasWildcard(p.substr(0, n - 1))) {
+        op = gridText(negated ? "does not begin with" : "begins with");
+        value = pattern.substr(0, n - 1);
+    } else if (n >= 2 && p.front() == '%' && !hasWildcard(p.substr(1))) {
+        op = gridText(negated ? "does not end with" : "ends with");
+        value = pattern.substr(1);
+    } else {
+        op = gridText(operatorDefaultText(negated ? FilterOperator::NotLike : FilterOperator::Like));
+        value = pattern;
+    }
+}
+
+void appendNode(std::string& out, const FilterNode& node, const FilterColumns& columns,
+                const RegionalSettings& rs, bool top);
+
+void appendGroupContent(std::string& out, const FilterNode& group, const FilterColumns& columns,
+                        const RegionalSettings& rs)
+{
+    const bool any = group.boolOperator == BoolOperator::Or || group.boolOperator == BoolOperator::NotOr;
+    const std::string word = " " + gridText(any ? "or" : "and") + " ";
+    bool first = true;
+    for (const FilterNode& c : group.children) {
+        if (c.empty()) continue;
+        if (!first) out += word;
+        first = false;
+        appendNode(out, c, columns, rs, false);
+    }
+}
+
+void appendNode(std::string& out, const FilterNode& node, const FilterColumns& columns,
+                const RegionalSettings& rs, bool top)
+{
+    if (!node.group) {
+        out += '(';
+        out += conditionText(node, columns, rs);
+        out += ')';
+        return;
+    }
+    const bool negated = node.boolOperator == BoolOperator::NotAnd || node.boolOperator == BoolOperator::NotOr;
+    if (negated) {
+        out += gridText("not");
+        out += " (";
+    } else if (!top) {
+        out += '(';
+    }
+    appendGroupContent(out, node, columns, rs);
+    if (negated || !top) out += ')';
+}
+
+} // namespace
+
+std::string conditionText(const FilterNode& c, const FilterColumns& columns, const RegionalSettings& rs)
+{
+    const bool known = c.column >= 0 && c.column < static_cast<int>(columns.size());
+    const FieldType type = known ? columns[static_cast<std::size_t>(c.column)].type : FieldType::Text;
+    auto value = [&](std::size_t i) {
+        if (i >= c.values.size() || c.values[i].null) return gridText("blank");
+        return valueText(c.values[i], type, rs);
+    };
+    std::string op = gridText(operatorDefaultText(c.op));
+    std::string values;
+    if ((c.op == FilterOperator::Like || c.op == FilterOperator::NotLike) && !c.values.empty() && !c.values[0].null) {
+        likeWords(c.values[0].text, c.op == FilterOperator::NotLike, op, values);
+    } else if (operatorTakesList(c.op)) {
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            if (i) values += ", ";
+            values += value(i);
+        }
+        if (c.values.empty()) values = gridText("blank");
+    } else if (operatorValueCount(c.op) == 2) {
+        values = value(0) + " " + gridText("and") + " " + value(1);
+    } else if (operatorValueCount(c.op) == 1) {
+        values = value(0);
+    }
+    std::string out = known ? columns[static_cast<std::size_t>(c.column)].caption : std::string();
+    out += ' ';
+    out += op;
+    if (operatorValueCount(c.op) > 0) {
+        out += ' ';
+        out += values;
+    }
+    return out;
+}
+
+std::string filterText(const FilterNode& root, const FilterColumns& columns, const RegionalSettings& rs)
+{
+    std::string out;
+    if (root.empty()) return out;
+    appendNode(out, root, columns, rs, true);
+    return out;
+}
+
+} // namespace platform::grid
