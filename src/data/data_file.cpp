@@ -66,7 +66,8 @@ public:
         }
     }
 
-    std::size_t bytesRead() const { return total_; }
+    // Bytes of the file handed out as lines so far.
+    std::size_t consumed() const { return total_ - (end_ - begin_); }
 
 private:
     static constexpr std::size_t kChunk = std::size_t(1) << 22;
@@ -247,9 +248,15 @@ void LoadDataFile(MemTable& table, const std::string& path)
 
     table.beginBulkLoad();
     long lineNumber = 1;
+    const std::size_t headerBytes = reader.consumed();
     try {
         while (reader.next(line)) {
             ++lineNumber;
+            if (lineNumber == 1001 && st.st_size > 0) {
+                // Size the table from the lines so far, to fill it without moving it.
+                const double perLine = static_cast<double>(reader.consumed() - headerBytes) / 999.0;
+                table.reserve(static_cast<std::size_t>(static_cast<double>(st.st_size) / perLine * 1.1) + 1000);
+            }
             table.append();
             forEachCell(line, [&](int k, std::string_view cell) {
                 if (k >= columnCount) throw Error("List index out of bounds (" + std::to_string(k) + ")");

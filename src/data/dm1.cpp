@@ -152,19 +152,4 @@ void TDM1::DataModuleDestroy()
     if (ScadData.isOpen()) ScadData.close();
 }
 
-void TDM1::ScadDataAfterInsert()
-{
-    const platform::LocalDateTime now = platform::localNow();
-    char key[16];
-    std::snprintf(key, sizeof key, "%02d%02d%02d%02d%02d%02d", now.year % 100, now.month, now.day,
-                  now.hour, now.minute, now.second);
-    ScadData.setPendingText(scad::kNumScad, std::string_view(key, 12));
-    ScadData.setPendingDate(scad::kDScadenza, platform::makeDate(now.year, now.month, now.day));
-    ScadData.setPendingText(scad::kDescrizione, "");
-    ScadData.setPendingText(scad::kNDocumento, "");
-    ScadData.setPendingDate(scad::kDataDocumento, platform::makeDate(1900, 1, 1));
-    ScadData.setPendingAmount(scad::kTDocumento, 0);
-    ScadData.setPendingAmount(scad::kImportoAttivo, 0);
-    ScadData.setPendingAmount(scad::kImportoPassivo, 0);
-    ScadData.setPendingText(scad::kTInserimento, " ");
-}
+void TDM1::ScadDataAfterInsert() { scad::applyInsertDefaults(ScadData); }

@@ -1,6 +1,6 @@
 #pragma once
 // The fields of a schedule entry, in table order (also the data file's
-// column order), and the schema of the schedule table.
+// column order), the schema of the schedule table and a new entry's values.
 #include <vector>
 
 #include "platform/dataset/mem_table.h"
@@ -21,5 +21,11 @@ inline constexpr int kFieldCount = 10;
 
 // The ten field definitions, index i describing field i above.
 std::vector<platform::FieldDef> scheduleFields();
+
+// Fills the pending new row of `table` (a table of scheduleFields()) with
+// the values every new entry starts with: a key of the current second, due
+// today, document of 1 January 1900, zero amounts, settled flag " ";
+// saldo stays without a value.
+void applyInsertDefaults(platform::MemTable& table);
 
 } // namespace scad

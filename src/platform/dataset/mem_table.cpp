@@ -1,7 +1,10 @@
 #include "platform/dataset/mem_table.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "platform/error.h"
@@ -24,6 +27,20 @@ bool equalNoCase(std::string_view a, std::string_view b)
         if (x != y) return false;
     }
     return true;
+}
+
+// Asks for huge pages behind the untouched room of a large column: filling a
+// register of a million rows otherwise takes tens of thousands of page faults.
+template <typename Container>
+void adviseHugePages(const Container& c)
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const std::size_t bytes = c.capacity() * sizeof(*c.data());
+    if (bytes < 4 * kHuge) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(c.data());
+    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 // Sort key of a date cell: no value sorts before every date.
@@ -65,10 +82,10 @@ struct MemTable::Impl {
     std::vector<TextColumn> textCols;
     std::int32_t maxRecId = 0;
 
-    // Table order and its inverse, rebuilt when needed.
+    // Table order and its inverse. After a bulk load storage follows the
+    // order, so keeping the inverse up to date touches memory in sequence.
     std::vector<RowId> order;
-    mutable std::vector<std::uint32_t> positions;
-    mutable bool positionsValid = true;
+    std::vector<std::uint32_t> positions;
     // NumScad lookup: RowIds sorted by key, rebuilt when needed.
     mutable std::vector<RowId> keyIndex;
     mutable bool keyIndexValid = false;
@@ -78,6 +95,7 @@ struct MemTable::Impl {
     bool bof = true;
     Pending pending;
     bool bulk = false;
+    bool bulkFromEmpty = false;
 
     int disabled = 0;
     std::vector<TableObserver*> observers;
@@ -113,24 +131,17 @@ struct MemTable::Impl {
         notify(c);
     }
 
-    void ensurePositions() const
-    {
-        if (positionsValid) return;
-        positions.assign(recIds.size(), static_cast<std::uint32_t>(kNoRow));
-        for (std::size_t i = 0; i < order.size(); ++i)
-            positions[order[i]] = static_cast<std::uint32_t>(i);
-        positionsValid = true;
-    }
     std::size_t positionOf(RowId row) const
     {
         if (row >= recIds.size() || recIds[row] == 0) return kNoPosition;
-        ensurePositions();
         return positions[row];
     }
-    void orderChanged()
+    // Positions from..to (inclusive, clipped) moved: renumber them.
+    void renumber(std::size_t from, std::size_t to)
     {
-        positionsValid = false;
-        keyIndexValid = false;
+        if (order.empty()) return;
+        to = std::min(to, order.size() - 1);
+        for (std::size_t i = from; i <= to; ++i) positions[order[i]] = static_cast<std::uint32_t>(i);
     }
 
     void clearRows()
@@ -150,7 +161,6 @@ struct MemTable::Impl {
         order.shrink_to_fit();
         positions.clear();
         positions.shrink_to_fit();
-        positionsValid = true;
         keyIndex.clear();
         keyIndexValid = false;
         maxRecId = 0;
@@ -227,7 +237,7 @@ struct MemTable::Impl {
             c.offset.push_back(0);
             c.length.push_back(0);
         }
-        if (positionsValid) positions.push_back(static_cast<std::uint32_t>(kNoRow));
+        positions.push_back(static_cast<std::uint32_t>(kNoRow));
         return row;
     }
 
@@ -243,14 +253,93 @@ struct MemTable::Impl {
 
     void insertIntoOrder(RowId row, std::size_t pos)
     {
-        if (pos == order.size()) {
-            order.push_back(row);
-            if (positionsValid) positions[row] = static_cast<std::uint32_t>(pos);
-        } else {
-            order.insert(order.begin() + static_cast<std::ptrdiff_t>(pos), row);
-            positionsValid = false;
-        }
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(pos), row);
+        renumber(pos, order.size() - 1);
         keyIndexValid = false;
+    }
+
+    void removeFromOrder(std::size_t pos)
+    {
+        positions[order[pos]] = static_cast<std::uint32_t>(kNoRow);
+        order.erase(order.begin() + static_cast<std::ptrdiff_t>(pos));
+        renumber(pos, order.size());
+        keyIndexValid = false;
+    }
+
+    void reserve(std::size_t rows)
+    {
+        if (rows <= recIds.capacity()) return;
+        recIds.reserve(rows);
+        nulls.reserve(rows);
+        positions.reserve(rows);
+        order.reserve(rows);
+        for (auto& c : dateCols) c.reserve(rows);
+        for (auto& c : amountCols) c.reserve(rows);
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (fields[f].type != FieldType::Text) continue;
+            TextColumn& c = textCols[static_cast<std::size_t>(column[f])];
+            c.offset.reserve(rows);
+            c.length.reserve(rows);
+            const std::size_t width = fields[f].width > 0 ? static_cast<std::size_t>(fields[f].width) : 64;
+            c.arena.reserve(std::max(c.arena.capacity(), rows * width));
+        }
+        adviseAll();
+    }
+
+    void adviseAll() const
+    {
+        adviseHugePages(recIds);
+        adviseHugePages(nulls);
+        adviseHugePages(positions);
+        adviseHugePages(order);
+        for (auto& c : dateCols) adviseHugePages(c);
+        for (auto& c : amountCols) adviseHugePages(c);
+        for (auto& c : textCols) {
+            adviseHugePages(c.offset);
+            adviseHugePages(c.length);
+            adviseHugePages(c.arena);
+        }
+    }
+
+    // Stores the rows in table order: RowId i becomes the row at position i.
+    void storeInOrder()
+    {
+        const std::size_t n = order.size();
+        // Room to grow, so that the next posts move nothing.
+        const std::size_t room = n + n / 4 + 64;
+        auto permute = [&](auto& column) {
+            std::remove_reference_t<decltype(column)> sorted;
+            sorted.reserve(room);
+            adviseHugePages(sorted);
+            for (RowId r : order) sorted.push_back(column[r]);
+            column.swap(sorted);
+        };
+        permute(recIds);
+        permute(nulls);
+        for (auto& c : dateCols) permute(c);
+        for (auto& c : amountCols) permute(c);
+        for (auto& c : textCols) {
+            std::string arena;
+            std::size_t bytes = 0;
+            for (RowId r : order) bytes += c.length[r];
+            arena.reserve(bytes + bytes / 4 + 4096);
+            adviseHugePages(arena);
+            std::vector<std::uint32_t> offset;
+            offset.reserve(room);
+            adviseHugePages(offset);
+            for (RowId r : order) {
+                offset.push_back(static_cast<std::uint32_t>(arena.size()));
+                arena.append(c.arena, c.offset[r], c.length[r]);
+            }
+            c.arena.swap(arena);
+            c.offset.swap(offset);
+            permute(c.length);
+        }
+        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<RowId>(i);
+        order.reserve(room);
+        positions.reserve(room);
+        positions.resize(n);
+        renumber(0, n);
     }
 };
 
@@ -662,7 +751,7 @@ void MemTable::post()
             d.order.erase(d.order.begin() + static_cast<std::ptrdiff_t>(oldPos));
             pos = d.insertPosition(d.dateKeyOfRow(row));
             d.order.insert(d.order.begin() + static_cast<std::ptrdiff_t>(pos), row);
-            d.orderChanged();
+            d.renumber(std::min(pos, oldPos), std::max(pos, oldPos));
         }
         d.current = row;
         d.state = TableState::Browse;
@@ -705,9 +794,8 @@ void MemTable::deleteCurrent()
         throw Error("Cannot perform this operation on an empty dataset");
     const RowId row = d.current;
     const std::size_t pos = d.positionOf(row);
-    d.order.erase(d.order.begin() + static_cast<std::ptrdiff_t>(pos));
+    d.removeFromOrder(pos);
     d.recIds[row] = 0;
-    d.orderChanged();
     if (d.order.empty()) {
         d.current = kNoRow;
     } else {
@@ -730,6 +818,7 @@ void MemTable::beginBulkLoad()
     checkActive(impl_->state);
     endPending(*this);
     impl_->bulk = true;
+    impl_->bulkFromEmpty = impl_->recIds.empty();
 }
 
 void MemTable::endBulkLoad()
@@ -745,14 +834,29 @@ void MemTable::endBulkLoad()
         std::vector<std::pair<std::int64_t, RowId>> keys;
         keys.reserve(d.order.size());
         for (RowId r : d.order) keys.emplace_back(d.dateKeyOfRow(r), r);
-        std::sort(keys.begin(), keys.end());
-        for (std::size_t i = 0; i < keys.size(); ++i) d.order[i] = keys[i].second;
-        d.orderChanged();
+        // A register written by this program comes in order already.
+        if (!std::is_sorted(keys.begin(), keys.end())) {
+            std::sort(keys.begin(), keys.end());
+            for (std::size_t i = 0; i < keys.size(); ++i) d.order[i] = keys[i].second;
+            keys = {};
+            d.keyIndexValid = false;
+            // Rows that nobody could have named yet are laid out in table
+            // order, so that reading them in order walks memory in sequence.
+            if (d.bulkFromEmpty)
+                d.storeInOrder();
+            else
+                d.renumber(0, d.order.size());
+        }
     }
     d.current = d.order.empty() ? kNoRow : d.order.front();
     d.bof = true;
     d.eof = d.order.empty();
     d.notify(ChangeKind::Reset);
+}
+
+void MemTable::reserve(std::size_t rows)
+{
+    impl_->reserve(rows);
 }
 
 void MemTable::disableControls() { ++impl_->disabled; }
@@ -839,20 +943,44 @@ std::vector<RowId> MemTable::locateKey(std::string_view key) const
     std::vector<RowId> found;
     if (d.keyField < 0) return found;
     if (!d.keyIndexValid) {
-        d.keyIndex.assign(d.order.begin(), d.order.end());
-        std::stable_sort(d.keyIndex.begin(), d.keyIndex.end(), [&](RowId a, RowId b) {
-            return textValue(a, d.keyField) < textValue(b, d.keyField);
+        // Sorted by key, equal keys in table order. Sorting on the first 16
+        // bytes packed into integers keeps the comparisons cheap.
+        struct Entry {
+            std::uint64_t high, low;
+            std::uint32_t position;
+        };
+        auto pack = [](std::string_view t, std::size_t from) {
+            std::uint64_t v = 0;
+            for (std::size_t i = from; i < from + 8; ++i)
+                v = (v << 8) | (i < t.size() ? static_cast<unsigned char>(t[i]) : 0u);
+            return v;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(d.order.size());
+        for (std::size_t pos = 0; pos < d.order.size(); ++pos) {
+            const std::string_view t = textValue(d.order[pos], d.keyField);
+            entries.push_back({pack(t, 0), pack(t, 8), static_cast<std::uint32_t>(pos)});
+        }
+        std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+            if (a.high != b.high) return a.high < b.high;
+            if (a.low != b.low) return a.low < b.low;
+            const std::string_view ta = textValue(d.order[a.position], d.keyField);
+            const std::string_view tb = textValue(d.order[b.position], d.keyField);
+            if (ta.size() > 16 || tb.size() > 16 || ta.size() != tb.size()) {
+                const int c = ta.compare(tb);
+                if (c != 0) return c < 0;
+            }
+            return a.position < b.position;
         });
+        d.keyIndex.resize(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) d.keyIndex[i] = d.order[entries[i].position];
         d.keyIndexValid = true;
     }
-    auto range = std::equal_range(d.keyIndex.begin(), d.keyIndex.end(), key,
-                                  [&](const auto& a, const auto& b) {
-                                      if constexpr (std::is_same_v<std::decay_t<decltype(a)>, RowId>)
-                                          return textValue(a, d.keyField) < b;
-                                      else
-                                          return a < textValue(b, d.keyField);
-                                  });
-    found.assign(range.first, range.second);  // already in table order (stable sort)
+    auto first = std::partition_point(d.keyIndex.begin(), d.keyIndex.end(),
+                                      [&](RowId r) { return textValue(r, d.keyField) < key; });
+    auto last = std::partition_point(first, d.keyIndex.end(),
+                                     [&](RowId r) { return textValue(r, d.keyField) == key; });
+    found.assign(first, last);
     return found;
 }
 

@@ -145,9 +145,14 @@ public:
     std::function<void()> afterInsert;
 
     // Bulk loading: posts append at the end; the end sorts stably by the sort
-    // field (ties in RecId order) and makes the first row current.
+    // field (ties in RecId order) and makes the first row current. When the
+    // table was empty at the start, the rows get their final RowIds at the
+    // end (laid out in table order), so a RowId seen in between is void.
     void beginBulkLoad();
     void endBulkLoad();
+    // Makes room for `rows` stored rows in all, so that growing to them moves
+    // nothing (room not used costs address space, not memory).
+    void reserve(std::size_t rows);
 
     // Notifications. While disabled (counted) nobody is told anything;
     // the last enable sends Reset.

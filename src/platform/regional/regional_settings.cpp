@@ -324,7 +324,7 @@ std::string formatGeneral(double value, const RegionalSettings& rs)
     if (dec.count == 1 && dec.digits[0] == '0')
         return "0";
     if (value < 0) out.push_back('-');
-    if (dec.exponent > 15 || dec.exponent < -4) {
+    if (dec.exponent > 15 || dec.exponent < -3) {
         // Scientific: d[,ddd]E[-]x
         out.push_back(dec.digits[0]);
         if (dec.count > 1) {

@@ -1,0 +1,133 @@
+// Loads and saves a generated register (1,000,000 entries unless told
+// otherwise), posts single rows into it, and reports time and memory:
+//   data_file_bench [--rows N] [--shuffled 1] [--file existing.dat] [--posts K]
+// Prints key=value lines that data_file_peers.sh reads.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "data/data_file.h"
+#include "data/scad_fields.h"
+#include "platform/dataset/mem_table.h"
+#include "register_generator.h"
+
+namespace {
+
+long statusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0) return std::strtol(line.c_str() + n + 1, nullptr, 10);
+    return -1;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The machine may be shared: CPU time says more than wall time there.
+double cpuSeconds()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::size_t rows = 1000000;
+    std::string file;
+    int posts = 200;
+    bool shuffled = false;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--rows")) rows = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--file")) file = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--posts")) posts = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--shuffled")) shuffled = std::atoi(argv[i + 1]) != 0;
+    }
+    platform::setCurrentRegional(platform::RegionalSettings::italian());
+
+    char dirTemplate[] = "/tmp/data_file_bench.XXXXXX";
+    const std::string dir = ::mkdtemp(dirTemplate);
+    if (file.empty()) {
+        file = dir + "/Scaddata.dat";
+        if (!bench::RegisterGenerator(shuffled).writeFile(file, rows)) {
+            std::perror(file.c_str());
+            return 1;
+        }
+    }
+    struct stat st{};
+    ::stat(file.c_str(), &st);
+
+    platform::MemTable table(scad::scheduleFields());
+    table.setSortedField("d_scadenza");
+    table.setKeyField("NumScad");
+    table.afterInsert = [&] { scad::applyInsertDefaults(table); };
+    table.open();
+
+    const long rssBefore = statusKb("VmRSS:");
+    auto start = std::chrono::steady_clock::now();
+    double cpu = cpuSeconds();
+    LoadDataFile(table, file);
+    const double load = secondsSince(start);
+    const double loadCpu = cpuSeconds() - cpu;
+    const long rssAfter = statusKb("VmRSS:");
+    const long peak = statusKb("VmHWM:");
+
+    const std::string saved = dir + "/Saved.dat";
+    start = std::chrono::steady_clock::now();
+    cpu = cpuSeconds();
+    SaveDataFile(table, saved);
+    const double save = secondsSince(start);
+    const double saveCpu = cpuSeconds() - cpu;
+
+    // One row posted into the full table, then edited to another date.
+    std::mt19937 rng(7);
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < posts; ++i) {
+        table.append();
+        table.field(scad::kDScadenza).setAsDate(platform::makeDate(2015, 1, 1) + static_cast<int>(rng() % 7300));
+        table.post();
+        (void)table.currentPosition();
+    }
+    const double post = posts > 0 ? secondsSince(start) / posts : 0;
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < posts; ++i) {
+        table.moveTo(rng() % table.recordCount());
+        table.edit();
+        table.field(scad::kDScadenza).setAsDate(platform::makeDate(2015, 1, 1) + static_cast<int>(rng() % 7300));
+        table.post();
+        (void)table.currentPosition();
+    }
+    const double edit = posts > 0 ? secondsSince(start) / posts : 0;
+    start = std::chrono::steady_clock::now();
+    const auto found = table.locateKey(table.textValue(table.rowAt(0), scad::kNumScad));
+    const double locateFirst = secondsSince(start);
+
+    const double fileMb = static_cast<double>(st.st_size) / 1e6;
+    std::printf("file=%s\nrows=%zu\nfile_mb=%.1f\n", file.c_str(), table.recordCount(), fileMb);
+    std::printf("load_s=%.3f\nload_cpu_s=%.3f\nsave_s=%.3f\nsave_cpu_s=%.3f\n", load, loadCpu, save, saveCpu);
+    std::printf("register_mb=%.1f\npeak_rss_mb=%.1f\n", (rssAfter - rssBefore) / 1024.0, peak / 1024.0);
+    std::printf("register_per_file=%.2f\n", (rssAfter - rssBefore) / 1024.0 / fileMb * 1.048576);
+    std::printf("post_ms=%.3f\nedit_move_ms=%.3f\nlocate_first_ms=%.2f (%zu found)\n", post * 1e3, edit * 1e3,
+                locateFirst * 1e3, found.size());
+
+    ::unlink(saved.c_str());
+    if (file == dir + "/Scaddata.dat") ::unlink(file.c_str());
+    ::rmdir(dir.c_str());
+    return 0;
+}
