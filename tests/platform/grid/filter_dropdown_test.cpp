@@ -1,0 +1,150 @@
+// The column drop-down and the view's filter state, through the grid view.
+#include <gtest/gtest.h>
+
+#include "filter_test_helpers.h"
+#include "platform/grid/filter_dropdown.h"
+#include "platform/grid/filter_state.h"
+#include "platform/grid/grid_texts.h"
+#include "ui/texts/interface_texts.h"
+#include "ui/texts/ucx_translate.h"
+
+namespace {
+
+using namespace filtertest;
+using Op = FilterOperator;
+using B = BoolOperator;
+
+class FilterDropDown : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearInterfaceTexts();
+        UCXTRANSLATE();
+    }
+    void TearDown() override
+    {
+        ClearInterfaceTexts();
+        setTextSource({});
+    }
+
+    std::string entries(int column)
+    {
+        ColumnDropDown d(state, column);
+        std::string out;
+        for (std::size_t i = 0; i < d.count(); ++i) out += d.text(i) + "|";
+        return out;
+    }
+    std::string shown() const
+    {
+        std::string out;
+        for (RowId r : view.shownRows())
+            for (std::size_t i = 0; i < reg.rows.size(); ++i)
+                if (reg.rows[i] == r) out += static_cast<char>('0' + i);
+        return out;
+    }
+    std::size_t indexOf(ColumnDropDown& d, const std::string& text)
+    {
+        for (std::size_t i = 0; i < d.count(); ++i)
+            if (d.text(i) == text) return i;
+        return d.count();
+    }
+    void choose(int column, const std::string& text)
+    {
+        ColumnDropDown d(state, column);
+        ASSERT_LT(indexOf(d, text), d.count()) << text;
+        d.choose(indexOf(d, text));
+    }
+
+    FilterRegister reg;
+    GridView view{reg.source, columns()};
+    FilterState state{view};
+};
+
+TEST_F(FilterDropDown, shouldListFixedEntriesBlanksOnlyWhenSomeRowLacksAValueThenValuesInSortingOrder)
+{
+    // The empty text is a value, not a blank; texts by character code.
+    EXPECT_EQ(entries(Descr), "(Tutti)|(Personalizza...)||Affitto|Fattura Rossi|Fattura%|Fattura_Bianchi|affitto ufficio|");
+    EXPECT_EQ(entries(S), "(Tutti)|(Personalizza...)|(Vuoti)|(NonVuoti)| |S|s|");
+    EXPECT_EQ(entries(DScad), "(Tutti)|(Personalizza...)|30/11/2026|10/12/2026|11/12/2026|14/12/2026|05/01/2027|06/01/2027|");
+    EXPECT_EQ(entries(Saldo), "(Tutti)|(Personalizza...)|(Vuoti)|(NonVuoti)|-50,00|-20,00|0,00|100,00|1000,00|");
+}
+
+TEST_F(FilterDropDown, shouldFilterByChoicesCombiningColumnsWithAnd)
+{
+    choose(S, "S");
+    EXPECT_EQ(shown(), "03");
+    EXPECT_EQ(state.text(), "(S e' uguale a S)");
+    EXPECT_EQ(view.footerText(Attivo), "100,00");
+
+    choose(DScad, "14/12/2026");
+    EXPECT_EQ(shown(), "3");
+    // A new choice replaces the column's condition and keeps its place.
+    choose(S, "(NonVuoti)");
+    EXPECT_EQ(shown(), "3");
+    EXPECT_EQ(state.text(), "(S non e' vuoto) AND (D.Scad. e' uguale a 14/12/2026)");
+    choose(DScad, "(Tutti)");
+    EXPECT_EQ(shown(), "0134");
+    choose(S, "(Vuoti)");
+    EXPECT_EQ(shown(), "25");
+    // Nothing passes: no rows and an empty footer, while the filter stays.
+    choose(Descr, "Affitto");
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(view.footerText(Attivo), "");
+    EXPECT_TRUE(state.exists());
+    choose(S, "(Tutti)");
+    choose(Descr, "(Tutti)");
+    EXPECT_FALSE(state.exists());
+    EXPECT_EQ(shown(), "012345");
+}
+
+TEST_F(FilterDropDown, shouldOfferTheColumnsLastFiveChoicesAndMarkTheCurrentOne)
+{
+    for (const char* v : {"30/11/2026", "10/12/2026", "11/12/2026", "14/12/2026", "05/01/2027", "10/12/2026"})
+        choose(DScad, v);
+    ColumnDropDown d(state, DScad);
+    EXPECT_EQ(entries(DScad), "(Tutti)|(Personalizza...)|10/12/2026|05/01/2027|14/12/2026|11/12/2026|30/11/2026|"
+                              "30/11/2026|10/12/2026|11/12/2026|14/12/2026|05/01/2027|06/01/2027|");
+    EXPECT_EQ(d.lastRecentIndex(), 6u);
+    EXPECT_EQ(d.text(d.currentIndex()), "10/12/2026");
+    EXPECT_EQ(d.kind(d.currentIndex()), ColumnDropDown::Kind::Value);
+    EXPECT_FALSE(d.choose(1));  // "(Personalizza...)" is the dialog's business
+    d.choose(4);                // a recent choice
+    EXPECT_EQ(shown(), "3");
+}
+
+TEST_F(FilterDropDown, shouldSwitchOffWithoutRemovingAndRememberTheLastTenFilters)
+{
+    choose(S, "S");
+    state.setActive(false);
+    EXPECT_EQ(shown(), "012345");
+    EXPECT_TRUE(state.exists());
+    EXPECT_EQ(state.text(), "(S e' uguale a S)");
+    state.setActive(true);
+    EXPECT_EQ(shown(), "03");
+
+    for (const char* v : {"-50,00", "-20,00", "0,00", "100,00", "1000,00", "(Vuoti)", "(NonVuoti)"}) choose(Saldo, v);
+    for (const char* v : {"30/11/2026", "10/12/2026", "14/12/2026", "(Tutti)"}) choose(DScad, v);
+    for (const char* v : {"0,00", "(Tutti)"}) choose(Saldo, v);
+    ASSERT_EQ(state.recentFilters().size(), FilterState::kRecentFilters);
+    EXPECT_EQ(state.text(), "(S e' uguale a S)");
+    // Newest first, each once: the last (S = S) moved to the front.
+    EXPECT_EQ(state.recentFilters()[0], state.filter());
+    state.clear();
+    EXPECT_FALSE(state.exists());
+    EXPECT_EQ(state.text(), "");
+    state.setFilter(state.recentFilters()[1]);
+    EXPECT_EQ(state.text(), "(S e' uguale a S) AND (SALDO e' uguale a 0,00)");
+}
+
+TEST_F(FilterDropDown, shouldAddAColumnConditionBesideABuilderTreeThatIsNotAnAndGroup)
+{
+    state.setFilter(group(B::Or, {cond(S, Op::Blank), cond(Saldo, Op::Less, {"0"})}));
+    EXPECT_EQ(shown(), "1235");
+    choose(Descr, "Fattura Rossi");
+    EXPECT_EQ(shown(), "2");
+    EXPECT_EQ(state.text(), "((S e' vuoto) OR (SALDO e' minore di 0,00)) AND (Descrizione e' uguale a Fattura Rossi)");
+    EXPECT_EQ(state.columnCondition(Descr), cond(Descr, Op::Equal, {"Fattura Rossi"}));
+    EXPECT_EQ(state.columnCondition(S), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// Filter files: what is written reads back exactly; what is not a filter
+// is refused with its line and reason, and leaves nothing half-read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "filter_test_helpers.h"
+#include "platform/error.h"
+#include "platform/grid/filter_file.h"
+
+namespace {
+
+using namespace filtertest;
+using Op = FilterOperator;
+using B = BoolOperator;
+
+class FilterFile : public ::testing::Test {
+protected:
+    FilterRegister reg;
+    FilterColumns cols = reg.filterColumns();
+};
+
+TEST_F(FilterFile, shouldReadBackExactlyWhatItWrote)
+{
+    FilterNode specialText = cond(Descr, Op::Equal, {"x"});
+    specialText.values[0].text = std::string("quote \" back\\slash tab\t cr\r lf\n \x80\xE8\xFF end", 37);
+    const FilterNode cases[] = {
+        group(B::And, {}),
+        group(B::And, {cond(Descr, Op::Equal, {"Affitto"})}),
+        group(B::NotOr, {cond(DScad, Op::Between, {"01/01/1900", "31/12/2099"}), cond(DDoc, Op::NextMonth),
+                         group(B::NotAnd, {cond(Saldo, Op::In, {"0,1", "-1234567,89", nullptr}),
+                                           group(B::Or, {cond(S, Op::Blank), cond(NDoc, Op::NotLike, {"%_%"})})})}),
+        group(B::And, {specialText, cond(Descr, Op::Equal, {nullptr}),
+                       cond(Attivo, Op::GreaterOrEqual, {"0,30000000000000004"})}),
+    };
+    for (const FilterNode& f : cases) {
+        const std::string bytes = writeFilter(f, cols);
+        SCOPED_TRACE(bytes);
+        const FilterReadResult r = readFilter(bytes, cols);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(*r.filter, f);
+        EXPECT_EQ(writeFilter(*r.filter, cols), bytes);
+    }
+}
+
+TEST_F(FilterFile, shouldKeepAnEmptyTextApartFromAMissingValue)
+{
+    FilterNode in = cond(Descr, Op::In, {nullptr});
+    in.values.insert(in.values.begin(), textValue(""));
+    const FilterNode f = group(B::And, {in});
+    const FilterReadResult r = readFilter(writeFilter(f, cols), cols);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(r.filter->children[0].values[0].null);
+    EXPECT_TRUE(r.filter->children[0].values[1].null);
+}
+
+TEST_F(FilterFile, shouldRefuseWhatIsNotAFilterWithLineAndReason)
+{
+    struct Bad {
+        const char* bytes;
+        int line;
+        const char* error;
+    };
+    const Bad cases[] = {
+        {"", 0, "il file e' vuoto"},
+        {"d_scadenza\tdescrizione\r\n01/01/2005\tx\r\n", 1, "non e' un file di filtro"},
+        {"SCADENZARIO-FILTER 2\nGROUP AND\nEND\n", 1, "non e' un file di filtro"},
+        {"SCADENZARIO-FILTER 1\n", 0, "nessun gruppo nel filtro"},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\n", 0, "gruppo non chiuso"},
+        {"SCADENZARIO-FILTER 1\nGROUP XOR\nEND\n", 2, "operatore di gruppo sconosciuto \"XOR\""},
+        {"SCADENZARIO-FILTER 1\nCOND saldo BLANK\n", 2, "condizione fuori da un gruppo"},
+        {"SCADENZARIO-FILTER 1\nEND\n", 2, "END senza gruppo aperto"},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nEND\nGROUP OR\nEND\n", 4, "testo dopo la fine del filtro"},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND numscad EQUAL TEXT \"1\"\nEND\n", 3, "colonna sconosciuta \"numscad\""},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo ABOUT AMOUNT 1\nEND\n", 3, "operatore sconosciuto \"ABOUT\""},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo LIKE AMOUNT 1\nEND\n", 3,
+         "operatore \"LIKE\" non ammesso per la colonna \"SALDO\""},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND descrizione TODAY\nEND\n", 3,
+         "operatore \"TODAY\" non ammesso per la colonna \"Descrizione\""},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo BETWEEN AMOUNT 1\nEND\n", 3, "numero di valori errato per \"BETWEEN\""},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo IN\nEND\n", 3, "numero di valori errato per \"IN\""},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo BLANK NULL\nEND\n", 3, "numero di valori errato per \"BLANK\""},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL TEXT \"1\"\nEND\n", 3,
+         "valore \"TEXT\" non adatto alla colonna \"SALDO\""},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL AMOUNT 1,5\nEND\n", 3, "importo non valido \"1,5\""},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL AMOUNT nan\nEND\n", 3, "importo non valido \"nan\""},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND d_scadenza EQUAL DATE 2005-02-30\nEND\n", 3,
+         "data non valida \"2005-02-30\""},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND descrizione EQUAL TEXT \"open\nEND\n", 3, "testo non chiuso"},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND descrizione EQUAL TEXT \"\\q\"\nEND\n", 3,
+         "sequenza di escape non valida"},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND descrizione EQUAL TEXT \"a\"b\nEND\n", 3,
+         "testo seguito da altri caratteri"},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND descrizione EQUAL\nEND\n", 3, "numero di valori errato per \"EQUAL\""},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nhello\nEND\n", 3, "riga non riconosciuta \"hello\""},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const FilterReadResult r = readFilter(c.bytes, cols);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+TEST_F(FilterFile, shouldRefuseNestingDeeperThanTheLimit)
+{
+    std::string bytes = "SCADENZARIO-FILTER 1\n";
+    for (int i = 0; i <= kMaxFilterDepth; ++i) bytes += "GROUP OR\n";
+    const FilterReadResult r = readFilter(bytes, cols);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.line, kMaxFilterDepth + 2);
+}
+
+class FilterFileOnDisk : public FilterFile {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() / ("filter_file_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string path(const char* name) const { return (dir / name).string(); }
+    std::filesystem::path dir;
+};
+
+TEST_F(FilterFileOnDisk, shouldSaveAndOpenAFile)
+{
+    const FilterNode f = group(B::Or, {cond(S, Op::Equal, {"S"}), group(B::And, {cond(DScad, Op::ThisYear)})});
+    saveFilterFile(path("mio.flt"), f, cols);
+    EXPECT_EQ(loadFilterFile(path("mio.flt"), cols), f);
+    // Saving again replaces it and leaves no temporary file behind.
+    saveFilterFile(path("mio.flt"), group(B::And, {}), cols);
+    EXPECT_EQ(loadFilterFile(path("mio.flt"), cols), group(B::And, {}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(FilterFileOnDisk, shouldReportFilesThatCannotBeReadOrWritten)
+{
+    auto message = [](auto&& action) {
+        try {
+            action();
+        } catch (const platform::Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message([&] { loadFilterFile(path("missing.flt"), cols); }), "Impossibile leggere il file \"missing.flt\".");
+    EXPECT_EQ(message([&] { loadFilterFile(dir.string(), cols); }),
+              "Impossibile leggere il file \"" + dir.filename().string() + "\".");
+    std::ofstream(path("data.flt")) << "d_scadenza\tdescrizione\r\n";
+    EXPECT_EQ(message([&] { loadFilterFile(path("data.flt"), cols); }),
+              "Il file \"data.flt\" non contiene un filtro valido (riga 1: non e' un file di filtro).");
+    EXPECT_EQ(message([&] { saveFilterFile(path("no/such/folder.flt"), group(B::And, {}), cols); }),
+              "Impossibile scrivere il file \"folder.flt\".");
+    std::filesystem::create_directory(dir / "taken.flt");
+    EXPECT_EQ(message([&] { saveFilterFile(path("taken.flt"), group(B::And, {}), cols); }),
+              "Impossibile scrivere il file \"taken.flt\".");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+}
+
+} // namespace
