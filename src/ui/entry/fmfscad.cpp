@@ -1,6 +1,334 @@
 #include "ui/entry/fmfscad.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "data/dm1.h"
+#include "data/scad_fields.h"
+#include "platform/qt/calculator_edit.h"
+#include "platform/qt/date_edit.h"
+#include "platform/qt/db_edit.h"
+#include "platform/qt/fonts.h"
+#include "platform/qt/message_boxes.h"
+#include "platform/qt/panel.h"
+
 TFMFSCAD* FMFSCAD = nullptr;
 
-TFMFSCAD::TFMFSCAD(QWidget* parent) : QDialog(parent) {}
-TFMFSCAD::~TFMFSCAD() = default;
+using platform::qt::Bevel;
+using platform::qt::desktopFont;
+
+namespace {
+
+const QString kTerminal = QStringLiteral("HE_TERMINAL");
+const QColor kDarkBlue(0x00, 0x00, 0x8A);
+const QColor kDarkRed(0xBB, 0x00, 0x00);
+const QColor kGreen(0x00, 0x80, 0x00);
+const QColor kLabelGround(0xF4, 0xF3, 0xEA);
+
+void colour(QWidget* w, QPalette::ColorRole groundRole, const QColor& ground, QPalette::ColorRole textRole,
+            const QColor& text)
+{
+    QPalette pal = w->palette();
+    pal.setColor(groundRole, ground);
+    pal.setColor(textRole, text);
+    w->setPalette(pal);
+}
+
+} // namespace
+
+TFMFSCAD::TFMFSCAD(QWidget* parent) : QDialog(parent), DataSource1(DM1 ? &DM1->ScadData : nullptr)
+{
+    FMFSCAD = this;
+    buildLayout();
+}
+
+TFMFSCAD::~TFMFSCAD()
+{
+    if (FMFSCAD == this) FMFSCAD = nullptr;
+}
+
+void TFMFSCAD::buildLayout()
+{
+    using namespace platform::qt;
+    setWindowTitle(QStringLiteral("INSERIMENTO/MODIFICA SCADENZA"));
+    setModal(true);
+    setSizeGripEnabled(false);
+    resize(643, 205);
+    setBackgroundRole(QPalette::Button);
+
+    Panel2 = new Panel(this);
+    Panel2->setObjectName("Panel2");
+    Panel2->setBevelInner(Bevel::Lowered);
+    Panel2->setBorderWidth(2);
+    Panel2->setColorRole(QPalette::Midlight);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(Panel2);
+
+    const QPalette::ColorRole ground = QPalette::Base;
+    const QColor window = palette().color(QPalette::Base);
+    const QColor light3d = palette().color(QPalette::Midlight);
+    const QColor tooltip = palette().color(QPalette::ToolTipBase);
+
+    auto dateEdit = [&](const char* name, int x, int y) {
+        auto* e = new DbDateEdit(Panel2);
+        e->setObjectName(name);
+        e->setFont(desktopFont(kTerminal, 11));
+        colour(e, ground, window, QPalette::Text, kDarkBlue);
+        Panel2->placeAt(e, x, y, 105, 22);
+        return e;
+    };
+    auto textEdit = [&](const char* name, int x, int y, int w, const QColor& back, const QColor& text) {
+        auto* e = new DbEdit(Panel2);
+        e->setObjectName(name);
+        e->setFont(desktopFont(kTerminal, 12));
+        colour(e, ground, back, QPalette::Text, text);
+        Panel2->placeAt(e, x, y, w, 23);
+        return e;
+    };
+    auto calcEdit = [&](const char* name, int x, const QColor& back) {
+        auto* e = new DbCalcEdit(Panel2);
+        e->setObjectName(name);
+        e->setFont(desktopFont(kTerminal, 11));
+        colour(e, ground, back, QPalette::Text, kDarkBlue);
+        Panel2->placeAt(e, x, 104, 113, 22);
+        return e;
+    };
+    EditD_Scadenza = dateEdit("EditD_Scadenza", 104, 16);
+    EditDescrizione = textEdit("EditDescrizione", 104, 48, 529, window, kDarkBlue);
+    EditN_Documento = textEdit("EditN_Documento", 8, 104, 97, window, kDarkBlue);
+    EditData_Documento = dateEdit("EditData_Documento", 112, 104);
+    EditT_Documento = calcEdit("EditT_Documento", 216, window);
+    EditImporto_Attivo = calcEdit("EditImporto_Attivo", 336, tooltip);
+    EditImporto_Passivo = calcEdit("EditImporto_Passivo", 448, tooltip);
+    DBEdit12 = textEdit("DBEdit12", 592, 104, 17, light3d, kDarkRed);
+
+    // The separator bar reaches past both edges.
+    Panel4 = new Panel(Panel2);
+    Panel4->setObjectName("Panel4");
+    Panel4->setBevelOuter(Bevel::Lowered);
+    Panel4->setBevelInner(Bevel::Lowered);
+    Panel4->setColorRole(QPalette::Highlight);
+    Panel2->placeAt(Panel4, -16, 144, 665, 9);
+
+    auto button = [&](const char* name, const QString& caption, int x) {
+        auto* b = new QPushButton(caption, Panel2);
+        b->setObjectName(name);
+        b->setFont(desktopFont(QStringLiteral("Tahoma"), 15));
+        colour(b, QPalette::Button, palette().color(QPalette::Button), QPalette::ButtonText, Qt::black);
+        // Neither Enter nor Esc presses a button of this dialog.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        Panel2->placeAt(b, x, 160, 121, 33);
+        return b;
+    };
+    BBInserisci = button("BBInserisci", QStringLiteral("Conferma"), 352);
+    BBEsci = button("BBEsci", QStringLiteral("Esci"), 480);
+    connect(BBInserisci, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(BBEsci, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+    auto label = [&](const char* name, const QString& caption, int x, int y, int pixels, bool bold,
+                     const QColor& text, const QColor& back) {
+        auto* l = new QLabel(caption, Panel2);
+        l->setObjectName(name);
+        l->setFont(desktopFont(kTerminal, pixels, bold));
+        l->setAutoFillBackground(true);
+        l->setMargin(0);
+        l->setIndent(0);
+        colour(l, QPalette::Window, back, QPalette::WindowText, text);
+        l->adjustSize();
+        Panel2->placeAt(l, x, y, l->width(), l->height());
+        return l;
+    };
+    Label4 = label("Label4", QStringLiteral("Data Scadenza"), 8, 16, 12, false, kGreen, kLabelGround);
+    Label7 = label("Label7", QStringLiteral("Descrizione"), 8, 56, 12, false, kGreen, kLabelGround);
+    Label11 = label("Label11", QStringLiteral("Num.Doc."), 8, 85, 12, false, kGreen, kLabelGround);
+    Label12 = label("Label12", QStringLiteral("Data Doc."), 112, 85, 12, false, kGreen, kLabelGround);
+    Label13 = label("Label13", QStringLiteral("Tot.Doc."), 224, 85, 12, false, kGreen, kLabelGround);
+    Label14 = label("Label14", QStringLiteral("ATTIVO    "), 337, 85, 13, true, kDarkBlue, tooltip);
+    Panel2->placeAt(Label14, 337, 85, 112, 16);
+    Label15 = label("Label15", QStringLiteral("PASSIVO  "), 449, 85, 13, true, kDarkBlue, tooltip);
+    Label16 = label("Label16", QStringLiteral("(S)aldata"), 568, 85, 12, false, Qt::white, kDarkRed);
+
+    const std::pair<platform::qt::DbLineEdit*, const char*> bindings[] = {
+        {EditD_Scadenza, "d_scadenza"},       {EditDescrizione, "descrizione"},
+        {EditN_Documento, "n_documento"},     {EditData_Documento, "data_documento"},
+        {EditT_Documento, "t_documento"},     {EditImporto_Attivo, "importo_attivo"},
+        {EditImporto_Passivo, "importo_passivo"}, {DBEdit12, "t_inserimento"},
+    };
+    for (const auto& [edit, fieldName] : bindings) edit->setDataBinding(&DataSource1, fieldName);
+
+    QWidget* const tabOrder[] = {EditD_Scadenza,     EditDescrizione,     EditN_Documento,
+                                 EditData_Documento, EditT_Documento,     EditImporto_Attivo,
+                                 EditImporto_Passivo, DBEdit12,           BBInserisci,
+                                 BBEsci};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    EditDescrizione->installEventFilter(this);
+    EditN_Documento->installEventFilter(this);
+
+    // Until the user picks a field, the background holds the focus; Tab
+    // then goes to the due date.
+    Panel2->setFocus(Qt::OtherFocusReason);
+}
+
+void TFMFSCAD::ApriInserimento()
+{
+    FModo = 1;
+    exec();
+}
+
+void TFMFSCAD::ApriModifica()
+{
+    FModo = 2;
+    exec();
+}
+
+void TFMFSCAD::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    FormShow();
+}
+
+void TFMFSCAD::FormShow()
+{
+    platform::MemTable* t = table();
+    if (!t) return;
+    if (FModo == 1) {
+        t->refresh();
+        t->append();
+        EditD_Scadenza->setFocus(Qt::OtherFocusReason);
+    } else if (FModo == 2) {
+        try {
+            t->edit();
+        } catch (...) {
+            platform::qt::showMessage(this, QStringLiteral("Riga non disponibile !"));
+        }
+    }
+}
+
+bool TFMFSCAD::ControllaDati()
+{
+    FMsgErrore.clear();
+    FCampoErrore = nullptr;
+    platform::MemTable* t = table();
+
+    // Counts characters only: a complete short date has ten.
+    if (EditD_Scadenza->text().trimmed().size() < 10) {
+        FMsgErrore = QStringLiteral("Data scadenza errata !!!");
+        FCampoErrore = EditD_Scadenza;
+    }
+    const double attivo = t ? t->field(scad::kImportoAttivo).asAmount() : 0;
+    const double passivo = t ? t->field(scad::kImportoPassivo).asAmount() : 0;
+    if (attivo == 0 && passivo == 0) {
+        FMsgErrore = QStringLiteral("Nessun importo inserito !!!");
+        FCampoErrore = EditImporto_Attivo;
+    }
+    const std::string flag = t ? t->field(scad::kTInserimento).asString() : std::string();
+    if (flag != "S" && flag != "" && flag != " ") {
+        FMsgErrore = QStringLiteral("Valore in (S)aldata errato !!! [S=Saldata \"\"=Sospesa]");
+        FCampoErrore = DBEdit12;
+    }
+    return FMsgErrore.isEmpty();
+}
+
+void TFMFSCAD::Button1Click()
+{
+    if (!ControllaDati()) {
+        platform::qt::showMessage(this, FMsgErrore);
+        if (FCampoErrore) FCampoErrore->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    platform::MemTable* t = table();
+    if (!t) return;
+    // Any failure here leaves the dialog open on the row as it was.
+    try {
+        // What is still typed in the focused edit belongs to this row.
+        platform::qt::DbLineEdit::updateRecord(DataSource1);
+        const double attivo = t->field(scad::kImportoAttivo).asAmount();
+        const double passivo = t->field(scad::kImportoPassivo).asAmount();
+        t->field(scad::kSaldo).setAsAmount(attivo - passivo);
+        for (int amount : {scad::kTDocumento, scad::kImportoAttivo, scad::kImportoPassivo}) {
+            platform::Field f = t->field(amount);
+            if (f.isNull()) f.setAsAmount(0);
+        }
+        t->post();
+    } catch (...) {
+        return;
+    }
+    if (FModo == 1) {
+        t->append();
+        EditD_Scadenza->setFocus(Qt::OtherFocusReason);
+    } else {
+        accept();
+    }
+}
+
+void TFMFSCAD::Button2Click()
+{
+    if (platform::MemTable* t = table()) {
+        try {
+            t->cancel();
+        } catch (...) {
+            // Leaving never fails.
+        }
+    }
+    reject();
+}
+
+void TFMFSCAD::FormClose()
+{
+    platform::MemTable* t = table();
+    if (!t) return;
+    if (t->state() == platform::TableState::Insert || t->state() == platform::TableState::Edit) {
+        try {
+            t->cancel();
+        } catch (...) {
+            // Closing goes on whatever the table says.
+        }
+    }
+}
+
+void TFMFSCAD::done(int result)
+{
+    // Every way out (Esci, Conferma, the close box, Alt+F4) passes here.
+    FormClose();
+    QDialog::done(result);
+}
+
+void TFMFSCAD::DBComboBox3KeyDown(int key)
+{
+    if (key == 45) Button1Click();
+}
+
+bool TFMFSCAD::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == EditDescrizione || watched == EditN_Documento)) {
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Insert) DBComboBox3KeyDown(45);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFMFSCAD::keyPressEvent(QKeyEvent* event)
+{
+    // No cancel and no default button: Esc and Enter do nothing here.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,73 @@
+#include "platform/qt/calculator_edit.h"
+
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
+
+#include "platform/qt/calculator.h"
+
+namespace platform::qt {
+
+QString formatGroupedAmount(double value, const RegionalSettings& rs)
+{
+    const std::string plain = formatAmount(value, rs);
+    const char thousands = rs.decimalSeparator == ',' ? '.' : ',';
+    const std::size_t sign = plain[0] == '-' ? 1 : 0;
+    const std::size_t point = plain.find(rs.decimalSeparator);
+    const std::size_t digits = (point == std::string::npos ? plain.size() : point) - sign;
+    std::string grouped = plain.substr(0, sign);
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0) grouped += thousands;
+        grouped += plain[sign + i];
+    }
+    grouped += plain.substr(sign + digits);
+    return QString::fromStdString(grouped);
+}
+
+DbCalcEdit::DbCalcEdit(QWidget* parent) : DbLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A plain number: sign, digits, either separator (the field reads the
+    // desktop's) and an exponent; whether it is a number the field decides.
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 +\\-eE.,]*")), this));
+    calculator_ = new Calculator;
+    connect(calculator_, &Calculator::accepted, this, [this](double result) {
+        closeDropDown();
+        storeChoice([result](Field& f) { f.setAsAmount(result); });
+    });
+    connect(calculator_, &Calculator::rejected, this, [this] { closeDropDown(); });
+    setDropDown(calculator_);
+}
+
+DbCalcEdit::~DbCalcEdit() { delete calculator_; }
+
+QString DbCalcEdit::fieldText(const Field& field, bool editing) const
+{
+    if (field.isNull()) return {};
+    if (editing) return DbLineEdit::fieldText(field, editing);
+    return formatGroupedAmount(field.asAmount());
+}
+
+void DbCalcEdit::aboutToDropDown()
+{
+    // Starts from the number typed so far, else from the field's value.
+    const RegionalSettings& rs = currentRegional();
+    double start = 0;
+    if (std::optional<double> typed = parseAmount(text().toStdString(), rs); typed && isEdited())
+        start = *typed;
+    else if (std::optional<Field> f = field())
+        start = f->asAmount();
+    calculator_->start(start, rs.decimalSeparator);
+}
+
+void DbCalcEdit::keyPressEvent(QKeyEvent* event)
+{
+    // The keypad's decimal key types the desktop's decimal separator.
+    if ((event->modifiers() & Qt::KeypadModifier)
+        && (event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma) && !isReadOnly()) {
+        insert(QString(QChar(currentRegional().decimalSeparator)));
+        return;
+    }
+    DbLineEdit::keyPressEvent(event);
+}
+
+} // namespace platform::qt
