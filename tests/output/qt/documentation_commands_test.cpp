@@ -1,0 +1,133 @@
+// "?" and "i": a document in the program folder opens through the desktop
+// opener; a missing one, or a folder of that name, shows the documentation
+// window modally instead.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "fake_xdg_open.h"
+#include "platform/qt/hyperlink_field.h"
+#include "program_objects_fixture.h"
+
+namespace {
+
+enum class Present { File, Missing, Folder };
+
+struct Case {
+    const char* label;
+    void (TFFMAIN::*command)();
+    const char* document;
+    Present present;
+};
+
+constexpr Case kCases[] = {
+    {"help, document there", &TFFMAIN::BBHelpClick, "velhelp.pdf", Present::File},
+    {"help, document missing", &TFFMAIN::BBHelpClick, "velhelp.pdf", Present::Missing},
+    {"help, a folder of that name", &TFFMAIN::BBHelpClick, "velhelp.pdf", Present::Folder},
+    {"information, document there", &TFFMAIN::BBInformaClick, "velinfo.pdf", Present::File},
+    {"information, document missing", &TFFMAIN::BBInformaClick, "velinfo.pdf", Present::Missing},
+    {"information, a folder of that name", &TFFMAIN::BBInformaClick, "velinfo.pdf", Present::Folder},
+};
+
+class DocumentationCommands : public ProgramObjects {
+protected:
+    // Runs `command`; reports whether the documentation window came up
+    // modally, closing it through its title bar as a person would.
+    bool showsDocumentationWindow(void (TFFMAIN::*command)())
+    {
+        bool shown = false;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (FFINFO->isVisible()) {
+                shown = FFINFO->isModal();
+                FFINFO->close();
+            }
+        });
+        closer.start();
+        (FFMAIN->*command)();
+        closer.stop();
+        return shown;
+    }
+};
+
+TEST_F(DocumentationCommands, shouldOpenTheDocumentOrShowTheWindow)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir folder;
+        useProgramDir(folder.path());
+        const QString path = QDir(folder.path()).filePath(QLatin1String(c.document));
+        if (c.present == Present::File) {
+            QFile pdf(path);
+            ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+            pdf.write("%PDF-1.4\n");
+        } else if (c.present == Present::Folder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        }
+        FakeXdgOpen opener;
+
+        const bool shown = showsDocumentationWindow(c.command);
+
+        if (c.present == Present::File) {
+            EXPECT_FALSE(shown);
+            const auto calls = opener.waitForCalls(1);
+            ASSERT_EQ(calls.size(), 1u);
+            // The bare name, with the program folder as working folder.
+            EXPECT_EQ(calls[0].arguments, QStringList{QLatin1String(c.document)});
+            EXPECT_EQ(calls[0].workingDir, QFileInfo(folder.path()).canonicalFilePath());
+        } else {
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(opener.settle().empty());
+        }
+    }
+}
+
+// The link opens the documentation's address; the address rule puts
+// "http://" in front unless it is there already.
+TEST_F(DocumentationCommands, shouldOpenTheLinkWithHttpInFrontOnce)
+{
+    struct LinkCase {
+        const char* text;
+        const char* opened;  // nullptr: nothing opens
+    };
+    constexpr LinkCase kLinks[] = {
+        {"www.velmaro.example/documentazione", "http://www.velmaro.example/documentazione"},
+        {"http://www.velmaro.example/doc", "http://www.velmaro.example/doc"},
+        {"  www.velmaro.example  ", "http://www.velmaro.example"},
+        {"   ", nullptr},
+    };
+    platform::qt::HyperlinkField* link = FFINFO->cxHyperLinkEdit4;
+    EXPECT_TRUE(link->isReadOnly());
+    EXPECT_EQ(link->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(link->palette().color(QPalette::Text), QColor(Qt::blue));
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(link->geometry(), QRect(57, 8, 272, 24));
+    EXPECT_FALSE(link->text().trimmed().isEmpty());
+    const QString designed = link->text();
+
+    for (const LinkCase& c : kLinks) {
+        SCOPED_TRACE(c.text);
+        FakeXdgOpen opener;
+        link->setText(QLatin1String(c.text));
+        FFINFO->show();
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+        if (c.opened) {
+            const auto calls = opener.waitForCalls(1);
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].arguments, QStringList{QLatin1String(c.opened)});
+        } else {
+            EXPECT_TRUE(opener.settle().empty());
+        }
+        FFINFO->close();
+    }
+    link->setText(designed);
+}
+
+} // namespace
