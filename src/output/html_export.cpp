@@ -1,0 +1,244 @@
+#include "output/html_export.h"
+
+#include <vector>
+
+#include "output/html_styles.h"
+#include "output/html_text.h"
+#include "platform/replacing_file.h"
+
+namespace output {
+
+using platform::grid::Alignment;
+using platform::grid::CellStyle;
+using platform::grid::Color;
+using platform::grid::GridView;
+using platform::grid::Line;
+using platform::grid::LineKind;
+
+std::uint32_t classicSystemColor(Color::Role role)
+{
+    switch (role) {
+    case Color::Role::Rgb: return 0x000000;
+    case Color::Role::ThreeDLight: return 0xF1EFE2;
+    case Color::Role::Window: return 0xFFFFFF;
+    case Color::Role::WindowText: return 0x000000;
+    case Color::Role::TooltipBase: return 0xFFFFE1;
+    case Color::Role::Highlight: return 0x316AC5;
+    case Color::Role::HighlightText: return 0xFFFFFF;
+    case Color::Role::ButtonFace: return 0xECE9D8;
+    case Color::Role::ButtonShadow: return 0xACA899;
+    }
+    return 0x000000;
+}
+
+namespace {
+
+constexpr std::size_t kPieceSize = 1 << 20;
+
+enum Sides : unsigned { Left = 1, Top = 2, Right = 4, Bottom = 8, All = 15 };
+
+// Every piece of markup that repeats, worked out once before the rows.
+class PageParts {
+public:
+    PageParts(const GridView& view, const HtmlGridLooks& looks)
+        : view_(view), looks_(looks), columns_(view.headerColumns()),
+          levels_(static_cast<int>(view.groupColumns().size()))
+    {
+        const CellStyle& footer = styleAt(looks.footerStyle);
+        for (int c : columns_) {
+            const auto& def = view.column(c);
+            header_.push_back(open(look(styleAt(def.headerStyle), def.headerAlignment, All)));
+            content_.push_back(open(look(styleAt(def.contentStyle), def.cellAlignment, All)));
+            groupFooter_.push_back(open(look(looks.defaultStyle, def.cellAlignment, All)));
+            footer_.push_back(open(look(footer, def.cellAlignment, All)));
+        }
+        const std::string outerIndent = open(look(looks.defaultStyle, Alignment::Center, Left));
+        const std::string innerIndent = open(look(looks.defaultStyle, Alignment::Center, 0));
+        for (int k = 0; k < levels_; ++k)
+            indent_.push_back((k == 0 ? outerIndent : innerIndent) + "&nbsp;</td>");
+        groupMark_ = open(look(looks.defaultStyle, Alignment::Center, Left | Top | Bottom));
+        groupText_ = open(look(looks.defaultStyle, Alignment::Left, Top | Right | Bottom));
+    }
+
+    int levels() const { return levels_; }
+    const std::vector<int>& columns() const { return columns_; }
+
+    void appendHead(std::string& out, std::string_view title) const
+    {
+        out += "<!DOCTYPE html>\n<html>\n<head>\n"
+               "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\n"
+               "<title>";
+        appendHtmlUtf8Text(out, title);
+        out += "</title>\n<style>\n"
+               "table{border:none;border-collapse:collapse;border-spacing:0}\n"
+               "td{padding:3px;white-space:nowrap}\n"
+               "tr.w td{padding:0;height:0;border:none}\n";
+        styles_.appendRules(out);
+        out += "</style>\n</head>\n<body>\n<table>\n";
+        // The width row: empty, it only fixes the columns' widths.
+        out += "<tr class=\"w\">";
+        for (int k = 0; k < levels_; ++k)
+            appendWidthCell(out, looks_.indentWidth);
+        for (int c : columns_)
+            appendWidthCell(out, view_.columnWidth(c));
+        out += "</tr>\n";
+        // The header row; its first caption also spans the indent columns.
+        out += "<tr>";
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            appendOpen(out, header_[i], i == 0 ? levels_ + 1 : 1);
+            appendHtmlCellText(out, view_.column(columns_[i]).caption);
+            out += "</td>";
+        }
+        out += "</tr>\n";
+    }
+
+    void appendLine(std::string& out, const Line& line) const
+    {
+        out += "<tr>";
+        for (int k = 0; k < line.level && k < levels_; ++k)
+            out += indent_[static_cast<std::size_t>(k)];
+        switch (line.kind) {
+        case LineKind::Data:
+            for (std::size_t i = 0; i < columns_.size(); ++i) {
+                out += content_[i];
+                appendHtmlCellText(out, view_.cellText(line.row, columns_[i]));
+                out += "</td>";
+            }
+            break;
+        case LineKind::Group: {
+            out += groupMark_;
+            out += view_.expanded(line) ? "-" : "+";
+            out += "</td>";
+            const int span = levels_ - line.level - 1 + static_cast<int>(columns_.size());
+            appendOpen(out, groupText_, span);
+            appendHtmlCellText(out, view_.groupText(line));
+            out += "</td>";
+            break;
+        }
+        case LineKind::GroupFooter:
+            appendSums(out, groupFooter_, levels_ - line.level + 1,
+                       [&](int column) { return view_.groupFooterText(line, column); });
+            break;
+        }
+        out += "</tr>\n";
+    }
+
+    void appendFoot(std::string& out) const
+    {
+        out += "<tr>";
+        appendSums(out, footer_, levels_ + 1, [&](int column) { return view_.footerText(column); });
+        out += "</tr>\n</table>\n</body>\n</html>\n";
+    }
+
+private:
+    const CellStyle& styleAt(int index) const
+    {
+        const auto& styles = view_.styles();
+        return index >= 0 && static_cast<std::size_t>(index) < styles.size() ? styles[static_cast<std::size_t>(index)]
+                                                                            : looks_.defaultStyle;
+    }
+
+    std::uint32_t rgb(const Color& color) const
+    {
+        if (color.role == Color::Role::Rgb)
+            return color.rgb;
+        return looks_.systemColor ? looks_.systemColor(color.role) : classicSystemColor(color.role);
+    }
+
+    HtmlLook look(const CellStyle& style, Alignment alignment, unsigned sides) const
+    {
+        HtmlLook l;
+        l.alignment = alignment;
+        l.fontFamily = style.fontFamily;
+        l.fontPixelSize = style.fontPixelSize;
+        l.bold = style.bold;
+        l.textColor = rgb(style.textColor);
+        l.background = rgb(style.background);
+        l.borderLeft = sides & Left;
+        l.borderTop = sides & Top;
+        l.borderRight = sides & Right;
+        l.borderBottom = sides & Bottom;
+        l.borderColor = rgb(Color::system(Color::Role::ButtonShadow));
+        return l;
+    }
+
+    std::string open(const HtmlLook& look) const { return "<td class=\"" + styles_.classOf(look) + "\">"; }
+
+    // `cell` with a column span in front of its ">" when it spans more than one.
+    static void appendOpen(std::string& out, const std::string& cell, int span)
+    {
+        if (span <= 1) {
+            out += cell;
+            return;
+        }
+        out.append(cell, 0, cell.size() - 1);
+        out += " colspan=\"";
+        out += std::to_string(span);
+        out += "\">";
+    }
+
+    static void appendWidthCell(std::string& out, int width)
+    {
+        out += "<td style=\"width:";
+        out += std::to_string(width);
+        out += "px\"></td>";
+    }
+
+    // A footer line: under each column its text, the first cell spanning
+    // `firstSpan` columns (the indent columns at and right of its level).
+    template <typename TextOf>
+    void appendSums(std::string& out, const std::vector<std::string>& cells, int firstSpan, TextOf textOf) const
+    {
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            appendOpen(out, cells[i], i == 0 ? firstSpan : 1);
+            appendHtmlCellText(out, textOf(columns_[i]));
+            out += "</td>";
+        }
+    }
+
+    const GridView& view_;
+    const HtmlGridLooks& looks_;
+    const std::vector<int>& columns_;
+    const int levels_;
+    mutable HtmlStyleSheet styles_;
+    std::vector<std::string> header_, content_, groupFooter_, footer_, indent_;
+    std::string groupMark_, groupText_;
+};
+
+} // namespace
+
+void writeGridPage(const GridView& view, const HtmlGridLooks& looks, std::string_view title,
+                   const std::function<void(std::string_view)>& sink)
+{
+    const PageParts parts(view, looks);
+    std::string out;
+    out.reserve(kPieceSize + kPieceSize / 4);
+    parts.appendHead(out, title);
+    const std::size_t lines = view.lineCount();
+    for (std::size_t i = 0; i < lines; ++i) {
+        parts.appendLine(out, view.line(i));
+        if (out.size() >= kPieceSize) {
+            sink(out);
+            out.clear();
+        }
+    }
+    parts.appendFoot(out);
+    sink(out);
+}
+
+std::string gridPage(const GridView& view, const HtmlGridLooks& looks, std::string_view title)
+{
+    std::string page;
+    writeGridPage(view, looks, title, [&](std::string_view piece) { page += piece; });
+    return page;
+}
+
+void exportGridHtml(GridView& view, const HtmlGridLooks& looks, const std::string& path)
+{
+    view.expandAll();
+    platform::ReplacingFile file(path);
+    writeGridPage(view, looks, path, [&](std::string_view piece) { file.write(piece); });
+    file.commit();
+}
+
+} // namespace output

@@ -1,0 +1,18 @@
+#pragma once
+// Text into an HTML page written in Windows-1252 bytes.
+#include <string>
+#include <string_view>
+
+namespace output {
+
+// A cell's text: "<", ">", "&" and '"' as entities, a line break (CR LF,
+// LF or CR) as <br>, an empty text as a non-breaking space; every other
+// byte as it stands, since the page declares Windows-1252.
+void appendHtmlCellText(std::string& out, std::string_view cp1252Text);
+
+// A UTF-8 text (a file path) escaped the same way, with every character
+// beyond ASCII as a numeric character reference, so it reads right whatever
+// the page's character set; an invalid byte becomes "?".
+void appendHtmlUtf8Text(std::string& out, std::string_view utf8Text);
+
+} // namespace output

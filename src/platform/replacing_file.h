@@ -1,0 +1,34 @@
+#pragma once
+// A file written beside the one it replaces and renamed over it only when
+// it is complete: until commit() the old file is untouched, and a failure
+// (or dropping the object before commit) leaves no temporary file behind.
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace platform {
+
+class ReplacingFile {
+public:
+    // Every failure throws Error("Cannot create file \"<path>\". <reason>").
+    // A link at `path` has its target replaced; an existing file keeps its
+    // permissions.
+    explicit ReplacingFile(const std::string& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    void write(std::string_view data);
+    // Flushes the file to disk, renames it over the old one and flushes the
+    // folder, so the new content is there whole after a crash too.
+    void commit();
+
+private:
+    [[noreturn]] void fail(int error) const;
+
+    std::string path_, target_, folder_, temp_;
+    int fd_ = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,267 @@
+// The page written for small arranged grids, compared whole with the
+// expected pages beside this file (SCAD_UPDATE_PAGES=1 rewrites them from
+// the output, to be read and checked by eye before committing).
+#include "output/html_export.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include "output/html_text.h"
+#include "platform/dataset/data_source.h"
+#include "platform/dataset/mem_table.h"
+#include "platform/error.h"
+#include "platform/replacing_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+using namespace platform::grid;
+using output::classicSystemColor;
+using output::HtmlGridLooks;
+
+enum Col { DScad, Descr, Attivo, S };
+
+// Four columns of the register with their looks: two cell styles that look
+// the same (one class), a header style, the footer style, a settled flag
+// in its own colours.
+struct SmallRegister {
+    MemTable table{{{"d_scadenza", FieldType::Date, 0},
+                    {"descrizione", FieldType::Text, 75},
+                    {"importo_attivo", FieldType::Amount, 0},
+                    {"t_inserimento", FieldType::Text, 20}}};
+    DataSource source{&table};
+    GridView view;
+    HtmlGridLooks looks;
+
+    SmallRegister() : view(source, columns(), styles())
+    {
+        setCurrentRegional(RegionalSettings::italian());
+        table.setSortedField("d_scadenza");
+        table.open();
+        looks.systemColor = classicSystemColor;
+        looks.defaultStyle.background = Color::system(Color::Role::ButtonFace);
+        looks.footerStyle = 2;
+        looks.indentWidth = 14;
+        view.setAvailableWidth(400);
+    }
+
+    static std::vector<ColumnDef> columns()
+    {
+        auto col = [](const char* caption, const char* field, int width, Alignment cell, Alignment header,
+                      int content, bool summed, bool linked) {
+            ColumnDef d;
+            d.caption = caption;
+            d.fieldName = field;
+            d.designWidth = width;
+            d.cellAlignment = cell;
+            d.headerAlignment = header;
+            d.contentStyle = content;
+            d.headerStyle = 2;
+            d.summed = summed;
+            d.linkedToGroupSums = linked;
+            return d;
+        };
+        return {col("D.Scad.", "d_scadenza", 70, Alignment::Left, Alignment::Left, 0, false, true),
+                col("Descrizione", "descrizione", 210, Alignment::Left, Alignment::Left, 1, false, true),
+                col("ATTIVO", "importo_attivo", 89, Alignment::Right, Alignment::Center, 0, true, false),
+                col("S", "t_inserimento", 31, Alignment::Center, Alignment::Left, 3, false, true)};
+    }
+
+    static std::vector<CellStyle> styles()
+    {
+        const CellStyle cell{"cxStyle2", Color::system(Color::Role::Window), "HE_TERMINAL", 12, false,
+                             Color::fromRgb(0x00008A), true};
+        CellStyle sameLook = cell;
+        sameLook.name = "cxStyle4";
+        const CellStyle header{"cxStyle3", Color::system(Color::Role::ThreeDLight), "Tahoma", 12, true,
+                               Color::fromRgb(0x008000), true};
+        const CellStyle settled{"cxStyle16", Color::system(Color::Role::ThreeDLight), "HE_TERMINAL", 13, false,
+                                Color::fromRgb(0xBB0000), true};
+        return {cell, sameLook, header, settled};
+    }
+
+    void add(std::initializer_list<const char*> values)
+    {
+        table.append();
+        int i = 0;
+        for (const char* v : values) {
+            if (*v)
+                table.field(i).setAsString(v);
+            ++i;
+        }
+        table.post();
+    }
+
+    // Five rows over two due dates and both settled states; one description
+    // with markup characters and an accented letter (Windows-1252 0xE0), one
+    // row without an amount.
+    void addFiveRows()
+    {
+        add({"01/06/2005", "Affitto <ufficio> & \"box\" citt\xE0", "100", "S"});
+        add({"01/06/2005", "Luce", "20,5", " "});
+        add({"15/06/2005", "Gas", "", " "});
+        add({"15/06/2005", "Telefono", "30,25", "S"});
+        add({"15/06/2005", "Acqua", "12", "S"});
+    }
+};
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Compares `page` with the expected page `name`, in which "@TITLE@" stands
+// for the escaped `title`.
+void expectPage(const std::string& page, const std::string& title, const char* name)
+{
+    const fs::path expectedPath = fs::path(SCAD_TEST_DATA) / "html_pages" / name;
+    std::string escapedTitle;
+    output::appendHtmlUtf8Text(escapedTitle, title);
+    std::string generic = page;
+    const std::string marker = "<title>" + escapedTitle + "</title>";
+    if (const auto at = generic.find(marker); at != std::string::npos)
+        generic.replace(at, marker.size(), "<title>@TITLE@</title>");
+    if (std::getenv("SCAD_UPDATE_PAGES")) {
+        std::ofstream(expectedPath, std::ios::binary) << generic;
+        return;
+    }
+    EXPECT_EQ(generic, readFile(expectedPath)) << "expected page: " << expectedPath;
+}
+
+class HtmlExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("html_export_test_" + std::to_string(::getpid()) + "_"
+                                               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        path_ = (folder_ / "ScadLst.html").string();
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string exportPage(SmallRegister& r)
+    {
+        output::exportGridHtml(r.view, r.looks, path_);
+        return readFile(path_);
+    }
+
+    fs::path folder_;
+    std::string path_;
+};
+
+TEST_F(HtmlExport, shouldWriteTheUngroupedGridInItsOrder)
+{
+    SmallRegister r;
+    r.addFiveRows();
+    r.view.clickHeader(Descr, GridView::ClickModifier::None);
+    r.view.moveColumn(S, 1);
+    expectPage(exportPage(r), path_, "ungrouped.html");
+}
+
+TEST_F(HtmlExport, shouldExpandCollapsedGroupsOfTwoLevelsAndListEveryRow)
+{
+    SmallRegister r;
+    r.addFiveRows();
+    r.view.groupBy(S, 0);
+    r.view.groupBy(DScad, 1);
+    r.view.collapseAll();
+    ASSERT_EQ(r.view.lineCount(), 4u);  // two group rows, two group footers
+
+    expectPage(exportPage(r), path_, "two_levels.html");
+
+    // The groups stay expanded on screen.
+    for (std::size_t i = 0; i < r.view.lineCount(); ++i) {
+        const Line l = r.view.line(i);
+        if (l.kind == LineKind::Group) {
+            EXPECT_TRUE(r.view.expanded(l)) << r.view.groupText(l);
+        }
+    }
+}
+
+TEST_F(HtmlExport, shouldWriteHeaderAndFooterOnlyWhenTheFilterKeepsNoRow)
+{
+    SmallRegister r;
+    r.addFiveRows();
+    r.view.setFilter([](const MemTable&, RowId) { return false; });
+    expectPage(exportPage(r), path_, "filter_keeps_none.html");
+}
+
+TEST_F(HtmlExport, shouldExportOnlyTheRowsTheFilterLetsThrough)
+{
+    SmallRegister r;
+    r.addFiveRows();
+    r.view.setFilter([](const MemTable& t, RowId row) { return t.textValue(row, 3) == "S"; });
+    const std::string page = exportPage(r);
+    EXPECT_NE(page.find(">Telefono<"), std::string::npos);
+    EXPECT_NE(page.find(">Acqua<"), std::string::npos);
+    EXPECT_EQ(page.find(">Luce<"), std::string::npos);
+    EXPECT_EQ(page.find(">Gas<"), std::string::npos);
+    EXPECT_NE(page.find(">142,25<"), std::string::npos);  // the footer sums the shown rows only
+}
+
+TEST_F(HtmlExport, shouldReplaceTheFileOfTheExportBefore)
+{
+    SmallRegister r;
+    r.addFiveRows();
+    const std::string first = exportPage(r);
+    r.view.setFilter([](const MemTable&, RowId) { return false; });
+    const std::string second = exportPage(r);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(readFile(path_), second);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(HtmlExport, shouldReportTheFileAndLeaveTheOldOneWhenItCannotBeWritten)
+{
+    SmallRegister r;
+    r.addFiveRows();
+    struct Case {
+        const char* label;
+        fs::path target;
+        const char* reason;
+    };
+    fs::create_directories(folder_ / "ScadLst.html");
+    const Case cases[] = {
+        {"a folder in the way", folder_ / "ScadLst.html", "Is a directory"},
+        {"no such program folder", folder_ / "gone" / "ScadLst.html", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            output::exportGridHtml(r.view, r.looks, c.target.string());
+            ADD_FAILURE() << "no error";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + c.target.string() + "\". " + c.reason);
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(folder_ / "ScadLst.html"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(HtmlExport, shouldLeaveTheOldFileWhenWritingStopsHalfWay)
+{
+    {
+        std::ofstream(path_, std::ios::binary) << "old page";
+    }
+    try {
+        platform::ReplacingFile file(path_);
+        file.write("<!DOCTYPE html>\n<html>");
+        throw platform::Error("stopped");  // before commit: the new page is dropped
+    } catch (const platform::Error&) {
+    }
+    EXPECT_EQ(readFile(path_), "old page");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+} // namespace
