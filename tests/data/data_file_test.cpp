@@ -1,0 +1,495 @@
+#include "data/data_file.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/scad_fields.h"
+#include "platform/regional/regional_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MemTable;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::string kHeader =
+    "d_scadenza\tdescrizione\tdata_documento\tn_documento\tt_documento\timporto_attivo\t"
+    "importo_passivo\tsaldo\tt_inserimento\tNumScad";
+// A row with nothing but the insert defaults, as the rows below show it,
+// read at the pinned 11 December 2026, 13:45:07.
+const std::string kDefaults = "11/12/2026||01/01/1900||0,00|0,00|0,00|| |261211134507";
+
+class DataFileTest : public ::testing::Test {
+protected:
+    DataFileTest() : table(scad::scheduleFields())
+    {
+        platform::setCurrentRegional(platform::RegionalSettings::italian());
+        platform::pinLocalNow(platform::LocalDateTime{2026, 12, 11, 13, 45, 7});
+        table.setSortedField("d_scadenza");
+        table.setKeyField("NumScad");
+        table.afterInsert = [this] { scad::applyInsertDefaults(table); };
+        table.open();
+        char tmpl[] = "/tmp/data_file_test.XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        dir += "/";
+        path = dir + "Scaddata.dat";
+    }
+    ~DataFileTest() override
+    {
+        platform::pinLocalNow(std::nullopt);
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    static void writeBytes(const std::string& p, const std::string& bytes)
+    {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    static std::string readBytes(const std::string& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Loads `bytes` as the data file; returns the error's message, "" when none.
+    std::string load(const std::string& bytes)
+    {
+        writeBytes(path, bytes);
+        try {
+            LoadDataFile(table, path);
+        } catch (const platform::Error& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    std::string save()
+    {
+        try {
+            SaveDataFile(table, path);
+        } catch (const platform::Error& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    // Every row's ten text forms joined by "|", in table order.
+    std::vector<std::string> rows() const
+    {
+        std::vector<std::string> out;
+        for (std::size_t p = 0; p < table.recordCount(); ++p) {
+            std::string line;
+            for (int f = 0; f < scad::kFieldCount; ++f) {
+                if (f) line += '|';
+                line += table.displayText(table.rowAt(p), f);
+            }
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    std::vector<std::string> filesInDir() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void addRow(int day, const std::string& description, double attivo)
+    {
+        table.append();
+        table.field(scad::kDScadenza).setAsDate(platform::makeDate(2030, 3, day));
+        table.field(scad::kDescrizione).setAsString(description);
+        table.field(scad::kImportoAttivo).setAsAmount(attivo);
+        table.field(scad::kSaldo).setAsAmount(attivo);
+        table.post();
+    }
+
+    MemTable table;
+    std::string dir, path;
+};
+
+// --- Reading ---------------------------------------------------------------
+
+TEST_F(DataFileTest, emptyFilesAndBareHeadersGiveAnEmptyRegister)
+{
+    for (const std::string& bytes : {std::string(), kHeader, kHeader + "\r\n", kHeader + "\n",
+                                     std::string("\0", 1) + kHeader + "\r\n05/03/2030\r\n"}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(load(bytes), "");
+        EXPECT_EQ(table.recordCount(), 0u);
+        EXPECT_TRUE(table.isOpen());
+    }
+}
+
+TEST_F(DataFileTest, readsAnyLineEndAlike)
+{
+    const std::vector<std::string> expected = {
+        "01/03/2030|due|01/01/1900||0,00|0,00|0,00|| |261211134507",
+        "05/03/2030|uno|01/01/1900||0,00|0,00|0,00|| |261211134507",
+    };
+    for (const char* eol : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(eol)));
+        ASSERT_EQ(load(kHeader + eol + "05/03/2030\tuno" + eol + "01/03/2030\tdue" + eol), "");
+        EXPECT_EQ(rows(), expected);
+        ASSERT_EQ(load(kHeader + eol + "05/03/2030\tuno" + eol + "01/03/2030\tdue"), "");  // no final break
+        EXPECT_EQ(rows(), expected);
+    }
+    ASSERT_EQ(load(kHeader + "\r05/03/2030\tuno\n01/03/2030\tdue\r\n"), "");
+    EXPECT_EQ(rows(), expected);
+}
+
+TEST_F(DataFileTest, anEmptyLineIsAnEntryWithTheDefaultsAndAFinalBreakIsNot)
+{
+    ASSERT_EQ(load(kHeader + "\r\n\r\n05/03/2030\r\n\r\n"), "");
+    EXPECT_THAT(rows(), ElementsAre(kDefaults, kDefaults,
+                                    "05/03/2030||01/01/1900||0,00|0,00|0,00|| |261211134507"));
+    ASSERT_EQ(load(kHeader + "\n\n"), "");
+    EXPECT_THAT(rows(), ElementsAre(kDefaults));
+}
+
+TEST_F(DataFileTest, aNulByteEndsTheContent)
+{
+    ASSERT_EQ(load(kHeader + "\r\n05/03/2030\tuno\r\n" + std::string("\0", 1) + "06/03/2030\tdue\r\n"), "");
+    EXPECT_EQ(table.recordCount(), 1u);
+    ASSERT_EQ(load(kHeader + "\r\n05/03/2030\tun" + std::string("\0", 1) + "o\r\n"), "");
+    ASSERT_EQ(table.recordCount(), 1u);
+    EXPECT_EQ(table.textValue(table.rowAt(0), scad::kDescrizione), "un");
+}
+
+TEST_F(DataFileTest, theHeaderDecidesWhichCellFillsWhichField)
+{
+    // Another column order, an unknown column, LF line ends, rows out of order.
+    writeBytes(path, readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat"));
+    LoadDataFile(table, path);
+    EXPECT_THAT(rows(), ElementsAre("05/01/2030|prima|01/01/1900||0,00|150,00|0,00|150,00| |300101000001",
+                                    "10/01/2030|terza|01/01/1900||0,00|0,00|0,00|-5,00| |300101000003",
+                                    "10/01/2030|seconda|01/01/1900||0,00|0,00|0,00|| |300101000002"));
+}
+
+TEST_F(DataFileTest, ignoresUnknownNamesAndTheHiddenRecordNumber)
+{
+    ASSERT_EQ(load("RecId\tfoo\tD_SCADENZA\tDescrizione\r\n99\tx\t05/03/2030\tuno\r\n"), "");
+    EXPECT_THAT(rows(), ElementsAre("05/03/2030|uno|01/01/1900||0,00|0,00|0,00|| |261211134507"));
+    EXPECT_EQ(table.recId(table.rowAt(0)), 1);
+    ASSERT_EQ(load("foo\tbar\r\n1\t2\r\n"), "");  // names none of the fields
+    EXPECT_THAT(rows(), ElementsAre(kDefaults));
+}
+
+TEST_F(DataFileTest, emptyCellsAndShortLinesKeepTheDefaults)
+{
+    ASSERT_EQ(load(kHeader + "\r\n\t\t\t\t\t\t\t\t\t\r\n05/03/2030\tuno\r\n"), "");
+    EXPECT_THAT(rows(), ElementsAre(kDefaults, "05/03/2030|uno|01/01/1900||0,00|0,00|0,00|| |261211134507"));
+}
+
+TEST_F(DataFileTest, theLaterOfTwoCellsForOneFieldWinsWhenNotEmpty)
+{
+    ASSERT_EQ(load("descrizione\tDESCRIZIONE\r\na\tb\r\nc\t\r\n"), "");
+    std::vector<std::string> d;
+    for (std::size_t p = 0; p < table.recordCount(); ++p)
+        d.emplace_back(table.textValue(table.rowAt(p), scad::kDescrizione));
+    EXPECT_THAT(d, ElementsAre("b", "c"));
+}
+
+TEST_F(DataFileTest, cellsAreUsedUnchangedAndTextsCutToTheirWidth)
+{
+    const std::string longText(80, 'x');
+    ASSERT_EQ(load("d_scadenza\tdescrizione\timporto_attivo\tn_documento\r\n"
+                   " 05/03/2030 \t " + longText + "\t 12,5 \tcaff\xE8 \r\n"),
+              "");
+    ASSERT_EQ(table.recordCount(), 1u);
+    const platform::RowId r = table.rowAt(0);
+    EXPECT_EQ(table.dateValue(r, scad::kDScadenza), platform::makeDate(2030, 3, 5));
+    EXPECT_EQ(table.textValue(r, scad::kDescrizione), " " + std::string(74, 'x'));
+    EXPECT_EQ(table.amountValue(r, scad::kImportoAttivo), 12.5);
+    EXPECT_EQ(table.textValue(r, scad::kNDocumento), "caff\xE8 ");
+}
+
+TEST_F(DataFileTest, equalDatesKeepTheirFileOrder)
+{
+    ASSERT_EQ(load("d_scadenza\tdescrizione\n05/03/2030\ta\n01/03/2030\tb\n05/03/2030\tc\n01/03/2030\td\n"
+                   "05/03/2030\te\n"),
+              "");
+    std::vector<std::string> d;
+    std::vector<int> recIds;
+    for (std::size_t p = 0; p < table.recordCount(); ++p) {
+        d.emplace_back(table.textValue(table.rowAt(p), scad::kDescrizione));
+        recIds.push_back(table.recId(table.rowAt(p)));
+    }
+    EXPECT_THAT(d, ElementsAre("b", "d", "a", "c", "e"));
+    EXPECT_THAT(recIds, ElementsAre(2, 4, 1, 3, 5));
+    EXPECT_EQ(table.currentPosition(), 0u);
+}
+
+TEST_F(DataFileTest, aFileWithoutKeysGivesEveryEntryTheKeyOfTheMomentOfReading)
+{
+    ASSERT_EQ(load("d_scadenza\n05/03/2030\n06/03/2030\n"), "");
+    EXPECT_EQ(table.textValue(table.rowAt(0), scad::kNumScad), "261211134507");
+    EXPECT_EQ(table.textValue(table.rowAt(1), scad::kNumScad), "261211134507");
+}
+
+TEST_F(DataFileTest, loadingReplacesWhatTheTableHeld)
+{
+    addRow(1, "old", 1);
+    ASSERT_EQ(load(kHeader + "\r\n05/03/2030\tnew\r\n"), "");
+    ASSERT_EQ(table.recordCount(), 1u);
+    EXPECT_EQ(table.textValue(table.rowAt(0), scad::kDescrizione), "new");
+    EXPECT_EQ(table.recId(table.rowAt(0)), 1);
+}
+
+struct BadFile {
+    const char* name;
+    std::string bytes;
+    std::string message;
+    long line;
+    std::vector<std::string> kept;  // descriptions left in the table
+};
+
+TEST_F(DataFileTest, stopsAtABadLineKeepingTheEntriesBeforeIt)
+{
+    const BadFile cases[] = {
+        {"grouped amount", readBytes(SCAD_TEST_DATA "/fixtures/grouped_amount_line4.dat"),
+         "'1.234,50' is not a valid floating point value for field 't_documento'", 4, {"due", "uno"}},
+        {"bad date", "d_scadenza\tdescrizione\r\n05/03/2030\ta\r\n32/01/2030\tb\r\n01/01/2030\tc\r\n",
+         "'32/01/2030' is not a valid date", 3, {"a"}},
+        {"extra cell", "d_scadenza\tdescrizione\r\n05/03/2030\ta\t\r\n06/03/2030\tb\t\tx\r\n",
+         "List index out of bounds (2)", 3, {"a"}},
+        {"amount with letters", "importo_attivo\tdescrizione\n12,5\ta\n12,5 EUR\tb\n",
+         "'12,5 EUR' is not a valid floating point value for field 'importo_attivo'", 3, {"a"}},
+        {"bad first line", "d_scadenza\n2030-03-05\n", "'2030-03-05' is not a valid date", 2, {}},
+    };
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, c.bytes);
+        try {
+            LoadDataFile(table, path);
+            ADD_FAILURE() << "no error";
+        } catch (const DataFileReadError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.line(), c.line);
+        }
+        std::vector<std::string> d;
+        for (std::size_t p = 0; p < table.recordCount(); ++p)
+            d.emplace_back(table.textValue(table.rowAt(p), scad::kDescrizione));
+        EXPECT_EQ(d, c.kept);
+        EXPECT_EQ(table.state(), platform::TableState::Browse);
+        EXPECT_FALSE(table.controlsDisabled());
+        EXPECT_EQ(table.currentPosition(), c.kept.empty() ? platform::kNoPosition : 0u);
+    }
+}
+
+TEST_F(DataFileTest, aFileThatCannotBeOpenedSaysWhy)
+{
+    try {
+        LoadDataFile(table, dir + "missing.dat");
+        ADD_FAILURE() << "no error";
+    } catch (const DataFileReadError&) {
+        ADD_FAILURE() << "not a reading error";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + dir + "missing.dat\". No such file or directory");
+    }
+    fs::create_directory(dir + "folder.dat");
+    try {
+        LoadDataFile(table, dir + "folder.dat");
+        ADD_FAILURE() << "no error";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + dir + "folder.dat\". Is a directory");
+    }
+    EXPECT_TRUE(table.isOpen());
+    EXPECT_EQ(table.recordCount(), 0u);
+}
+
+TEST_F(DataFileTest, anUnreadableFileSaysPermissionDenied)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    writeBytes(path, kHeader + "\r\n");
+    ::chmod(path.c_str(), 0);
+    EXPECT_EQ(load(kHeader), "Cannot open file \"" + path + "\". Permission denied");
+}
+
+// --- Writing ---------------------------------------------------------------
+
+TEST_F(DataFileTest, anEmptyRegisterWritesTheHeaderLineAlone)
+{
+    ASSERT_EQ(save(), "");
+    EXPECT_EQ(readBytes(path), kHeader + "\r\n");
+}
+
+TEST_F(DataFileTest, writesEveryCellInItsTextForm)
+{
+    // The insert defaults, due 5 March 2030, a receivable of 150 with its balance set.
+    table.append();
+    table.field(scad::kDScadenza).setAsDate(platform::makeDate(2030, 3, 5));
+    table.field(scad::kImportoAttivo).setAsAmount(150);
+    table.field(scad::kSaldo).setAsAmount(150);
+    table.post();
+    // Values without a value, an empty flag, text with blanks and 1252 bytes.
+    table.append();
+    table.field(scad::kDScadenza).setAsDate(platform::makeDate(2030, 3, 6));
+    table.field(scad::kDataDocumento).clear();
+    table.field(scad::kTDocumento).clear();
+    table.field(scad::kTInserimento).setAsString("");
+    table.field(scad::kDescrizione).setAsString(" Caff\xE8 \x80 ");
+    table.field(scad::kImportoPassivo).setAsAmount(-0.004);
+    table.post();
+    ASSERT_EQ(save(), "");
+    EXPECT_EQ(readBytes(path), kHeader + "\r\n"
+                                   "05/03/2030\t\t01/01/1900\t\t0,00\t150,00\t0,00\t150,00\t \t261211134507\r\n"
+                                   "06/03/2030\t Caff\xE8 \x80 \t\t\t\t0,00\t0,00\t\t\t261211134507\r\n");
+}
+
+TEST_F(DataFileTest, writesUnderTheSettingsInForceAtTheTime)
+{
+    addRow(5, "a", 1234.5);
+    platform::setCurrentRegional({platform::DateOrder::MonthDayYear, '-', '.'});
+    ASSERT_EQ(save(), "");
+    EXPECT_EQ(readBytes(path), kHeader + "\r\n03-05-2030\ta\t01-01-1900\t\t0.00\t1234.50\t0.00\t1234.50\t \t261211134507\r\n");
+}
+
+TEST_F(DataFileTest, writingLeavesTheTableAsItWas)
+{
+    addRow(1, "a", 1);
+    addRow(2, "b", 2);
+    addRow(3, "c", 3);
+    table.moveTo(1);
+    struct Recorder : platform::TableObserver {
+        std::vector<platform::ChangeKind> kinds;
+        void tableChanged(const platform::Change& c) override { kinds.push_back(c.kind); }
+    } rec;
+    table.addObserver(&rec);
+    ASSERT_EQ(save(), "");
+    table.removeObserver(&rec);
+    EXPECT_EQ(table.currentPosition(), 1u);
+    EXPECT_EQ(table.state(), platform::TableState::Browse);
+    EXPECT_THAT(rec.kinds, ElementsAre(platform::ChangeKind::Reset));
+}
+
+TEST_F(DataFileTest, aClosedTableWritesNothing)
+{
+    table.close();
+    ASSERT_EQ(save(), "");
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(DataFileTest, whatIsWrittenReadsBackTheSame)
+{
+    addRow(9, " blanks around ", -12.5);
+    addRow(1, "tab\there\rand\nbreaks", 0.125);
+    addRow(9, "same date", 1e6);
+    table.append();
+    table.field(scad::kDescrizione).setAsString(std::string("\xE8\xE0\x80\x9C", 4));
+    table.field(scad::kSaldo).clear();
+    table.field(scad::kTInserimento).setAsString("S");
+    table.field(scad::kNumScad).setAsString("  key  ");
+    table.post();
+    const std::vector<std::string> before = rows();
+    ASSERT_EQ(save(), "");
+    const std::string bytes = readBytes(path);
+
+    platform::pinLocalNow(platform::LocalDateTime{2031, 1, 1, 0, 0, 0});  // read at another moment
+    table.close();
+    table.open();
+    LoadDataFile(table, path);
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(table.textValue(table.rowAt(1), scad::kDescrizione), "tab here and breaks");
+    // A second writing gives the very same bytes.
+    ASSERT_EQ(save(), "");
+    EXPECT_EQ(readBytes(path), bytes);
+}
+
+// --- Replacing the file safely -----------------------------------------------
+
+TEST_F(DataFileTest, replacesTheOldFileLeavingNothingElseBehind)
+{
+    writeBytes(path, "old content\r\n");
+    ::chmod(path.c_str(), 0640);
+    addRow(1, "a", 1);
+    ASSERT_EQ(save(), "");
+    EXPECT_EQ(readBytes(path).substr(0, 10), "d_scadenza");
+    EXPECT_THAT(filesInDir(), ElementsAre("Scaddata.dat"));
+    struct stat st{};
+    ::stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the old file's permissions stay
+}
+
+TEST_F(DataFileTest, writesThroughASymbolicLinkToItsTarget)
+{
+    fs::create_directory(dir + "real");
+    writeBytes(dir + "real/Scaddata.dat", "old\r\n");
+    fs::create_symlink(dir + "real/Scaddata.dat", path);
+    ASSERT_EQ(save(), "");
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(readBytes(dir + "real/Scaddata.dat"), kHeader + "\r\n");
+}
+
+TEST_F(DataFileTest, aPathThatCannotBeReplacedSaysWhyAndLeavesNoTemporaryFile)
+{
+    fs::create_directory(path);  // the target is a folder: even root cannot replace it
+    writeBytes(path + "/inside", "x");
+    EXPECT_EQ(save(), "Cannot create file \"" + path + "\". Is a directory");
+    EXPECT_THAT(filesInDir(), ElementsAre("Scaddata.dat"));
+    EXPECT_EQ(readBytes(path + "/inside"), "x");
+
+    const std::string missing = dir + "missing/Scaddata.dat";
+    try {
+        SaveDataFile(table, missing);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + missing + "\". No such file or directory");
+    }
+}
+
+TEST_F(DataFileTest, aReadOnlyFileOrFolderIsNotReplaced)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+    writeBytes(path, "old\r\n");
+    ::chmod(path.c_str(), 0444);
+    EXPECT_EQ(save(), "Cannot create file \"" + path + "\". Permission denied");
+    EXPECT_EQ(readBytes(path), "old\r\n");
+    ::chmod(path.c_str(), 0644);
+    ::chmod(dir.c_str(), 0555);
+    EXPECT_EQ(save(), "Cannot create file \"" + path + "\". Permission denied");
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(readBytes(path), "old\r\n");
+    EXPECT_THAT(filesInDir(), ElementsAre("Scaddata.dat"));
+}
+
+TEST_F(DataFileTest, aWriteThatFailsPartWayLeavesTheOldFileByteForByte)
+{
+    const std::string old = kHeader + "\r\n05/03/2030\tthe old register\r\n";
+    writeBytes(path, old);
+    for (int i = 0; i < 200; ++i) addRow(1 + i % 28, "row " + std::to_string(i), i);
+    // A file size limit makes the disk "full" after 4 KiB, for root too.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string message = save();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_THAT(filesInDir(), ElementsAre("Scaddata.dat"));
+    EXPECT_EQ(table.recordCount(), 200u);
+}
+
+} // namespace
