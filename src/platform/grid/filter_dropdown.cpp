@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
+#include <cstdint>
 
 #include "platform/grid/filter_text.h"
 #include "platform/grid/grid_texts.h"
@@ -14,34 +14,69 @@ ColumnValues columnValues(const MemTable& table, int field)
     ColumnValues out;
     if (field < 0 || !table.isOpen()) return out;
     const std::size_t n = table.recordCount();
-    const FieldType type = table.fieldDef(field).type;
-    if (type == FieldType::Text) {
-        // Most registers repeat their texts: keep each once before sorting.
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(1024);
+    out.type = table.fieldDef(field).type;
+    if (out.type == FieldType::Text) {
+        // Sorted on the first sixteen bytes packed into two numbers, the rest
+        // only on a tie: a million texts sort without chasing every pointer.
+        struct Entry {
+            std::uint64_t head, next;
+            std::string_view text;
+        };
+        const auto pack = [](std::string_view t, std::size_t from) {
+            std::uint64_t key = 0;
+            for (std::size_t i = from; i < from + 8; ++i)
+                key = (key << 8) | (i < t.size() ? static_cast<unsigned char>(t[i]) : 0u);
+            return key;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(n);
         for (std::size_t p = 0; p < n; ++p) {
             const RowId r = table.rowAt(p);
-            if (table.isNull(r, field)) out.hasBlanks = true;
-            else seen.insert(table.textValue(r, field));
+            if (table.isNull(r, field)) {
+                out.hasBlanks = true;
+                continue;
+            }
+            const std::string_view t = table.textValue(r, field);
+            entries.push_back({pack(t, 0), pack(t, 8), t});
         }
-        std::vector<std::string_view> texts(seen.begin(), seen.end());
-        std::sort(texts.begin(), texts.end());
-        out.values.reserve(texts.size());
-        for (std::string_view t : texts) out.values.push_back(textValue(t));
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            if (a.head != b.head) return a.head < b.head;
+            return a.next != b.next ? a.next < b.next : a.text < b.text;
+        });
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (i == 0 || entries[i].text != entries[i - 1].text) out.texts.push_back(entries[i].text);
         return out;
     }
-    std::vector<double> numbers;
-    numbers.reserve(n);
+    out.numbers.reserve(n);
     for (std::size_t p = 0; p < n; ++p) {
         const RowId r = table.rowAt(p);
         if (table.isNull(r, field)) out.hasBlanks = true;
-        else numbers.push_back(type == FieldType::Date ? table.dateValue(r, field) : table.amountValue(r, field));
+        else out.numbers.push_back(out.type == FieldType::Date ? table.dateValue(r, field) : table.amountValue(r, field));
     }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    out.values.reserve(numbers.size());
-    for (double d : numbers) out.values.push_back(type == FieldType::Date ? dateValue(static_cast<Date>(d)) : amountValue(d));
+    std::sort(out.numbers.begin(), out.numbers.end());
+    out.numbers.erase(std::unique(out.numbers.begin(), out.numbers.end()), out.numbers.end());
     return out;
+}
+
+FilterValue ColumnValues::at(std::size_t index) const
+{
+    switch (type) {
+    case FieldType::Text: return textValue(texts[index]);
+    case FieldType::Date: return dateValue(static_cast<Date>(numbers[index]));
+    case FieldType::Amount: return amountValue(numbers[index]);
+    }
+    return {};
+}
+
+std::size_t ColumnValues::find(const FilterValue& value) const
+{
+    if (value.null) return size();
+    if (type == FieldType::Text) {
+        auto it = std::lower_bound(texts.begin(), texts.end(), std::string_view(value.text));
+        return it != texts.end() && *it == value.text ? static_cast<std::size_t>(it - texts.begin()) : size();
+    }
+    auto it = std::lower_bound(numbers.begin(), numbers.end(), value.number);
+    return it != numbers.end() && *it == value.number ? static_cast<std::size_t>(it - numbers.begin()) : size();
 }
 
 ColumnDropDown::ColumnDropDown(FilterState& state, int column) : state_(state), column_(column)
@@ -53,7 +88,7 @@ ColumnDropDown::ColumnDropDown(FilterState& state, int column) : state_(state), 
     fixed_ = values_.hasBlanks ? 4 : 2;
 }
 
-std::size_t ColumnDropDown::count() const { return fixed_ + recent_.size() + values_.values.size(); }
+std::size_t ColumnDropDown::count() const { return fixed_ + recent_.size() + values_.size(); }
 
 ColumnDropDown::Kind ColumnDropDown::kind(std::size_t index) const
 {
@@ -77,7 +112,7 @@ std::string ColumnDropDown::text(std::size_t index) const
             return valueText(n.values[0], type_);
         return filterText(n, state_.columns());
     }
-    case Kind::Value: return valueText(values_.values[index - fixed_ - recent_.size()], type_);
+    case Kind::Value: return valueText(values_.at(index - fixed_ - recent_.size()), type_);
     }
     return {};
 }
@@ -93,11 +128,8 @@ std::size_t ColumnDropDown::currentIndex() const
         if (fixed_ == 4 && cond->op == FilterOperator::NotBlank) return 3;
     }
     if (!cond->group && cond->op == FilterOperator::Equal && cond->values.size() == 1 && !cond->values[0].null) {
-        const std::vector<FilterValue>& v = values_.values;
-        auto it = std::lower_bound(v.begin(), v.end(), cond->values[0],
-                                   [](const FilterValue& a, const FilterValue& b) { return Value::compare(a, b) < 0; });
-        if (it != v.end() && *it == cond->values[0])
-            return fixed_ + recent_.size() + static_cast<std::size_t>(it - v.begin());
+        const std::size_t at = values_.find(cond->values[0]);
+        if (at < values_.size()) return fixed_ + recent_.size() + at;
     }
     for (std::size_t i = 0; i < recent_.size(); ++i)
         if (recent_[i] == *cond) return fixed_ + i;
@@ -111,7 +143,7 @@ FilterNode ColumnDropDown::conditionAt(std::size_t index) const
     case Kind::NonBlanks: return FilterNode::makeCondition(column_, FilterOperator::NotBlank);
     case Kind::Recent: return recent_[index - fixed_];
     case Kind::Value:
-        return FilterNode::makeCondition(column_, FilterOperator::Equal, {values_.values[index - fixed_ - recent_.size()]});
+        return FilterNode::makeCondition(column_, FilterOperator::Equal, {values_.at(index - fixed_ - recent_.size())});
     default: return FilterNode::makeGroup();
     }
 }

@@ -15,10 +15,17 @@
 namespace platform::grid {
 
 // The distinct values of a table field: ascending as the grid sorts (dates
-// and amounts as numbers, texts by character code), and whether a row lacks one.
+// and amounts as numbers, texts by character code), and whether a row lacks
+// one. Texts point into the table: valid while it is unchanged.
 struct ColumnValues {
-    std::vector<FilterValue> values;
+    FieldType type = FieldType::Text;
+    std::vector<double> numbers;          // dates and amounts
+    std::vector<std::string_view> texts;  // texts
     bool hasBlanks = false;
+
+    std::size_t size() const { return type == FieldType::Text ? texts.size() : numbers.size(); }
+    FilterValue at(std::size_t index) const;
+    std::size_t find(const FilterValue& value) const;  // size() when absent
 };
 ColumnValues columnValues(const MemTable& table, int field);
 
