@@ -116,7 +116,11 @@ public:
             break;
         }
         case LineKind::GroupFooter:
-            appendSums(out, groupFooter_, levels_ - line.level + 1,
+            // Under the group's own rows, as the grid draws it: indented one
+            // level deeper than its group row.
+            if (line.level < levels_)
+                out += indent_[static_cast<std::size_t>(line.level)];
+            appendSums(out, groupFooter_, levels_ - line.level,
                        [&](int column) { return view_.groupFooterText(line, column); });
             break;
         }
