@@ -1,0 +1,180 @@
+#include "data/dm1.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/program_files.h"
+#include "platform/regional/regional_settings.h"
+
+// The data module finds its folder from the running executable and reads and
+// writes the data file there. So these tests copy this very test program into
+// a folder of its own and run the copy, which creates and destroys one data
+// module and notes what it saw in a log beside it.
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::string readBytes(const std::string& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeBytes(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+TEST(DataModuleChild, createsAndDestroysTheDataModule)
+{
+    const char* log = std::getenv("SCAD_DM1_CHILD_LOG");
+    if (!log) GTEST_SKIP() << "runs only as the copy started by the tests below";
+    platform::setCurrentRegional(platform::RegionalSettings::italian());
+    platform::pinLocalNow(platform::LocalDateTime{2026, 12, 11, 13, 45, 7});
+    std::ofstream out(log, std::ios::app);
+    {
+        TDM1 dm([&](const std::string& message) { out << "error: " << message << "\n"; });
+        out << "folder: " << ProgramDir << "\n";
+        out << "rows: " << dm.ScadData.recordCount() << "\n";
+        out << "current: " << dm.ScadData.currentPosition() << "\n";
+        out << "DM1: " << (DM1 == &dm ? "this" : "other") << "\n";
+    }
+    out << "DM1 after: " << (DM1 == nullptr ? "none" : "left") << "\n";
+}
+
+class DataModuleTest : public ::testing::Test {
+protected:
+    DataModuleTest()
+    {
+        char tmpl[] = "/tmp/dm1_test.XXXXXX";
+        folder = std::string(::mkdtemp(tmpl)) + "/";
+        dataFile = folder + "Scaddata.dat";
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        fs::copy_file(std::string(self, static_cast<std::size_t>(n)), folder + "scadenzario_child");
+    }
+    ~DataModuleTest() override
+    {
+        std::error_code ec;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(folder, ec);
+        if (!logDir.empty()) fs::remove_all(logDir, ec);
+    }
+
+    // Runs the copy once; returns the lines of its log.
+    std::vector<std::string> run()
+    {
+        const std::string log = logFolder() + "log.txt";
+        fs::remove(log);
+        const std::string command = "SCAD_DM1_CHILD_LOG='" + log + "' '" + folder +
+            "scadenzario_child' --gtest_filter=DataModuleChild.* >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::vector<std::string> lines;
+        std::istringstream in(readBytes(log));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    // The log lives apart from the program folder, so that it never shows
+    // among the files the data module leaves there.
+    std::string logFolder()
+    {
+        if (logDir.empty()) {
+            char tmpl[] = "/tmp/dm1_log.XXXXXX";
+            logDir = std::string(::mkdtemp(tmpl)) + "/";
+        }
+        return logDir;
+    }
+
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string folder, dataFile, logDir;
+};
+
+const std::string kHeader =
+    "d_scadenza\tdescrizione\tdata_documento\tn_documento\tt_documento\timporto_attivo\t"
+    "importo_passivo\tsaldo\tt_inserimento\tNumScad\r\n";
+
+TEST_F(DataModuleTest, startsEmptyWithoutAFileAndWritesTheHeaderAtTheEnd)
+{
+    EXPECT_THAT(run(), ElementsAre("folder: " + folder, "rows: 0", "current: " + std::to_string(platform::kNoPosition),
+                                   "DM1: this", "DM1 after: none"));
+    EXPECT_EQ(readBytes(dataFile), kHeader);
+}
+
+TEST_F(DataModuleTest, rewritesAFileInTheFormItWrites)
+{
+    writeBytes(dataFile, readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat"));
+    EXPECT_THAT(run(), ElementsAre("folder: " + folder, "rows: 3", "current: 0", "DM1: this", "DM1 after: none"));
+    EXPECT_EQ(readBytes(dataFile),
+              kHeader + "05/01/2030\tprima\t01/01/1900\t\t0,00\t150,00\t0,00\t150,00\t \t300101000001\r\n"
+                        "10/01/2030\tterza\t01/01/1900\t\t0,00\t0,00\t0,00\t-5,00\t \t300101000003\r\n"
+                        "10/01/2030\tseconda\t01/01/1900\t\t0,00\t0,00\t0,00\t\t \t300101000002\r\n");
+}
+
+TEST_F(DataModuleTest, keepsACopyOfAFileReadOnlyInPartNeverOverwritingAnEarlierCopy)
+{
+    const std::string original = readBytes(SCAD_TEST_DATA "/fixtures/grouped_amount_line4.dat");
+    const std::string copy = dataFile + ".bak-20261211-134507";
+    for (const std::string& name : {copy, copy + "-2"}) {
+        SCOPED_TRACE(name);
+        writeBytes(dataFile, original);
+        const auto log = run();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[0], "error: '1.234,50' is not a valid floating point value for field 't_documento'.");
+        EXPECT_EQ(log[1], "La lettura del file si è fermata alla riga 4: il file originale è stato conservato "
+                          "intatto in \"" + name + "\".");
+        EXPECT_EQ(readBytes(name), original);
+        // The entries before the bad line are written back.
+        EXPECT_THAT(readBytes(dataFile), HasSubstr("\tdue\t"));
+        EXPECT_THAT(readBytes(dataFile), ::testing::Not(HasSubstr("\ttre\t")));
+    }
+    EXPECT_EQ(readBytes(copy), original);
+    EXPECT_THAT(files(), ElementsAre("Scaddata.dat", "Scaddata.dat.bak-20261211-134507",
+                                     "Scaddata.dat.bak-20261211-134507-2", "scadenzario_child"));
+}
+
+TEST_F(DataModuleTest, reportsAFileThatCannotBeOpenedOrReplaced)
+{
+    fs::create_directory(dataFile);
+    const auto log = run();
+    EXPECT_THAT(log, ::testing::Contains("error: Cannot open file \"" + dataFile + "\". Is a directory"));
+    EXPECT_THAT(log, ::testing::Contains("error: Cannot create file \"" + dataFile + "\". Is a directory"));
+    EXPECT_THAT(files(), ElementsAre("Scaddata.dat", "scadenzario_child"));
+}
+
+TEST_F(DataModuleTest, leavesTheFileAloneWhenNoCopyOfItCanBeKept)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+    const std::string original = readBytes(SCAD_TEST_DATA "/fixtures/grouped_amount_line4.dat");
+    writeBytes(dataFile, original);
+    ::chmod(folder.c_str(), 0555);
+    const auto log = run();
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], "La lettura del file si è fermata alla riga 4 e non è stato possibile conservarne una copia "
+                      "(Permission denied): alla chiusura il file non verrà sovrascritto.");
+    EXPECT_THAT(log, ::testing::Not(::testing::Contains(HasSubstr("Cannot create file"))));
+    EXPECT_EQ(readBytes(dataFile), original);
+}
+
+} // namespace
