@@ -55,7 +55,7 @@ public:
         const std::string outerIndent = open(look(looks.defaultStyle, Alignment::Center, Left));
         const std::string innerIndent = open(look(looks.defaultStyle, Alignment::Center, 0));
         for (int k = 0; k < levels_; ++k)
-            indent_.push_back((k == 0 ? outerIndent : innerIndent) + "&nbsp;</td>");
+            indent_.push_back((k == 0 ? outerIndent : innerIndent) + "&nbsp;");
         groupMark_ = open(look(looks.defaultStyle, Alignment::Center, Left | Top | Bottom));
         groupText_ = open(look(looks.defaultStyle, Alignment::Left, Top | Right | Bottom));
     }
@@ -81,15 +81,14 @@ public:
             appendWidthCell(out, looks_.indentWidth);
         for (int c : columns_)
             appendWidthCell(out, view_.columnWidth(c));
-        out += "</tr>\n";
+        out += '\n';
         // The header row; its first caption also spans the indent columns.
         out += "<tr>";
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             appendOpen(out, header_[i], i == 0 ? levels_ + 1 : 1);
             appendHtmlCellText(out, view_.column(columns_[i]).caption);
-            out += "</td>";
         }
-        out += "</tr>\n";
+        out += '\n';
     }
 
     void appendLine(std::string& out, const Line& line) const
@@ -102,17 +101,14 @@ public:
             for (std::size_t i = 0; i < columns_.size(); ++i) {
                 out += content_[i];
                 appendHtmlCellText(out, view_.cellText(line.row, columns_[i]));
-                out += "</td>";
             }
             break;
         case LineKind::Group: {
             out += groupMark_;
             out += view_.expanded(line) ? "-" : "+";
-            out += "</td>";
             const int span = levels_ - line.level - 1 + static_cast<int>(columns_.size());
             appendOpen(out, groupText_, span);
             appendHtmlCellText(out, view_.groupText(line));
-            out += "</td>";
             break;
         }
         case LineKind::GroupFooter:
@@ -124,14 +120,14 @@ public:
                        [&](int column) { return view_.groupFooterText(line, column); });
             break;
         }
-        out += "</tr>\n";
+        out += '\n';
     }
 
     void appendFoot(std::string& out) const
     {
         out += "<tr>";
         appendSums(out, footer_, levels_ + 1, [&](int column) { return view_.footerText(column); });
-        out += "</tr>\n</table>\n</body>\n</html>\n";
+        out += "\n</table>\n</body>\n</html>\n";
     }
 
 private:
@@ -166,7 +162,9 @@ private:
         return l;
     }
 
-    std::string open(const HtmlLook& look) const { return "<td class=\"" + styles_.classOf(look) + "\">"; }
+    // End tags of cells and rows are left out, as HTML allows: a million
+    // rows make a quarter less to write.
+    std::string open(const HtmlLook& look) const { return "<td class=" + styles_.classOf(look) + ">"; }
 
     // `cell` with a column span in front of its ">" when it spans more than one.
     static void appendOpen(std::string& out, const std::string& cell, int span)
@@ -176,16 +174,16 @@ private:
             return;
         }
         out.append(cell, 0, cell.size() - 1);
-        out += " colspan=\"";
+        out += " colspan=";
         out += std::to_string(span);
-        out += "\">";
+        out += '>';
     }
 
     static void appendWidthCell(std::string& out, int width)
     {
         out += "<td style=\"width:";
         out += std::to_string(width);
-        out += "px\"></td>";
+        out += "px\">";
     }
 
     // A footer line: under each column its text, the first cell spanning
@@ -196,7 +194,6 @@ private:
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             appendOpen(out, cells[i], i == 0 ? firstSpan : 1);
             appendHtmlCellText(out, textOf(columns_[i]));
-            out += "</td>";
         }
     }
 
@@ -242,7 +239,9 @@ void exportGridHtml(GridView& view, const HtmlGridLooks& looks, const std::strin
     view.expandAll();
     platform::ReplacingFile file(path);
     writeGridPage(view, looks, path, [&](std::string_view piece) { file.write(piece); });
-    file.commit();
+    // The page is made again by every export and read at once by the
+    // browser: waiting for the disk would only make the user wait.
+    file.commit(platform::ReplacingFile::Durability::Cache);
 }
 
 } // namespace output

@@ -61,9 +61,10 @@ void ReplacingFile::write(std::string_view data)
     }
 }
 
-void ReplacingFile::commit()
+void ReplacingFile::commit(Durability durability)
 {
-    if (::fsync(fd_) != 0)
+    const bool disk = durability == Durability::Disk;
+    if (disk && ::fsync(fd_) != 0)
         fail(errno);
     const int fd = fd_;
     fd_ = -1;
@@ -72,6 +73,8 @@ void ReplacingFile::commit()
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
         fail(errno);
     temp_.clear();
+    if (!disk)
+        return;
     const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -20,9 +20,14 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     void write(std::string_view data);
-    // Flushes the file to disk, renames it over the old one and flushes the
-    // folder, so the new content is there whole after a crash too.
-    void commit();
+
+    enum class Durability {
+        Disk,   // the new content is on disk, whole, also after a crash
+        Cache,  // the old or the new content for every reader; a crash may lose the new one
+    };
+    // Renames the file over the old one; with Disk the file is flushed to
+    // disk first and the folder after.
+    void commit(Durability durability = Durability::Disk);
 
 private:
     [[noreturn]] void fail(int error) const;

@@ -1,0 +1,175 @@
+// The HTML export of a register of a million rows: the grid as the
+// program arranges it at start (nine columns, no sorting or grouping),
+// then sorted and grouped by due date and settled flag, each written to a
+// page beside the old one. Prints seconds (wall and processor) and the
+// page's size; with --tsv writes the same displayed rows as TAB-separated
+// text for the peer comparison (html_export_peers.sh).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "data/data_file.h"
+#include "data/scad_fields.h"
+#include "output/html_export.h"
+#include "platform/dataset/data_source.h"
+#include "platform/dataset/mem_table.h"
+#include "platform/grid/grid_view.h"
+#include "register_generator.h"
+
+using namespace platform;
+using namespace platform::grid;
+
+namespace {
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The register's nine columns with the looks the schedule grid gives them.
+std::vector<ColumnDef> columns()
+{
+    auto col = [](const char* caption, const char* field, int width, Alignment cell, Alignment header, int content,
+                  int headerStyle, bool summed, bool linked) {
+        ColumnDef d;
+        d.caption = caption;
+        d.fieldName = field;
+        d.designWidth = width;
+        d.cellAlignment = cell;
+        d.headerAlignment = header;
+        d.contentStyle = content;
+        d.headerStyle = headerStyle;
+        d.summed = summed;
+        d.linkedToGroupSums = linked;
+        return d;
+    };
+    using A = Alignment;
+    return {col("D.Scad.", "d_scadenza", 70, A::Left, A::Left, 0, 1, false, true),
+            col("Descrizione", "descrizione", 210, A::Left, A::Left, 0, 1, false, true),
+            col("N.Doc.", "n_documento", 76, A::Right, A::Left, 0, 1, false, true),
+            col("D.Doc.", "data_documento", 74, A::Left, A::Left, 0, 1, false, true),
+            col("T.Doc.", "t_documento", 78, A::Right, A::Left, 0, 1, false, false),
+            col("ATTIVO", "importo_attivo", 89, A::Right, A::Center, 2, 3, true, false),
+            col("PASSIVO", "importo_passivo", 86, A::Right, A::Center, 2, 3, true, false),
+            col("SALDO", "saldo", 72, A::Right, A::Left, 2, 3, true, false),
+            col("S", "t_inserimento", 29, A::Center, A::Left, 4, 5, false, true)};
+}
+
+std::vector<CellStyle> styles()
+{
+    using R = Color::Role;
+    return {{"cxStyle2", Color::system(R::Window), "HE_TERMINAL", 12, false, Color::fromRgb(0x00008A), true},
+            {"cxStyle3", Color::system(R::ThreeDLight), "Tahoma", 12, true, Color::fromRgb(0x008000), true},
+            {"cxStyle12", Color::system(R::TooltipBase), "HE_TERMINAL", 12, false, Color::fromRgb(0x00008A), true},
+            {"cxStyle13", Color::system(R::TooltipBase), "Tahoma", 12, true, Color::fromRgb(0x00008A), true},
+            {"cxStyle16", Color::system(R::ThreeDLight), "HE_TERMINAL", 13, false, Color::fromRgb(0xBB0000), true},
+            {"cxStyle17", Color::fromRgb(0xBB0000), "Tahoma", 12, true, Color::fromRgb(0xFFFFFF), true}};
+}
+
+struct Timing {
+    double wall, cpu, mb;
+};
+
+Timing timeExport(GridView& view, const output::HtmlGridLooks& looks, const std::string& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = cpuSeconds();
+    output::exportGridHtml(view, looks, path);
+    Timing t{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpuSeconds() - cpu, 0};
+    struct stat st{};
+    ::stat(path.c_str(), &st);
+    t.mb = static_cast<double>(st.st_size) / 1e6;
+    return t;
+}
+
+// The rows as the grid shows them, TAB-separated, captions first.
+bool writeTsv(const GridView& view, const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::string out;
+    for (int c : view.headerColumns()) {
+        if (!out.empty()) out += '\t';
+        out += view.column(c).caption;
+    }
+    out += "\r\n";
+    for (std::size_t i = 0; i < view.lineCount(); ++i) {
+        const Line l = view.line(i);
+        bool first = true;
+        for (int c : view.headerColumns()) {
+            if (!first) out += '\t';
+            first = false;
+            out += view.cellText(l.row, c);
+        }
+        out += "\r\n";
+        if (out.size() > (1u << 20)) {
+            std::fwrite(out.data(), 1, out.size(), f);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), f);
+    return std::fclose(f) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::size_t rows = 1000000;
+    std::string tsv;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--rows")) rows = std::strtoul(argv[i + 1], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--tsv")) tsv = argv[i + 1];
+    }
+    setCurrentRegional(RegionalSettings::italian());
+    char dirTemplate[] = "/tmp/html_export_bench.XXXXXX";
+    const std::string dir = ::mkdtemp(dirTemplate);
+    const std::string data = dir + "/Scaddata.dat";
+    if (!bench::RegisterGenerator(true).writeFile(data, rows)) {
+        std::perror(data.c_str());
+        return 1;
+    }
+    MemTable table(scad::scheduleFields());
+    table.setSortedField("d_scadenza");
+    table.setKeyField("NumScad");
+    table.afterInsert = [&] { scad::applyInsertDefaults(table); };
+    table.open();
+    LoadDataFile(table, data);
+    ::unlink(data.c_str());
+    DataSource source(&table);
+    GridView view(source, columns(), styles());
+    view.setAvailableWidth(1100);
+    output::HtmlGridLooks looks;
+    looks.systemColor = output::classicSystemColor;
+    looks.defaultStyle.background = Color::system(Color::Role::ButtonFace);
+    looks.footerStyle = 1;
+
+    const std::string page = dir + "/ScadLst.html";
+    std::printf("HTML export, %zu rows\n", table.recordCount());
+    Timing t = timeExport(view, looks, page);
+    std::printf("  as at start (ungrouped)          wall %6.3f s  cpu %6.3f s  %7.1f MB\n", t.wall, t.cpu, t.mb);
+    if (!tsv.empty() && !writeTsv(view, tsv)) {
+        std::perror(tsv.c_str());
+        return 1;
+    }
+    view.clickHeader(1, GridView::ClickModifier::None);
+    view.groupBy(0, 0);
+    view.groupBy(8, 1);
+    view.collapseAll();
+    t = timeExport(view, looks, page);
+    std::printf("  sorted, grouped on two levels    wall %6.3f s  cpu %6.3f s  %7.1f MB  (%zu lines)\n", t.wall,
+                t.cpu, t.mb, view.lineCount());
+    t = timeExport(view, looks, page);
+    std::printf("  the same again (file replaced)   wall %6.3f s  cpu %6.3f s  %7.1f MB\n", t.wall, t.cpu, t.mb);
+    ::unlink(page.c_str());
+    ::rmdir(dir.c_str());
+    return 0;
+}
