@@ -1,0 +1,87 @@
+#include "app/session_restore.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "data/data_file.h"
+#include "data/dm1.h"
+#include "data/program_files.h"
+#include "data/recovery_copy.h"
+#include "data/scad_fields.h"
+#include "platform/error.h"
+#include "platform/qt/application.h"
+#include "platform/qt/error_box.h"
+#include "platform/regional/regional_settings.h"
+
+namespace {
+
+std::string modifiedAt(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    std::tm local{};
+    ::localtime_r(&st.st_mtime, &local);
+    char time[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    return platform::formatDate(platform::makeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)) + " alle "
+        + time;
+}
+
+bool userWantsRestore(const std::string& copy)
+{
+    const std::string folder = copy.substr(0, copy.rfind('/') + 1);
+    const QString text = QString::fromUtf8(
+        "All'ultima chiusura il registro delle scadenze non è stato salvato nel file dei dati: "
+        "è stata trovata una copia di recupero con modifiche non salvate (del " + modifiedAt(copy) + ").\n\n"
+        "Ripristinare le modifiche non salvate?\n\n"
+        "Rispondendo No, la copia di recupero viene conservata con la data nel nome nella cartella \""
+        + folder + "\".");
+    QMessageBox box(QMessageBox::Question, platform::qt::applicationTitle(), text, QMessageBox::NoButton);
+    QPushButton* yes = box.addButton(QMessageBox::Yes);
+    QPushButton* no = box.addButton(QMessageBox::No);
+    yes->setText(QString::fromUtf8("Sì"));
+    no->setText(QStringLiteral("No"));
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void setAside(const std::string& copy)
+{
+    try {
+        SetRecoveryCopyAside(copy);
+    } catch (const platform::Error& e) {
+        platform::qt::showErrorBox("Non è stato possibile conservare la copia di recupero \"" + copy + "\": "
+                                   + e.what());
+    }
+}
+
+} // namespace
+
+void OfferRecoveryCopy(TDM1& dm)
+{
+    const std::optional<std::string> copy = NewerRecoveryCopy(ProgramDir, ProgramDir + DataFileName);
+    if (!copy) return;
+    if (!userWantsRestore(*copy)) {
+        setAside(*copy);
+        return;
+    }
+    // Read it on the side first: a copy that does not read through (other
+    // regional settings since it was written) must not half-replace the
+    // register that was read from the data file.
+    try {
+        platform::MemTable trial(scad::scheduleFields());
+        trial.open();
+        LoadDataFile(trial, *copy);
+    } catch (const platform::Error& e) {
+        platform::qt::showErrorBox(std::string(e.what()) + ".\nLa copia di recupero non è stata ripristinata.");
+        setAside(*copy);
+        return;
+    }
+    LoadDataFile(dm.ScadData, *copy);
+}

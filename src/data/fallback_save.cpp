@@ -1,0 +1,26 @@
+#include "data/fallback_save.h"
+
+#include "data/data_file.h"
+#include "data/recovery_copy.h"
+#include "platform/error.h"
+
+std::string FallbackSaveMessage(const std::string& dataFileError, platform::MemTable& table,
+                                const std::string& programDir)
+{
+    std::string text = dataFileError;
+    if (text.empty() || static_cast<unsigned char>(text.back()) > '.') text += '.';
+    text += '\n';
+    const std::string copy = RecoveryCopyPath(programDir);
+    if (copy.empty()) {
+        return text + "Non è stato trovato alcun posto scrivibile per salvare altrove il registro: "
+                      "le modifiche di questa sessione sono andate perse.";
+    }
+    try {
+        SaveDataFile(table, copy);
+    } catch (const platform::Error& e) {
+        return text + "Non è stato possibile salvare il registro neppure in \"" + copy + "\" (" + e.what()
+            + "): le modifiche di questa sessione sono andate perse.";
+    }
+    return text + "Il registro di questa sessione non è andato perso: è stato salvato in \"" + copy
+        + "\". Al prossimo avvio il programma proporrà di ripristinarlo.";
+}

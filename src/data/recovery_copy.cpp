@@ -1,0 +1,160 @@
+#include "data/recovery_copy.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/error.h"
+#include "platform/regional/regional_settings.h"
+
+namespace {
+
+std::string withSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+    return folder;
+}
+
+std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return withSlash(home);
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/')
+        return withSlash(pw->pw_dir);
+    return {};
+}
+
+// mkdir -p, private to the user: the copies hold the whole register.
+bool makeFolders(const std::string& folder)
+{
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st{};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writableFolder(const std::string& folder)
+{
+    return !folder.empty() && makeFolders(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string systemReason(int err) { return std::strerror(err); }
+
+} // namespace
+
+std::string RecoveryFolder()
+{
+    std::string data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        data = withSlash(xdg);
+    else if (const std::string home = homeFolder(); !home.empty())
+        data = home + ".local/share/";
+    if (!data.empty() && writableFolder(data + "Scadenzario/")) return data + "Scadenzario/";
+    if (const std::string home = homeFolder(); writableFolder(home)) return home;
+    return {};
+}
+
+std::string ProgramDirTag(const std::string& programDir)
+{
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (const unsigned char c : programDir) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char tag[17];
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(h));
+    return tag;
+}
+
+std::string RecoveryCopyPath(const std::string& programDir)
+{
+    const std::string folder = RecoveryFolder();
+    if (folder.empty()) return {};
+    return folder + "Scaddata-recupero-" + ProgramDirTag(programDir) + ".dat";
+}
+
+std::optional<std::string> NewerRecoveryCopy(const std::string& programDir, const std::string& dataPath)
+{
+    const std::string copy = RecoveryCopyPath(programDir);
+    struct stat c{};
+    if (copy.empty() || ::stat(copy.c_str(), &c) != 0 || !S_ISREG(c.st_mode)) return std::nullopt;
+    struct stat d{};
+    if (::stat(dataPath.c_str(), &d) != 0 || !S_ISREG(d.st_mode)) return copy;
+    if (c.st_mtim.tv_sec != d.st_mtim.tv_sec) {
+        if (c.st_mtim.tv_sec > d.st_mtim.tv_sec) return copy;
+    } else if (c.st_mtim.tv_nsec > d.st_mtim.tv_nsec) {
+        return copy;
+    }
+    // The data file was written after the copy: the copy has nothing newer,
+    // but it is kept aside rather than thrown away.
+    try {
+        SetRecoveryCopyAside(copy);
+    } catch (const platform::Error&) {
+    }
+    return std::nullopt;
+}
+
+std::string SetRecoveryCopyAside(const std::string& copyPath)
+{
+    const platform::LocalDateTime now = platform::localNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second);
+    const std::size_t dot = copyPath.rfind('.');
+    const std::string stem = dot == std::string::npos ? copyPath : copyPath.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : copyPath.substr(dot);
+    for (int n = 1;; ++n) {
+        const std::string aside = stem + stamp + (n == 1 ? std::string() : "-" + std::to_string(n)) + ext;
+        // link() never replaces an existing name, unlike rename().
+        if (::link(copyPath.c_str(), aside.c_str()) == 0) {
+            ::unlink(copyPath.c_str());
+            return aside;
+        }
+        if (errno != EEXIST) throw platform::Error(systemReason(errno));
+    }
+}
+
+void RemoveRecoveryCopy(const std::string& programDir)
+{
+    const std::string copy = RecoveryCopyPath(programDir);
+    if (!copy.empty()) ::unlink(copy.c_str());
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view content)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    std::string temp = (slash == std::string::npos ? std::string() : folder) + "."
+        + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) throw platform::Error(systemReason(errno));
+    int err = 0;
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(temp.c_str());
+        throw platform::Error(systemReason(err));
+    }
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}

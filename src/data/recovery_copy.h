@@ -1,0 +1,39 @@
+#pragma once
+// The recovery copy of the register: a file in the data-file format kept in
+// a writable place outside the program folder, one name per program folder,
+// so that neither a crash nor a failed end-of-run write loses the register.
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The folder for recovery copies, ending with "/": $XDG_DATA_HOME/Scadenzario/
+// or ~/.local/share/Scadenzario/ (created when missing), else the home
+// folder. Empty when there is no writable place.
+std::string RecoveryFolder();
+
+// The recovery copy for the register in `programDir`; empty when there is
+// no recovery folder. Different program folders give different names.
+std::string RecoveryCopyPath(const std::string& programDir);
+
+// Sixteen hexadecimal digits that stand for `programDir` in file names.
+std::string ProgramDirTag(const std::string& programDir);
+
+// The recovery copy of `programDir`'s register when there is one and it is
+// newer than the data file at `dataPath` (or the data file is missing or
+// unreadable as a file).
+std::optional<std::string> NewerRecoveryCopy(const std::string& programDir, const std::string& dataPath);
+
+// Renames a recovery copy to a name with the date and time in it, beside
+// it, never over another file. Returns the new path; throws
+// platform::Error with the system's reason.
+std::string SetRecoveryCopyAside(const std::string& copyPath);
+
+// Removes the recovery copy of `programDir`'s register, if any: the data
+// file now holds everything.
+void RemoveRecoveryCopy(const std::string& programDir);
+
+// Writes `content` to `path` through a temporary file in the same folder,
+// flushed and renamed over the old file, then flushes the folder: the file
+// is always either the old one or the new one. Throws platform::Error with
+// the system's reason; on failure no temporary file is left.
+void WriteFileAtomically(const std::string& path, std::string_view content);

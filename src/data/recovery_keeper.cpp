@@ -1,0 +1,124 @@
+#include "data/recovery_keeper.h"
+
+#include "data/recovery_copy.h"
+#include "platform/error.h"
+
+using platform::ChangeKind;
+
+RecoveryKeeper::RecoveryKeeper(platform::MemTable& table, std::string copyPath, Clock::duration delay)
+    : table_(table), path_(std::move(copyPath)), delay_(delay)
+{
+    table_.addObserver(this);
+}
+
+RecoveryKeeper::~RecoveryKeeper()
+{
+    table_.removeObserver(this);
+    if (writer_.joinable()) writer_.join();
+}
+
+void RecoveryKeeper::tableChanged(const platform::Change& change)
+{
+    // Only stored rows go into the copy: moving the cursor or typing into
+    // the pending row changes nothing in it.
+    switch (change.kind) {
+    case ChangeKind::Reset:
+    case ChangeKind::RowInserted:
+    case ChangeKind::RowChanged:
+    case ChangeKind::RowDeleted:
+        break;
+    default:
+        return;
+    }
+    if (path_.empty() || dirty_) return;
+    dirty_ = true;
+    dueAt_ = Clock::now() + delay_;
+    if (wantsWork) wantsWork();
+}
+
+bool RecoveryKeeper::writerBusy()
+{
+    if (!writer_.joinable()) return false;
+    if (!writerDone_.load()) return true;
+    writer_.join();
+    return false;
+}
+
+void RecoveryKeeper::startPass()
+{
+    dirty_ = false;
+    building_ = true;
+    rs_ = platform::currentRegional();
+    const std::size_t count = table_.isOpen() ? table_.recordCount() : 0;
+    rows_.resize(count);
+    for (std::size_t pos = 0; pos < count; ++pos) rows_[pos] = table_.rowAt(pos);
+    next_ = 0;
+    text_.clear();
+    text_.reserve(64 + count * 96);
+    const int fields = table_.fieldCount();
+    for (int f = 0; f < fields; ++f) {
+        if (f > 0) text_.push_back('\t');
+        text_.append(table_.fieldDef(f).name);
+    }
+    text_.append("\r\n");
+}
+
+bool RecoveryKeeper::buildSlice(Clock::time_point until)
+{
+    const int fields = table_.fieldCount();
+    while (next_ < rows_.size()) {
+        const std::size_t end = std::min(rows_.size(), next_ + 512);
+        for (; next_ < end; ++next_) {
+            const platform::RowId row = rows_[next_];
+            if (!table_.rowExists(row)) continue;
+            for (int f = 0; f < fields; ++f) {
+                if (f > 0) text_.push_back('\t');
+                table_.appendDisplayText(text_, row, f, rs_);
+            }
+            text_.append("\r\n");
+        }
+        if (next_ < rows_.size() && Clock::now() >= until) return false;
+    }
+    return true;
+}
+
+std::optional<RecoveryKeeper::Clock::duration> RecoveryKeeper::work(Clock::duration budget)
+{
+    using namespace std::chrono_literals;
+    const Clock::time_point now = Clock::now();
+    if (writerBusy()) return 20ms;
+    if (!building_) {
+        if (!dirty_) return std::nullopt;
+        if (now < dueAt_) return dueAt_ - now;
+        startPass();
+    }
+    if (!buildSlice(now + budget)) return Clock::duration::zero();
+
+    building_ = false;
+    rows_ = {};
+    writerDone_ = false;
+    writer_ = std::thread([this, text = std::move(text_)] {
+        try {
+            WriteFileAtomically(path_, text);
+            ++written_;
+            failed_ = false;
+        } catch (const platform::Error&) {
+            failed_ = true;
+        }
+        writerDone_ = true;
+    });
+    text_ = {};
+    return 20ms;  // to collect the writer, and to see whether changes came meanwhile
+}
+
+void RecoveryKeeper::writeNow()
+{
+    if (writer_.joinable()) writer_.join();
+    startPass();
+    buildSlice(Clock::time_point::max());
+    building_ = false;
+    WriteFileAtomically(path_, text_);
+    ++written_;
+    text_ = {};
+    rows_ = {};
+}

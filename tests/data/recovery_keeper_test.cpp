@@ -1,0 +1,327 @@
+// The recovery copy: where it goes, how the keeper keeps it up to date, and
+// the end-of-run fallback that writes the register there.
+#include "data/recovery_keeper.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "data/data_file.h"
+#include "data/fallback_save.h"
+#include "data/recovery_copy.h"
+#include "data/scad_fields.h"
+#include "platform/error.h"
+#include "platform/regional/regional_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string readBytes(const std::string& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeBytes(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+std::string tempFolder()
+{
+    char tmpl[] = "/tmp/recovery_test.XXXXXX";
+    return std::string(::mkdtemp(tmpl)) + "/";
+}
+
+// An environment variable set for one test and put back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class RecoveryTest : public ::testing::Test {
+protected:
+    RecoveryTest()
+        : root(tempFolder()), xdg("XDG_DATA_HOME", root + "data"), home("HOME", root + "home"), table(scad::scheduleFields())
+    {
+        fs::create_directories(root + "home");
+        platform::setCurrentRegional(platform::RegionalSettings::italian());
+        platform::pinLocalNow(platform::LocalDateTime{2026, 12, 11, 13, 45, 7});
+        table.setSortedField("d_scadenza");
+        table.setKeyField("NumScad");
+        table.afterInsert = [this] { scad::applyInsertDefaults(table); };
+        table.open();
+    }
+    ~RecoveryTest() override
+    {
+        platform::pinLocalNow(std::nullopt);
+        fs::remove_all(root);
+    }
+
+    void addRow(const std::string& due, const std::string& description)
+    {
+        table.append();
+        table.fieldByName("d_scadenza").setAsString(due);
+        table.fieldByName("descrizione").setAsString(description);
+        table.post();
+    }
+
+    // The register as the data file writer writes it.
+    std::string savedText()
+    {
+        const std::string p = root + "expected.dat";
+        SaveDataFile(table, p);
+        return readBytes(p);
+    }
+
+    // Calls work() until the keeper has nothing more to do, the way the
+    // event loop's timer would.
+    static void runUntilIdle(RecoveryKeeper& keeper, std::chrono::nanoseconds budget = 8ms)
+    {
+        for (int i = 0; i < 100000; ++i) {
+            const auto next = keeper.work(budget);
+            if (!next) return;
+            if (*next > 0ns) std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(*next, 5ms));
+        }
+        FAIL() << "the keeper never became idle";
+    }
+
+    std::string root;
+    ScopedEnv xdg;
+    ScopedEnv home;
+    platform::MemTable table;
+};
+
+TEST_F(RecoveryTest, shouldPlaceCopiesInTheUsersDataFolderWithOneNamePerProgramFolder)
+{
+    EXPECT_EQ(RecoveryFolder(), root + "data/Scadenzario/");
+    const std::string a = RecoveryCopyPath("/opt/scadenzario/");
+    EXPECT_EQ(a.rfind(root + "data/Scadenzario/Scaddata-recupero-", 0), 0u) << a;
+    EXPECT_EQ(a, RecoveryCopyPath("/opt/scadenzario/"));
+    EXPECT_NE(a, RecoveryCopyPath("/opt/scadenzario2/"));
+    EXPECT_NE(a, RecoveryCopyPath("/home/anna/scadenzario/"));
+}
+
+TEST_F(RecoveryTest, shouldFallBackToHomeWhenTheDataFolderCannotBeMade)
+{
+    {
+        ScopedEnv noXdg("XDG_DATA_HOME", "");
+        EXPECT_EQ(RecoveryFolder(), root + "home/.local/share/Scadenzario/");
+    }
+    // A file where the folder should be: the home folder itself is used.
+    writeBytes(root + "blocked", "");
+    ScopedEnv blockedXdg("XDG_DATA_HOME", root + "blocked");
+    EXPECT_EQ(RecoveryFolder(), root + "home/");
+    ScopedEnv blockedHome("HOME", root + "blocked");
+    EXPECT_EQ(RecoveryFolder(), "");
+    EXPECT_EQ(RecoveryCopyPath("/opt/scadenzario/"), "");
+}
+
+TEST_F(RecoveryTest, shouldWriteNothingUntilTheRegisterChanges)
+{
+    addRow("05/03/2030", "prima");
+    RecoveryKeeper keeper(table, root + "copy.dat", 0ms);
+    int wakeUps = 0;
+    keeper.wantsWork = [&] { ++wakeUps; };
+    EXPECT_FALSE(keeper.work());
+    // Moving the cursor and typing into a pending row are not changes.
+    table.first();
+    table.append();
+    table.fieldByName("descrizione").setAsString("sto scrivendo");
+    table.cancel();
+    EXPECT_FALSE(keeper.work());
+    EXPECT_EQ(wakeUps, 0);
+    EXPECT_FALSE(fs::exists(root + "copy.dat"));
+}
+
+TEST_F(RecoveryTest, shouldKeepACopyThatReadsLikeTheDataFileAfterEveryChange)
+{
+    addRow("05/03/2030", "prima");
+    RecoveryKeeper keeper(table, root + "copy.dat", 0ms);
+    int wakeUps = 0;
+    keeper.wantsWork = [&] { ++wakeUps; };
+
+    addRow("01/01/2030", "seconda");
+    addRow("01/01/2031", "terza");  // coalesced with the change before
+    EXPECT_EQ(wakeUps, 1);
+    runUntilIdle(keeper);
+    EXPECT_EQ(keeper.copiesWritten(), 1);
+    EXPECT_EQ(readBytes(root + "copy.dat"), savedText());
+
+    table.first();
+    table.deleteCurrent();
+    runUntilIdle(keeper);
+    EXPECT_EQ(keeper.copiesWritten(), 2);
+    EXPECT_EQ(readBytes(root + "copy.dat"), savedText());
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST_F(RecoveryTest, shouldWaitTheDelayBeforeWriting)
+{
+    RecoveryKeeper keeper(table, root + "copy.dat", std::chrono::hours(1));
+    addRow("05/03/2030", "prima");
+    const auto next = keeper.work();
+    ASSERT_TRUE(next);
+    EXPECT_GT(*next, std::chrono::minutes(59));
+    EXPECT_FALSE(fs::exists(root + "copy.dat"));
+}
+
+TEST_F(RecoveryTest, shouldBuildInSlicesAndSkipRowsDeletedMeanwhile)
+{
+    for (int i = 0; i < 3000; ++i) addRow("05/03/2030", "riga " + std::to_string(i));
+    RecoveryKeeper keeper(table, root + "copy.dat", 0ms);
+    addRow("06/03/2030", "ultima");
+
+    // No time at all per call: one block of rows per slice.
+    int slices = 0;
+    auto next = keeper.work(0ns);
+    while (next && *next == 0ns) {
+        if (++slices == 2) {
+            // Deleted half way through: the copy in progress skips it, and
+            // the next copy follows.
+            table.last();
+            table.deleteCurrent();
+            table.first();
+            table.deleteCurrent();
+        }
+        next = keeper.work(0ns);
+    }
+    EXPECT_GT(slices, 3);
+    runUntilIdle(keeper);
+    EXPECT_EQ(keeper.copiesWritten(), 2);
+    EXPECT_EQ(readBytes(root + "copy.dat"), savedText());
+}
+
+TEST_F(RecoveryTest, shouldLeaveTheOldCopyWhenWritingFails)
+{
+    addRow("05/03/2030", "prima");
+    fs::create_directories(root + "copy.dat");  // a folder where the copy goes
+    RecoveryKeeper keeper(table, root + "copy.dat", 0ms);
+    addRow("06/03/2030", "seconda");
+    runUntilIdle(keeper);
+    EXPECT_TRUE(keeper.lastWriteFailed());
+    EXPECT_TRUE(fs::is_directory(root + "copy.dat"));
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST_F(RecoveryTest, shouldOfferOnlyACopyNewerThanTheDataFile)
+{
+    const std::string programDir = root + "program/";
+    fs::create_directories(programDir);
+    const std::string data = programDir + "Scaddata.dat";
+    const std::string copy = RecoveryCopyPath(programDir);
+
+    EXPECT_FALSE(NewerRecoveryCopy(programDir, data)) << "no copy at all";
+
+    writeBytes(copy, "copia");
+    EXPECT_EQ(NewerRecoveryCopy(programDir, data), copy) << "copy but no data file";
+
+    writeBytes(data, "dati");
+    struct stat d{};
+    ::stat(data.c_str(), &d);
+    const timeval older[2] = {{d.st_mtim.tv_sec - 10, 0}, {d.st_mtim.tv_sec - 10, 0}};
+    const timeval newer[2] = {{d.st_mtim.tv_sec + 10, 0}, {d.st_mtim.tv_sec + 10, 0}};
+    ::utimes(copy.c_str(), newer);
+    EXPECT_EQ(NewerRecoveryCopy(programDir, data), copy);
+
+    // Older than the data file: not offered, but kept aside, not lost.
+    ::utimes(copy.c_str(), older);
+    EXPECT_FALSE(NewerRecoveryCopy(programDir, data));
+    EXPECT_FALSE(fs::exists(copy));
+    int aside = 0;
+    for (const auto& entry : fs::directory_iterator(RecoveryFolder())) {
+        if (entry.path().filename().string().find("-20261211-134507") != std::string::npos) {
+            ++aside;
+            EXPECT_EQ(readBytes(entry.path()), "copia");
+        }
+    }
+    EXPECT_EQ(aside, 1);
+}
+
+TEST_F(RecoveryTest, shouldSetCopiesAsideWithoutEverOverwritingOne)
+{
+    const std::string copy = root + "Scaddata-recupero-x.dat";
+    writeBytes(copy, "uno");
+    const std::string first = SetRecoveryCopyAside(copy);
+    writeBytes(copy, "due");
+    const std::string second = SetRecoveryCopyAside(copy);  // same second
+    EXPECT_EQ(first, root + "Scaddata-recupero-x-20261211-134507.dat");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(readBytes(first), "uno");
+    EXPECT_EQ(readBytes(second), "due");
+    EXPECT_FALSE(fs::exists(copy));
+}
+
+TEST_F(RecoveryTest, shouldSaveTheRegisterToTheRecoveryCopyWhenTheDataFileFails)
+{
+    addRow("05/03/2030", "prima");
+    addRow("06/03/2030", "seconda");
+    const std::string programDir = root + "program/";
+    const std::string message = FallbackSaveMessage("Stream write error", table, programDir);
+    const std::string copy = RecoveryCopyPath(programDir);
+    EXPECT_EQ(message, "Stream write error.\nIl registro di questa sessione non è andato perso: è stato salvato in \""
+                           + copy + "\". Al prossimo avvio il programma proporrà di ripristinarlo.");
+    EXPECT_EQ(readBytes(copy), savedText());
+}
+
+TEST_F(RecoveryTest, shouldSayWhenEvenTheRecoveryCopyCannotBeWritten)
+{
+    addRow("05/03/2030", "prima");
+    const std::string programDir = root + "program/";
+    const std::string copy = RecoveryCopyPath(programDir);
+    fs::create_directories(copy);  // a folder in the way
+    const std::string message =
+        FallbackSaveMessage("Cannot create file \"/p/Scaddata.dat\". Is a directory", table, programDir);
+    EXPECT_EQ(message.rfind("Cannot create file \"/p/Scaddata.dat\". Is a directory.\nNon è stato possibile salvare "
+                            "il registro neppure in \"" + copy + "\" (",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("le modifiche di questa sessione sono andate perse."), std::string::npos) << message;
+
+    writeBytes(root + "blocked", "");
+    ScopedEnv blockedXdg("XDG_DATA_HOME", root + "blocked");
+    ScopedEnv blockedHome("HOME", root + "blocked");
+    // The box's closing "." rule: a message ending in "." gets no second one.
+    EXPECT_EQ(FallbackSaveMessage("Errore.", table, programDir),
+              "Errore.\nNon è stato trovato alcun posto scrivibile per salvare altrove il registro: le modifiche di "
+              "questa sessione sono andate perse.");
+}
+
+TEST_F(RecoveryTest, shouldReplaceFilesAtomicallyAndLeaveNoTemporaryOnFailure)
+{
+    WriteFileAtomically(root + "f", "nuovo");
+    EXPECT_EQ(readBytes(root + "f"), "nuovo");
+    fs::create_directories(root + "d/x");
+    EXPECT_THROW(WriteFileAtomically(root + "d", "nuovo"), platform::Error);
+    EXPECT_THROW(WriteFileAtomically(root + "missing/f", "nuovo"), platform::Error);
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+} // namespace
