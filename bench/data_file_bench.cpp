@@ -98,6 +98,7 @@ int main(int argc, char** argv)
     // One row posted into the full table, then edited to another date.
     std::mt19937 rng(7);
     start = std::chrono::steady_clock::now();
+    cpu = cpuSeconds();
     for (int i = 0; i < posts; ++i) {
         table.append();
         table.field(scad::kDScadenza).setAsDate(platform::makeDate(2015, 1, 1) + static_cast<int>(rng() % 7300));
@@ -105,7 +106,9 @@ int main(int argc, char** argv)
         (void)table.currentPosition();
     }
     const double post = posts > 0 ? secondsSince(start) / posts : 0;
+    const double postCpu = posts > 0 ? (cpuSeconds() - cpu) / posts : 0;
     start = std::chrono::steady_clock::now();
+    cpu = cpuSeconds();
     for (int i = 0; i < posts; ++i) {
         table.moveTo(rng() % table.recordCount());
         table.edit();
@@ -114,17 +117,22 @@ int main(int argc, char** argv)
         (void)table.currentPosition();
     }
     const double edit = posts > 0 ? secondsSince(start) / posts : 0;
+    const double editCpu = posts > 0 ? (cpuSeconds() - cpu) / posts : 0;
     start = std::chrono::steady_clock::now();
+    cpu = cpuSeconds();
     const auto found = table.locateKey(table.textValue(table.rowAt(0), scad::kNumScad));
     const double locateFirst = secondsSince(start);
+    const double locateFirstCpu = cpuSeconds() - cpu;
 
     const double fileMb = static_cast<double>(st.st_size) / 1e6;
     std::printf("file=%s\nrows=%zu\nfile_mb=%.1f\n", file.c_str(), table.recordCount(), fileMb);
     std::printf("load_s=%.3f\nload_cpu_s=%.3f\nsave_s=%.3f\nsave_cpu_s=%.3f\n", load, loadCpu, save, saveCpu);
     std::printf("register_mb=%.1f\npeak_rss_mb=%.1f\n", (rssAfter - rssBefore) / 1024.0, peak / 1024.0);
     std::printf("register_per_file=%.2f\n", (rssAfter - rssBefore) / 1024.0 / fileMb * 1.048576);
-    std::printf("post_ms=%.3f\nedit_move_ms=%.3f\nlocate_first_ms=%.2f (%zu found)\n", post * 1e3, edit * 1e3,
-                locateFirst * 1e3, found.size());
+    std::printf("post_ms=%.3f\npost_cpu_ms=%.3f\nedit_move_ms=%.3f\nedit_move_cpu_ms=%.3f\n", post * 1e3,
+                postCpu * 1e3, edit * 1e3, editCpu * 1e3);
+    std::printf("locate_first_ms=%.2f\nlocate_first_cpu_ms=%.2f\nlocate_found=%zu\n", locateFirst * 1e3,
+                locateFirstCpu * 1e3, found.size());
 
     ::unlink(saved.c_str());
     if (file == dir + "/Scaddata.dat") ::unlink(file.c_str());

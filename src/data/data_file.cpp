@@ -305,7 +305,16 @@ void SaveDataFile(MemTable& table, const std::string& path)
     }
     chunk.append("\r\n");
     const std::size_t rows = table.recordCount();
+    std::vector<int> textFields;
+    for (int f = 0; f < fields; ++f)
+        if (table.fieldDef(f).type == platform::FieldType::Text) textFields.push_back(f);
+    constexpr std::size_t kAhead = 16;
     for (std::size_t pos = 0; pos < rows; ++pos) {
+        // Texts of rows read in another order lie scattered: ask for them early.
+        if (pos + kAhead < rows) {
+            const platform::RowId ahead = table.rowAt(pos + kAhead);
+            for (int f : textFields) __builtin_prefetch(table.textValue(ahead, f).data());
+        }
         const platform::RowId row = table.rowAt(pos);
         for (int f = 0; f < fields; ++f) {
             if (f > 0) chunk.push_back('\t');

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 
 #include "platform/error.h"
 #include "platform/text/cp1252.h"
@@ -301,7 +302,53 @@ struct MemTable::Impl {
         }
     }
 
+    // Sorts the order by date, equal dates by RecId. Returns false when it
+    // was in order already (a register written by this program is).
+    bool sortByDate()
+    {
+        const std::size_t n = order.size();
+        bool sorted = true;
+        bool byRecId = true;  // storage follows RecId, as after filling an empty table
+        std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = kNullDateKey;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t k = dateKeyOfRow(order[i]);
+            if (i > 0) {
+                const std::int64_t prev = dateKeyOfRow(order[i - 1]);
+                if (k < prev || (k == prev && recIds[order[i]] < recIds[order[i - 1]])) sorted = false;
+                if (order[i] < order[i - 1]) byRecId = false;
+            }
+            if (k != kNullDateKey) {
+                low = std::min(low, k);
+                high = std::max(high, k);
+            }
+        }
+        if (sorted) return false;
+        if (byRecId && high >= low && static_cast<std::uint64_t>(high - low) < 4 * n + 4096) {
+            // Counting sort on the date: linear and stable. Bucket 0 holds
+            // the rows without a date.
+            std::vector<std::uint32_t> start(static_cast<std::size_t>(high - low) + 3, 0);
+            auto bucket = [&](RowId r) {
+                const std::int64_t k = dateKeyOfRow(r);
+                return k == kNullDateKey ? std::size_t(0) : static_cast<std::size_t>(k - low) + 1;
+            };
+            for (RowId r : order) ++start[bucket(r) + 1];
+            for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+            std::vector<RowId> result(n);
+            for (RowId r : order) result[start[bucket(r)]++] = r;
+            result.reserve(order.capacity());
+            order.swap(result);
+        } else {
+            std::vector<std::tuple<std::int64_t, std::int32_t, RowId>> keys;
+            keys.reserve(n);
+            for (RowId r : order) keys.emplace_back(dateKeyOfRow(r), recIds[r], r);
+            std::sort(keys.begin(), keys.end());
+            for (std::size_t i = 0; i < n; ++i) order[i] = std::get<2>(keys[i]);
+        }
+        return true;
+    }
+
     // Stores the rows in table order: RowId i becomes the row at position i.
+    // Texts stay where they are in their arenas; only their offsets move.
     void storeInOrder()
     {
         const std::size_t n = order.size();
@@ -319,20 +366,7 @@ struct MemTable::Impl {
         for (auto& c : dateCols) permute(c);
         for (auto& c : amountCols) permute(c);
         for (auto& c : textCols) {
-            std::string arena;
-            std::size_t bytes = 0;
-            for (RowId r : order) bytes += c.length[r];
-            arena.reserve(bytes + bytes / 4 + 4096);
-            adviseHugePages(arena);
-            std::vector<std::uint32_t> offset;
-            offset.reserve(room);
-            adviseHugePages(offset);
-            for (RowId r : order) {
-                offset.push_back(static_cast<std::uint32_t>(arena.size()));
-                arena.append(c.arena, c.offset[r], c.length[r]);
-            }
-            c.arena.swap(arena);
-            c.offset.swap(offset);
+            permute(c.offset);
             permute(c.length);
         }
         for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<RowId>(i);
@@ -828,25 +862,14 @@ void MemTable::endBulkLoad()
     d.bulk = false;
     if (d.state == TableState::Closed) return;
     endPending(*this);
-    if (d.sortField >= 0 && d.order.size() > 1) {
-        // One sort of (date, storage slot) pairs: slots grow with RecId, so
-        // equal dates keep the order in which the rows were stored.
-        std::vector<std::pair<std::int64_t, RowId>> keys;
-        keys.reserve(d.order.size());
-        for (RowId r : d.order) keys.emplace_back(d.dateKeyOfRow(r), r);
-        // A register written by this program comes in order already.
-        if (!std::is_sorted(keys.begin(), keys.end())) {
-            std::sort(keys.begin(), keys.end());
-            for (std::size_t i = 0; i < keys.size(); ++i) d.order[i] = keys[i].second;
-            keys = {};
-            d.keyIndexValid = false;
-            // Rows that nobody could have named yet are laid out in table
-            // order, so that reading them in order walks memory in sequence.
-            if (d.bulkFromEmpty)
-                d.storeInOrder();
-            else
-                d.renumber(0, d.order.size());
-        }
+    if (d.sortField >= 0 && d.order.size() > 1 && d.sortByDate()) {
+        d.keyIndexValid = false;
+        // Rows that nobody could have named yet are laid out in table
+        // order, so that reading them in order walks memory in sequence.
+        if (d.bulkFromEmpty)
+            d.storeInOrder();
+        else
+            d.renumber(0, d.order.size());
     }
     d.current = d.order.empty() ? kNoRow : d.order.front();
     d.bof = true;
