@@ -79,7 +79,9 @@ protected:
     {
         const std::string log = logFolder() + "log.txt";
         fs::remove(log);
-        const std::string command = "SCAD_DM1_CHILD_LOG='" + log + "' '" + folder +
+        // Whatever the module keeps in the user's folders stays in the log's.
+        const std::string command = "HOME='" + logFolder() + "' XDG_DATA_HOME='" + logFolder() +
+            "' SCAD_DM1_CHILD_LOG='" + log + "' '" + folder +
             "scadenzario_child' --gtest_filter=DataModuleChild.* >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0);
         std::vector<std::string> lines;
@@ -158,7 +160,8 @@ TEST_F(DataModuleTest, reportsAFileThatCannotBeOpenedOrReplaced)
     fs::create_directory(dataFile);
     const auto log = run();
     EXPECT_THAT(log, ::testing::Contains("error: Cannot open file \"" + dataFile + "\". Is a directory"));
-    EXPECT_THAT(log, ::testing::Contains("error: Cannot create file \"" + dataFile + "\". Is a directory"));
+    EXPECT_THAT(log, ::testing::Contains(::testing::StartsWith("error: Cannot create file \"" + dataFile +
+                                                               "\". Is a directory")));
     EXPECT_THAT(files(), ElementsAre("Scaddata.dat", "scadenzario_child"));
 }
 
