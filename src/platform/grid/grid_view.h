@@ -66,6 +66,16 @@ public:
     const ColumnDef& column(int index) const { return columns_[index].def; }
     const std::vector<CellStyle>& styles() const { return styles_; }
     int fieldOf(int column) const { return columns_[column].field; }  // -1 when the table lacks it
+    // The view's own styles (indices into styles(); -1: the default look):
+    // the default header style, which the indicator column also uses, and
+    // the footer's.
+    int headerStyle() const { return headerStyle_; }
+    int footerStyle() const { return footerStyle_; }
+    void setViewStyles(int headerStyle, int footerStyle)
+    {
+        headerStyle_ = headerStyle;
+        footerStyle_ = footerStyle;
+    }
 
     // The header row: visible columns (not grouped) in display order.
     const std::vector<int>& headerColumns() const { return header_; }
@@ -185,6 +195,8 @@ private:
     std::vector<double> rowSums_;
     std::vector<std::uint8_t> rowSumNulls_;
     int availableWidth_ = 0;
+    int headerStyle_ = -1;
+    int footerStyle_ = -1;
 };
 
 } // namespace platform::grid

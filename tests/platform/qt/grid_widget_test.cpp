@@ -1,0 +1,180 @@
+// The grid widget driven as a person would: mouse on the headers and the
+// group-by box, keys in the data area.
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../grid/grid_test_table.h"
+#include "platform/grid/grid_view.h"
+#include "platform/qt/grid_header.h"
+#include "platform/qt/grid_widget.h"
+
+namespace {
+
+using namespace gridtest;
+using platform::qt::GridGroupByBox;
+using platform::qt::GridHeaderRow;
+using platform::qt::GridWidget;
+
+struct GridWidgetTest : ::testing::Test {
+    Register reg;
+    RowId a = reg.add({"01/06/2005", "Affitto", "", "10", "100", "100", "0", "100", "S", "050601000000"});
+    RowId b = reg.add({"15/06/2005", "Luce", "", "2", "", "20,5", "0", "", " ", "050615000000"});
+    RowId c = reg.add({"30/06/2005", "Gas", "", "", "30,25", "0", "30,25", "-30,25", "S", "050630000000"});
+    std::unique_ptr<GridWidget> grid;
+    GridHeaderRow* header = nullptr;
+    GridGroupByBox* box = nullptr;
+
+    void SetUp() override
+    {
+        grid = std::make_unique<GridWidget>(std::make_unique<GridView>(reg.source, columns()));
+        grid->resize(900, 400);
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+        header = grid->findChild<GridHeaderRow*>();
+        box = grid->findChild<GridGroupByBox*>();
+        ASSERT_TRUE(header && box);
+    }
+
+    GridView& view() { return grid->view(); }
+
+    QPoint headerCentre(int column) const
+    {
+        return {grid->columnLeft(column) + grid->view().columnWidth(column) / 3, header->height() / 2};
+    }
+    // Presses on a header, drags it in steps and lets it go at `target` (in
+    // the header row's coordinates), as a hand does.
+    void dragHeader(QWidget* from, QPoint start, QPoint target)
+    {
+        QTest::mousePress(from, Qt::LeftButton, {}, start);
+        QTest::mouseMove(from, start + QPoint(10, 0));
+        QTest::mouseMove(from, target);
+        QTest::mouseRelease(from, Qt::LeftButton, {}, target);
+    }
+    QPoint inHeader(QWidget* w, QPoint p) const { return header->mapFromGlobal(w->mapToGlobal(p)); }
+};
+
+TEST_F(GridWidgetTest, shouldGroupByAHeaderDraggedIntoTheBoxAndShowItAgainWhenDraggedBack)
+{
+    dragHeader(header, headerCentre(DScad), inHeader(box, QPoint(40, box->height() / 2)));
+    ASSERT_EQ(view().groupColumns(), std::vector<int>{DScad});
+    EXPECT_EQ(view().headerColumns().front(), Descr) << "the grouped column leaves the header row";
+    EXPECT_EQ(view().lineCount(), 6u) << "three collapsed groups, each with its footer";
+
+    // A second level to the right of the first, then the first dragged back.
+    dragHeader(header, headerCentre(S), inHeader(box, QPoint(box->width() - 20, box->height() / 2)));
+    EXPECT_EQ(view().groupColumns(), (std::vector<int>{DScad, S}));
+    const QPoint first = box->itemRect(0).center();
+    QTest::mousePress(box, Qt::LeftButton, {}, first);
+    QTest::mouseMove(box, first + QPoint(10, 0));
+    const QPoint onHeader = box->mapFromGlobal(header->mapToGlobal(QPoint(grid->dataLeft() + 2, header->height() / 2)));
+    QTest::mouseMove(box, onHeader);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, onHeader);
+    EXPECT_EQ(view().groupColumns(), std::vector<int>{S});
+    EXPECT_EQ(view().headerColumns().front(), DScad);
+
+    // A click on a header in the box reverses its groups.
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->itemRect(0).center());
+    EXPECT_EQ(view().sortOrder(S), SortOrder::Descending);
+    EXPECT_EQ(view().groupText(view().line(0)), "S : S");
+}
+
+TEST_F(GridWidgetTest, shouldMoveAColumnDraggedAlongTheHeaderRow)
+{
+    dragHeader(header, headerCentre(S), QPoint(grid->dataLeft() + 2, header->height() / 2));
+    EXPECT_EQ(view().headerColumns().front(), S);
+    // Dropped below the grid, a header goes nowhere: columns cannot be hidden.
+    dragHeader(header, headerCentre(Descr), QPoint(100, grid->height() + 50));
+    EXPECT_EQ(view().headerColumns().size(), 9u);
+}
+
+TEST_F(GridWidgetTest, shouldSortByHeaderClicksWithTheirModifiers)
+{
+    QTest::mouseClick(header, Qt::LeftButton, {}, headerCentre(Passivo));
+    EXPECT_EQ(view().sortOrder(Passivo), SortOrder::Ascending);
+    QTest::mouseClick(header, Qt::LeftButton, {}, headerCentre(Passivo));
+    EXPECT_EQ(view().sortOrder(Passivo), SortOrder::Descending);
+    QTest::mouseClick(header, Qt::LeftButton, Qt::ShiftModifier, headerCentre(Descr));
+    EXPECT_EQ(view().sortColumns(), (std::vector<int>{Passivo, Descr}));
+    EXPECT_EQ(reg.table.textValue(view().line(0).row, kDescrizione), "Gas");
+    QTest::mouseClick(header, Qt::LeftButton, Qt::ControlModifier, headerCentre(Passivo));
+    EXPECT_EQ(view().sortColumns(), std::vector<int>{Descr});
+    QTest::mouseClick(header, Qt::LeftButton, {}, headerCentre(S));
+    EXPECT_EQ(view().sortColumns(), std::vector<int>{S});
+    EXPECT_EQ(view().sortOrder(Descr), SortOrder::None);
+}
+
+TEST_F(GridWidgetTest, shouldResizeAColumnByItsRightEdgeDownToTwentyPixels)
+{
+    const int edge = grid->columnLeft(Descr) + view().columnWidth(Descr);
+    const int before = view().columnWidth(Descr);
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(edge, 5));
+    QTest::mouseMove(header, QPoint(edge + 40, 5));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(edge + 40, 5));
+    EXPECT_EQ(view().columnWidth(Descr), before + 40);
+    const int newEdge = grid->columnLeft(Descr) + view().columnWidth(Descr);
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(newEdge, 5));
+    QTest::mouseMove(header, QPoint(0, 5));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(0, 5));
+    EXPECT_EQ(view().columnWidth(Descr), GridView::kMinColumnWidth);
+    EXPECT_EQ(view().sortColumns().size(), 0u) << "a resize is no click";
+}
+
+TEST_F(GridWidgetTest, shouldDeleteTheFocusedRowAtOnceWithDeleteOrCtrlDelete)
+{
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(200, grid->rowHeight() + 3));
+    ASSERT_EQ(reg.table.currentRow(), b);
+    QTest::keyClick(grid.get(), Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::keyClick(grid.get(), Qt::Key_Insert);
+    EXPECT_EQ(reg.table.recordCount(), 3u) << "Shift+Delete and Insert do nothing";
+    QTest::keyClick(grid.get(), Qt::Key_Delete);
+    EXPECT_FALSE(reg.table.rowExists(b));
+    EXPECT_EQ(view().footerText(Attivo), "100,00");
+    QTest::keyClick(grid.get(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(reg.table.recordCount(), 1u);
+    QTest::keyClick(grid.get(), Qt::Key_Delete);
+    QTest::keyClick(grid.get(), Qt::Key_Delete);  // on an empty table: nothing
+    EXPECT_EQ(reg.table.recordCount(), 0u);
+    EXPECT_EQ(view().footerText(Attivo), "");
+}
+
+TEST_F(GridWidgetTest, shouldCopyCaptionsAndTheFocusedRowWithCtrlCAndCtrlInsert)
+{
+    grid->setFocus();
+    QTest::keyClick(grid.get(), Qt::Key_End);
+    ASSERT_EQ(reg.table.currentRow(), c);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(grid.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "D.Scad.\tDescrizione\tN.Doc.\tD.Doc.\tT.Doc.\tATTIVO\tPASSIVO\tSALDO\tS\r\n"
+              "30/06/2005\tGas\t\t\t30,25\t0,00\t30,25\t-30,25\tS\r\n");
+    QTest::keyClick(grid.get(), Qt::Key_Home);
+    QTest::keyClick(grid.get(), Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().endsWith("\r\n01/06/2005\tAffitto\t10\t\t100,00\t100,00\t0,00\t100,00\tS\r\n"));
+}
+
+TEST_F(GridWidgetTest, shouldMoveTheFocusWithTheKeysAndOpenGroupsWithTheirButtons)
+{
+    grid->setFocus();
+    QTest::keyClick(grid.get(), Qt::Key_Home);
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(reg.table.currentRow(), b);
+    QTest::keyClick(grid.get(), Qt::Key_PageDown);
+    EXPECT_EQ(reg.table.currentRow(), c);
+    QTest::keyClick(grid.get(), Qt::Key_PageUp);
+    EXPECT_EQ(reg.table.currentRow(), a);
+
+    view().groupBy(DScad, 0);
+    const int y = 2 * grid->rowHeight() + 3;  // the second group row, after the first group's footer
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(GridWidget::kIndicatorWidth + 5, y));
+    ASSERT_TRUE(view().expanded(view().line(2)));
+    EXPECT_EQ(view().line(3).row, b);
+    QTest::keyClick(grid.get(), Qt::Key_Down);  // from the group row to its row
+    EXPECT_EQ(reg.table.currentRow(), b);
+}
+
+} // namespace
