@@ -88,7 +88,8 @@ struct PageSetup {
 // What the print dialog may change. First and last page 0 mean from the
 // first to the last page.
 struct PrinterSettings {
-    std::string printerName;  // empty: the desktop's default printer
+    std::string printerName;     // empty: the desktop's default printer
+    std::string outputFileName;  // not empty: print into this file instead (the print dialog's "print to file")
     int copies = 1;
     int firstPage = 0;
     int lastPage = 0;

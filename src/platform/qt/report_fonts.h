@@ -1,0 +1,25 @@
+#pragma once
+// Report fonts on this desktop. Widths for fitting are measured as a hinted
+// face gives them at 96 dpi (whole-pixel advances); pages are painted with
+// the same advances at any scale, so text sits where the layout put it.
+#include <QFont>
+
+#include "platform/report/text_measurer.h"
+
+namespace platform::qt {
+
+// The font for measuring at 96 dpi.
+QFont reportMeasuringFont(const report::FontSpec& spec);
+// The font for painting in 96-dpi units under a scaling transform.
+QFont reportPaintingFont(const report::FontSpec& spec);
+
+class QtTextMeasurer final : public report::TextMeasurer {
+public:
+    double width(const report::FontSpec& font, std::string_view text) const override;
+    double lineHeight(const report::FontSpec& font) const override;
+};
+
+// One shared measurer for the report runs of the program.
+const report::TextMeasurer& qtTextMeasurer();
+
+} // namespace platform::qt

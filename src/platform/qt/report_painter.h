@@ -1,0 +1,32 @@
+#pragma once
+// Paints laid-out report pages: on screen, on a printer and into a PDF.
+#include <QSizeF>
+#include <QString>
+#include <cstddef>
+#include <functional>
+
+#include "platform/report/report_document.h"
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace platform::qt {
+
+// Paints page `index` in units of pixels at 96 dpi with its top-left corner
+// at the origin, on a white sheet; the caller scales to the device.
+void paintReportPage(QPainter& painter, const report::Document& document, std::size_t index);
+
+// A page's size in pixels at 96 dpi.
+QSizeF reportPageSizePx(const report::Document& document);
+
+// Paints pages first..last (0-based, inclusive) of `document` on a device
+// already begun by `painter` whose page origin is the sheet's corner, one
+// sheet each. `keepGoing` is asked before every page; false stops.
+bool paintReportPages(QPainter& painter, QPagedPaintDevice& device, const report::Document& document,
+                      std::size_t first, std::size_t last, const std::function<bool()>& keepGoing = {});
+
+// Writes every page as a PDF of the pages' paper size. On failure the
+// file is left as it was and `error` says why.
+bool writeReportPdf(const report::Document& document, const QString& path, QString* error = nullptr);
+
+} // namespace platform::qt

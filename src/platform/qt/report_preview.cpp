@@ -1,0 +1,473 @@
+#include "platform/qt/report_preview.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+
+#include "platform/qt/report_painter.h"
+#include "platform/qt/report_printing.h"
+#include "platform/report/report_file.h"
+#include "platform/text/cp1252.h"
+
+namespace platform::qt {
+
+namespace {
+
+constexpr int kPageMargin = 12;      // grey border around the sheet, pixels
+constexpr qint64 kSliceMs = 20;      // work per turn of the event loop
+
+// Small drawn icons for the commands the style has none for.
+QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.4));
+    draw(p);
+    return QIcon(pixmap);
+}
+
+void drawSheet(QPainter& p, QRectF r)
+{
+    p.setBrush(Qt::white);
+    p.drawRect(r);
+    p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+    for (double y = r.top() + 4; y < r.bottom() - 2; y += 3)
+        p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y));
+}
+
+void drawPrinter(QPainter& p)
+{
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7.5, 2.5, 9, 7));
+    p.setBrush(QColor(0xb0, 0xb0, 0xb0));
+    p.drawRoundedRect(QRectF(2.5, 9.5, 19, 8), 2, 2);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(6.5, 15.5, 11, 6));
+}
+
+} // namespace
+
+// The sheet shown, centred on a grey ground, at the preview's zoom.
+class ReportPageView : public QWidget {
+public:
+    explicit ReportPageView(ReportPreview& preview) : preview_(preview)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void relayout()
+    {
+        const QSizeF page = reportPageSizePx(preview_.document()) * preview_.zoom();
+        resize(QSize(int(page.width()) + 2 * kPageMargin, int(page.height()) + 2 * kPageMargin)
+                   .expandedTo(parentWidget() ? parentWidget()->size() : QSize()));
+        update();
+    }
+
+    bool painted = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+        const report::Document& doc = preview_.document();
+        if (preview_.currentPage() >= doc.pageCount())
+            return;
+        const QSizeF page = reportPageSizePx(doc) * preview_.zoom();
+        const QPointF origin(std::max<double>(kPageMargin, (width() - page.width()) / 2),
+                             std::max<double>(kPageMargin, (height() - page.height()) / 2));
+        p.fillRect(QRectF(origin + QPointF(4, 4), page), QColor(0x40, 0x40, 0x40));
+        p.translate(origin);
+        p.scale(preview_.zoom(), preview_.zoom());
+        paintReportPage(p, doc, preview_.currentPage());
+        painted = true;
+    }
+
+private:
+    ReportPreview& preview_;
+};
+
+ReportPreview::ReportPreview(report::Report& report, RunFactory makeRun, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), report_(report), makeRun_(std::move(makeRun))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromStdString(platform::cp1252ToUtf8(report_.title)));
+    empty_.pageWidth = report_.page.pageWidth();
+    empty_.pageHeight = report_.page.pageHeight();
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setAlignment(Qt::AlignCenter);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    view_ = new ReportPageView(*this);
+    scroll_->setWidget(view_);
+    setCentralWidget(scroll_);
+
+    progressLabel_ = new QLabel(this);
+    progressLabel_->setMinimumWidth(60);
+    pageLabel_ = new QLabel(this);
+    statusBar()->addWidget(progressLabel_);
+    statusBar()->addWidget(pageLabel_, 1);
+
+    buildCommands();
+    slicer_ = new QTimer(this);
+    slicer_->setInterval(0);
+    connect(slicer_, &QTimer::timeout, this, &ReportPreview::produceSlice);
+    updateStatus();
+    updateCommands();
+}
+
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::buildCommands()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("Preview"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(24, 24));
+    QStyle* st = style();
+    auto add = [&](const QString& hint, const QIcon& icon, void (ReportPreview::*slot)(),
+                   QList<QKeySequence> keys = {}) {
+        QAction* a = bar->addAction(icon, hint);
+        a->setToolTip(QString(hint).remove(QLatin1Char('&')));
+        a->setStatusTip(a->toolTip());
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        if (slot)
+            connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+
+    fit_ = add(QStringLiteral("Zoom to fit"), drawnIcon([](QPainter& p) {
+                   p.drawRect(QRectF(2.5, 2.5, 19, 19));
+                   drawSheet(p, QRectF(7.5, 5.5, 9, 13));
+               }),
+               &ReportPreview::zoomToFit);
+    actual_ = add(QStringLiteral("100%"), drawnIcon([](QPainter& p) {
+                      QFont f = p.font();
+                      f.setPixelSize(10);
+                      f.setBold(true);
+                      p.setFont(f);
+                      p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("1:1"));
+                  }),
+                  &ReportPreview::zoomToActualSize);
+    width_ = add(QStringLiteral("Zoom to width"), drawnIcon([](QPainter& p) {
+                     drawSheet(p, QRectF(4.5, 3.5, 15, 17));
+                     p.setPen(QPen(QColor(0x20, 0x40, 0xa0), 1.6));
+                     p.drawLine(QPointF(1.5, 12), QPointF(22.5, 12));
+                     p.drawLine(QPointF(1.5, 12), QPointF(4.5, 9));
+                     p.drawLine(QPointF(1.5, 12), QPointF(4.5, 15));
+                     p.drawLine(QPointF(22.5, 12), QPointF(19.5, 9));
+                     p.drawLine(QPointF(22.5, 12), QPointF(19.5, 15));
+                 }),
+                 &ReportPreview::zoomToWidth);
+    auto* zoomGroup = new QActionGroup(this);
+    for (QAction* a : {fit_, actual_, width_}) {
+        a->setCheckable(true);
+        zoomGroup->addAction(a);
+    }
+    width_->setChecked(true);  // shown pressed on opening, as the engine always did
+    bar->addSeparator();
+
+    first_ = add(QStringLiteral("First page"), st->standardIcon(QStyle::SP_MediaSkipBackward), &ReportPreview::firstPage,
+                 {QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
+    previous_ = add(QStringLiteral("Previous page"), st->standardIcon(QStyle::SP_ArrowLeft),
+                    &ReportPreview::previousPage, {QKeySequence(Qt::Key_PageUp)});
+    next_ = add(QStringLiteral("Next page"), st->standardIcon(QStyle::SP_ArrowRight), &ReportPreview::nextPage,
+                {QKeySequence(Qt::Key_PageDown)});
+    last_ = add(QStringLiteral("Last page"), st->standardIcon(QStyle::SP_MediaSkipForward), &ReportPreview::lastPage,
+                {QKeySequence(Qt::Key_End), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
+    bar->addSeparator();
+
+    setup_ = add(QStringLiteral("Printer setup"), drawnIcon([](QPainter& p) {
+                     drawPrinter(p);
+                     p.setBrush(QColor(0x20, 0x40, 0xa0));
+                     p.setPen(Qt::NoPen);
+                     p.drawEllipse(QPointF(18, 6), 4.5, 4.5);
+                     p.setBrush(Qt::white);
+                     p.drawEllipse(QPointF(18, 6), 1.6, 1.6);
+                 }),
+                 &ReportPreview::printerSetup);
+    print_ = add(QStringLiteral("Print"), drawnIcon(drawPrinter), &ReportPreview::print);
+    bar->addSeparator();
+    save_ = add(QStringLiteral("Save Report"), st->standardIcon(QStyle::SP_DialogSaveButton), &ReportPreview::saveReport);
+    load_ = add(QStringLiteral("Load Report"), st->standardIcon(QStyle::SP_DialogOpenButton), &ReportPreview::loadReport);
+    bar->addSeparator();
+    close_ = add(QStringLiteral("&Close"), st->standardIcon(QStyle::SP_DialogCloseButton), nullptr,
+                 {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_C)});
+    connect(close_, &QAction::triggered, this, &QWidget::close);
+    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(close_)))
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+}
+
+void ReportPreview::start()
+{
+    run_ = makeRun_(report_);
+    // The first page at once: a page is complete when the next one begins.
+    while (!run_->finished() && run_->document().pageCount() < 2)
+        run_->step(64);
+    view_->relayout();
+    updateStatus();
+    updateCommands();
+    if (run_->finished())
+        emit runFinished();
+    else
+        slicer_->start();
+}
+
+const report::Document& ReportPreview::document() const
+{
+    if (loaded_)
+        return *loaded_;
+    return run_ ? run_->document() : empty_;
+}
+
+std::size_t ReportPreview::pageCount() const
+{
+    return document().pageCount();
+}
+
+bool ReportPreview::running() const
+{
+    return !loaded_ && run_ && !run_->finished();
+}
+
+QString ReportPreview::progressText() const
+{
+    return progressLabel_->text();
+}
+
+QString ReportPreview::pageText() const
+{
+    return pageLabel_->text();
+}
+
+QAction* ReportPreview::command(const QString& hint) const
+{
+    for (QAction* a : {fit_, actual_, width_, first_, previous_, next_, last_, setup_, print_, save_, load_, close_})
+        if (a->text() == hint)
+            return a;
+    return nullptr;
+}
+
+void ReportPreview::produceSlice()
+{
+    if (!running()) {
+        slicer_->stop();
+        return;
+    }
+    const std::size_t pagesBefore = pageCount();
+    QElapsedTimer clock;
+    clock.start();
+    while (!run_->finished() && clock.elapsed() < kSliceMs)
+        run_->step(128);
+    // The page on show only changes while it is the one being filled.
+    if (page_ + 1 >= pagesBefore)
+        view_->update();
+    updateStatus();
+    if (run_->finished()) {
+        slicer_->stop();
+        updateCommands();
+        emit runFinished();
+    }
+}
+
+void ReportPreview::updateStatus()
+{
+    if (run_ && !loaded_) {
+        if (auto text = progressDisplay_.update(run_->progressPercent()))
+            progressLabel_->setText(QString::fromStdString(*text));
+    } else {
+        progressLabel_->clear();
+    }
+    const std::size_t count = pageCount();
+    pageLabel_->setText(count == 0 ? QString()
+                                   : QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(count));
+    first_->setEnabled(page_ > 0);
+    previous_->setEnabled(page_ > 0);
+    next_->setEnabled(page_ + 1 < count);
+    last_->setEnabled(page_ + 1 < count);
+}
+
+void ReportPreview::updateCommands()
+{
+    const bool idle = !running();
+    setup_->setEnabled(idle);
+    print_->setEnabled(idle);
+    save_->setEnabled(idle);
+}
+
+QSizeF ReportPreview::viewportSize() const
+{
+    return QSizeF(scroll_->viewport()->size()) - QSizeF(2 * kPageMargin, 2 * kPageMargin);
+}
+
+void ReportPreview::setZoom(double zoom)
+{
+    zoom_ = std::clamp(zoom, 0.05, 8.0);
+    view_->relayout();
+}
+
+void ReportPreview::zoomToFit()
+{
+    zoomMode_ = ZoomMode::Fit;
+    fit_->setChecked(true);
+    const QSizeF page = reportPageSizePx(document());
+    const QSizeF room = viewportSize();
+    setZoom(std::min(room.width() / page.width(), room.height() / page.height()));
+}
+
+void ReportPreview::zoomToActualSize()
+{
+    zoomMode_ = ZoomMode::Fixed;
+    actual_->setChecked(true);
+    setZoom(1.0);
+}
+
+void ReportPreview::zoomToWidth()
+{
+    zoomMode_ = ZoomMode::Width;
+    width_->setChecked(true);
+    // Leave room for the vertical scroll bar the taller page will need.
+    const double room = viewportSize().width() - scroll_->verticalScrollBar()->sizeHint().width();
+    setZoom(room / reportPageSizePx(document()).width());
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (zoomMode_ == ZoomMode::Fit)
+        zoomToFit();
+    else if (zoomMode_ == ZoomMode::Width)
+        zoomToWidth();
+    else
+        view_->relayout();
+}
+
+void ReportPreview::showPage(std::size_t index)
+{
+    const std::size_t count = pageCount();
+    if (count == 0)
+        return;
+    page_ = std::min(index, count - 1);
+    scroll_->verticalScrollBar()->setValue(0);
+    view_->update();
+    updateStatus();
+}
+
+void ReportPreview::firstPage() { showPage(0); }
+void ReportPreview::previousPage() { showPage(page_ > 0 ? page_ - 1 : 0); }
+void ReportPreview::nextPage() { showPage(page_ + 1); }
+void ReportPreview::lastPage() { showPage(pageCount() > 0 ? pageCount() - 1 : 0); }
+
+void ReportPreview::printerSetup()
+{
+    if (running())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    applyPrinterSettings(printer, report_);
+    QPrintDialog dialog(&printer, this);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintToFile |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, int(std::max<std::size_t>(1, pageCount())));
+    if (dialog.exec() == QDialog::Accepted)
+        storePrinterChoices(printer, report_);
+}
+
+void ReportPreview::print()
+{
+    if (running())
+        return;
+    std::unique_ptr<QPrinter> printer = printerFor(report_);
+    if (!printer)
+        return;  // no printer on this desktop: nothing to say
+    if (loaded_) {
+        printReport(*printer, report_.printer, nullptr, &*loaded_, this);
+        return;
+    }
+    // The table as it is now, not the pages on screen.
+    std::unique_ptr<report::ReportRun> run = makeRun_(report_);
+    printReport(*printer, report_.printer, run.get(), nullptr, this);
+}
+
+bool ReportPreview::saveReportTo(const QString& path, QString* error)
+{
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return writeReportPdf(document(), path, error);
+    if (auto failure = report::saveReportFile(document(), path.toStdString())) {
+        if (error)
+            *error = QString::fromStdString(failure->message);
+        return false;
+    }
+    return true;
+}
+
+bool ReportPreview::loadReportFrom(const QString& path, QString* error)
+{
+    report::LoadedReport loaded = report::loadReportFile(path.toStdString());
+    if (!loaded.document) {
+        if (error)
+            *error = QString::fromStdString(loaded.error.message) +
+                     (loaded.error.line > 0 ? QStringLiteral(" (line %1)").arg(loaded.error.line) : QString());
+        return false;
+    }
+    slicer_->stop();
+    loaded_ = std::move(*loaded.document);
+    page_ = 0;
+    progressLabel_->clear();
+    view_->relayout();
+    updateStatus();
+    updateCommands();
+    return true;
+}
+
+void ReportPreview::saveReport()
+{
+    if (running())
+        return;
+    const QString pdf = QStringLiteral("PDF document (*.pdf)");
+    const QString pages = QStringLiteral("Report pages (*.%1)").arg(QLatin1String(report::kReportFileExtension));
+    QString filter = pdf;
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Report"), QString(),
+                                                pdf + QStringLiteral(";;") + pages, &filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += filter == pdf ? QStringLiteral(".pdf") : QStringLiteral(".") + QLatin1String(report::kReportFileExtension);
+    QString error;
+    if (!saveReportTo(path, &error))
+        QMessageBox::warning(this, QStringLiteral("Save Report"),
+                             QStringLiteral("The report could not be saved to %1:\n%2").arg(path, error));
+}
+
+void ReportPreview::loadReport()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Load Report"), QString(),
+        QStringLiteral("Report pages (*.%1)").arg(QLatin1String(report::kReportFileExtension)));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!loadReportFrom(path, &error))
+        QMessageBox::warning(this, QStringLiteral("Load Report"),
+                             QStringLiteral("The report could not be loaded from %1:\n%2").arg(path, error));
+}
+
+} // namespace platform::qt
