@@ -23,8 +23,13 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
+    return deliverShowingErrors([&] { return QApplication::notify(receiver, event); });
+}
+
+bool deliverShowingErrors(const std::function<bool()>& deliver)
+{
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (const std::exception& e) {
         showErrorBox(e.what());
     } catch (...) {

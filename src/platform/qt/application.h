@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QString>
 
+#include <functional>
+
 namespace platform::qt {
 
 class Application : public QApplication {
@@ -18,6 +20,10 @@ public:
 protected:
     bool event(QEvent* event) override;
 };
+
+// Runs one delivery of an event. An error escaping it is shown in the error
+// box and the event counts as not handled; the run goes on.
+bool deliverShowingErrors(const std::function<bool()>& deliver);
 
 // The caption of the program's boxes: the executable's file name up to its
 // first ".", first letter upper case and the rest lower case

@@ -10,7 +10,7 @@ namespace platform::qt {
 PlainTableModel::PlainTableModel(DataSource& source, QObject* parent)
     : QAbstractTableModel(parent), source_(source)
 {
-    rows_ = tableRowCount();
+    reload();
     source_.addObserver(this);
 }
 
@@ -19,15 +19,20 @@ PlainTableModel::~PlainTableModel()
     source_.removeObserver(this);
 }
 
-int PlainTableModel::tableRowCount() const
+void PlainTableModel::reload()
 {
+    rows_.clear();
     const MemTable* t = table();
-    return t && t->isOpen() ? static_cast<int>(t->recordCount()) : 0;
+    if (!t || !t->isOpen())
+        return;
+    rows_.reserve(t->recordCount());
+    for (std::size_t i = 0; i < t->recordCount(); ++i)
+        rows_.push_back(t->rowAt(i));
 }
 
 int PlainTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : rows_;
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int PlainTableModel::columnCount(const QModelIndex& parent) const
@@ -38,10 +43,12 @@ int PlainTableModel::columnCount(const QModelIndex& parent) const
 QVariant PlainTableModel::data(const QModelIndex& index, int role) const
 {
     MemTable* t = table();
-    if (!t || !index.isValid() || index.row() >= rows_ || static_cast<std::size_t>(index.row()) >= t->recordCount())
+    if (!t || !index.isValid() || index.row() >= rowCount())
+        return {};
+    const RowId row = rows_[static_cast<std::size_t>(index.row())];
+    if (!t->rowExists(row))
         return {};
     if (role == Qt::DisplayRole) {
-        const RowId row = t->rowAt(static_cast<std::size_t>(index.row()));
         return QString::fromStdString(cp1252ToUtf8(t->displayText(row, index.column())));
     }
     if (role == Qt::TextAlignmentRole) {
@@ -66,12 +73,12 @@ void PlainTableModel::tableChanged(const Change& change)
     switch (change.kind) {
     case ChangeKind::RowInserted:
         beginInsertRows({}, position, position);
-        ++rows_;
+        rows_.insert(rows_.begin() + position, change.row);
         endInsertRows();
         break;
     case ChangeKind::RowDeleted:
         beginRemoveRows({}, oldPosition, oldPosition);
-        --rows_;
+        rows_.erase(rows_.begin() + oldPosition);
         endRemoveRows();
         break;
     case ChangeKind::RowChanged:
@@ -79,6 +86,8 @@ void PlainTableModel::tableChanged(const Change& change)
             // Qt names the destination as the row before which the moved
             // row goes, counted before the move.
             beginMoveRows({}, oldPosition, oldPosition, {}, position > oldPosition ? position + 1 : position);
+            rows_.erase(rows_.begin() + oldPosition);
+            rows_.insert(rows_.begin() + position, change.row);
             endMoveRows();
         }
         if (position >= 0)
@@ -89,7 +98,7 @@ void PlainTableModel::tableChanged(const Change& change)
         break;
     case ChangeKind::Reset:
         beginResetModel();
-        rows_ = tableRowCount();
+        reload();
         endResetModel();
         if (const MemTable* t = table(); t && t->isOpen()) {
             const std::size_t current = t->currentPosition();

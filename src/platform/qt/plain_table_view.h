@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
+#include <vector>
+
 #include "platform/dataset/data_source.h"
 
 namespace platform::qt {
@@ -28,12 +30,12 @@ signals:
 
 private:
     void tableChanged(const Change& change) override;
-    int tableRowCount() const;
+    void reload();
 
     DataSource& source_;
-    // The row count the views were last told of: the table has already
-    // changed when it notifies, the views must see the change happen.
-    int rows_ = 0;
+    // The rows as the views were last told of them: the table has already
+    // changed when it notifies, and the views must see the change happen.
+    std::vector<RowId> rows_;
 };
 
 class PlainTableView : public QTableView {

@@ -1,0 +1,48 @@
+// Regional settings read from locales (Qt's own locale data, so the result
+// does not depend on the locales installed on the machine).
+#include <gtest/gtest.h>
+
+#include "platform/qt/regional_from_locale.h"
+
+using platform::DateOrder;
+using platform::RegionalSettings;
+using platform::qt::regionalFromLocale;
+
+TEST(RegionalFromLocale, ReadsOrderSeparatorAndDecimalSeparator)
+{
+    struct Case {
+        const char* locale;
+        RegionalSettings expected;
+    };
+    const Case cases[] = {
+        {"it_IT", {DateOrder::DayMonthYear, '/', ','}},
+        {"en_US", {DateOrder::MonthDayYear, '/', '.'}},
+        {"en_GB", {DateOrder::DayMonthYear, '/', '.'}},
+        {"de_DE", {DateOrder::DayMonthYear, '.', ','}},
+        {"sv_SE", {DateOrder::YearMonthDay, '-', ','}},
+        {"ja_JP", {DateOrder::YearMonthDay, '/', '.'}},
+        {"nl_NL", {DateOrder::DayMonthYear, '-', ','}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const QLocale locale(QString::fromLatin1(c.locale));
+        SCOPED_TRACE(locale.dateFormat(QLocale::ShortFormat).toStdString());
+        const RegionalSettings rs = regionalFromLocale(locale);
+        EXPECT_EQ(rs.order, c.expected.order);
+        EXPECT_EQ(rs.dateSeparator, c.expected.dateSeparator);
+        EXPECT_EQ(rs.decimalSeparator, c.expected.decimalSeparator);
+    }
+}
+
+TEST(RegionalFromLocale, CAndPosixGiveTheItalianSettings)
+{
+    EXPECT_EQ(regionalFromLocale(QLocale::c()), RegionalSettings::italian());
+    EXPECT_EQ(regionalFromLocale(QLocale(QStringLiteral("C"))), RegionalSettings::italian());
+    EXPECT_EQ(regionalFromLocale(QLocale(QStringLiteral("POSIX"))), RegionalSettings::italian());
+}
+
+TEST(RegionalFromLocale, SettingsTheCoreCannotHoldGiveTheItalianSettings)
+{
+    // Arabic digits and separators lie outside single-byte ASCII.
+    EXPECT_EQ(regionalFromLocale(QLocale(QStringLiteral("ar_EG"))), RegionalSettings::italian());
+}
