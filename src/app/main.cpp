@@ -4,6 +4,7 @@
 // is gone.
 #include <string>
 
+#include "app/session_guard.h"
 #include "data/dm1.h"
 #include "output/qt/ffinfo.h"
 #include "output/qt/ffqrstscad.h"
@@ -20,8 +21,11 @@ int main(int argc, char** argv)
     // The run ends when the main window closes, whatever other window (the
     // print preview) is still open.
     app.setQuitOnLastWindowClosed(false);
+    SessionGuard session;
+    if (!session.lockRegister()) return 1;
 
     new TDM1([](const std::string& message) { platform::qt::showErrorBox(message); });
+    session.startRecovery();
     FFMAIN = new TFFMAIN;
     FMFSCAD = new TFMFSCAD;
     FFQRSTSCAD = new TFFQRSTSCAD;
@@ -39,6 +43,7 @@ int main(int argc, char** argv)
     FMFSCAD = nullptr;
     delete FFMAIN;
     FFMAIN = nullptr;
+    session.stopRecovery();
     delete DM1;  // writes the register
     return result;
 }

@@ -11,7 +11,9 @@
 #include <ctime>
 
 #include "data/data_file.h"
+#include "data/fallback_save.h"
 #include "data/program_files.h"
+#include "data/recovery_copy.h"
 #include "data/scad_fields.h"
 #include "platform/error.h"
 #include "platform/regional/regional_settings.h"
@@ -145,8 +147,9 @@ void TDM1::DataModuleDestroy()
     if (!keepDataFile_) {
         try {
             SaveDataFile(ScadData, ProgramDir + DataFileName);
+            RemoveRecoveryCopy(ProgramDir);
         } catch (const platform::Error& e) {
-            reportError(e.what());
+            reportError(FallbackSaveMessage(e.what(), ScadData, ProgramDir));
         }
     }
     if (ScadData.isOpen()) ScadData.close();

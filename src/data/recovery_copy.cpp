@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +128,31 @@ void RemoveRecoveryCopy(const std::string& programDir)
 {
     const std::string copy = RecoveryCopyPath(programDir);
     if (!copy.empty()) ::unlink(copy.c_str());
+}
+
+namespace {
+
+// Both writers name their temporary "." + the file's name + ".tmp-XXXXXX".
+void removeTemporariesOf(const std::string& folder, const std::string& name)
+{
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    const std::string prefix = "." + name + ".tmp-";
+    while (const dirent* e = ::readdir(d)) {
+        const std::string entry = e->d_name;
+        if (entry.size() == prefix.size() + 6 && entry.rfind(prefix, 0) == 0) ::unlink((folder + entry).c_str());
+    }
+    ::closedir(d);
+}
+
+} // namespace
+
+void RemoveInterruptedWrites(const std::string& programDir, const std::string& dataFileName)
+{
+    removeTemporariesOf(programDir, dataFileName);
+    const std::string copy = RecoveryCopyPath(programDir);
+    if (const std::size_t slash = copy.rfind('/'); slash != std::string::npos)
+        removeTemporariesOf(copy.substr(0, slash + 1), copy.substr(slash + 1));
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view content)

@@ -32,6 +32,11 @@ std::string SetRecoveryCopyAside(const std::string& copyPath);
 // file now holds everything.
 void RemoveRecoveryCopy(const std::string& programDir);
 
+// Removes what a killed writer left behind: the temporary files of an
+// interrupted write of the data file in `programDir` and of the recovery
+// copy. Only for the one process that holds the register's lock.
+void RemoveInterruptedWrites(const std::string& programDir, const std::string& dataFileName);
+
 // Writes `content` to `path` through a temporary file in the same folder,
 // flushed and renamed over the old file, then flushes the folder: the file
 // is always either the old one or the new one. Throws platform::Error with

@@ -1,0 +1,235 @@
+#pragma once
+// The real program in a program folder of its own, for the fault tests:
+// a copy of the executable, its data file, a private data folder for the
+// recovery copies, and a run that is started, watched and ended from
+// outside the way the desktop ends it (signals).
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fault {
+
+inline std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+inline const std::string kHeader =
+    "d_scadenza\tdescrizione\tdata_documento\tn_documento\tt_documento\timporto_attivo\t"
+    "importo_passivo\tsaldo\tt_inserimento\tNumScad\r\n";
+
+// Windows-1252 bytes of a UTF-8 literal's few accented letters, so that the
+// file holds what the program holds.
+inline std::string cp1252(std::string text)
+{
+    const std::pair<const char*, char> map[] = {{"à", '\xE0'}, {"è", '\xE8'}, {"ì", '\xEC'},
+                                                {"ò", '\xF2'}, {"ù", '\xF9'}, {"€", '\x80'}};
+    for (const auto& [utf8, byte] : map) {
+        for (std::size_t at; (at = text.find(utf8)) != std::string::npos;) text.replace(at, std::strlen(utf8), 1, byte);
+    }
+    return text;
+}
+
+// A register of `rows` entries in exactly the form the program writes
+// (Italian settings), every field set, due dates ascending.
+inline std::string canonicalRegister(int rows)
+{
+    std::string text = kHeader;
+    for (int i = 0; i < rows; ++i) {
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "%02d/%02d/%04d\tScadenza numero %d, àèìòù €\t%02d/01/2025\tDOC-%d\t%d,50\t%d,00\t0,00\t%d,00\t%s\t"
+                      "2601%02d1200%02d\r\n",
+                      1 + i % 28, 1 + (i / 28) % 12, 2026 + i / 336, i, 1 + i % 28, i, i * 3, i, i, i % 3 ? " " : "S",
+                      1 + i % 28, i % 60);
+        text += line;
+    }
+    return cp1252(text);
+}
+
+class ProgramFolder {
+public:
+    ProgramFolder()
+    {
+        root_.setAutoRemove(true);
+        ::chmod(root_.path().toLocal8Bit().constData(), 0755);
+        dir = root_.path().toStdString() + "/program/";
+        data = root_.path().toStdString() + "/data";
+        home = root_.path().toStdString() + "/home";
+        QDir().mkpath(QString::fromStdString(dir));
+        QDir().mkpath(QString::fromStdString(data));
+        QDir().mkpath(QString::fromStdString(home));
+    }
+    // Copies the executable into `folder` (the program folder unless told).
+    void install(const std::string& folder = {})
+    {
+        const std::string target = (folder.empty() ? dir : folder) + "scadenzario";
+        QFile::remove(QString::fromStdString(target));
+        QFile::copy(QStringLiteral(SCAD_EXE), QString::fromStdString(target));
+        ::chmod(target.c_str(), 0755);
+    }
+    std::string dataFile() const { return dir + "Scaddata.dat"; }
+    std::string recoveryFolder() const { return data + "/Scadenzario/"; }
+    // Every file in the recovery folder, by name.
+    std::vector<std::string> recoveryFiles() const
+    {
+        const QStringList names = QDir(QString::fromStdString(recoveryFolder())).entryList(QDir::Files | QDir::Hidden);
+        std::vector<std::string> out;
+        for (const QString& n : names) out.push_back(n.toStdString());
+        return out;
+    }
+    // The files of the program folder besides the executable.
+    QStringList programFiles() const
+    {
+        QStringList names = QDir(QString::fromStdString(dir)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.removeAll(QStringLiteral("scadenzario"));
+        return names;
+    }
+    std::string root() const { return root_.path().toStdString(); }
+
+    std::string dir, data, home;
+
+private:
+    QTemporaryDir root_;
+};
+
+// One run of the program: started with fork/exec so that its environment
+// and user are ours to choose; ended with signals.
+class ProgramRun {
+public:
+    // `prefix`: a command to run the program through (setpriv ...).
+    ProgramRun(const ProgramFolder& folder, const std::vector<std::string>& prefix = {},
+               const std::string& programDir = {})
+    {
+        std::vector<std::string> args = prefix;
+        args.push_back((programDir.empty() ? folder.dir : programDir) + "scadenzario");
+        std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C", "XDG_DATA_HOME=" + folder.data,
+                                        "HOME=" + folder.home, "XDG_RUNTIME_DIR=" + folder.home,
+                                        "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::vector<char*> argv, envp;
+            for (auto& a : args) argv.push_back(a.data());
+            for (auto& e : env) envp.push_back(e.data());
+            argv.push_back(nullptr);
+            envp.push_back(nullptr);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+    ~ProgramRun()
+    {
+        if (pid_ > 0 && !finished_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // True once the program listens for SIGTERM (it then ends in order).
+    bool listening() const
+    {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::strtoull(line.c_str() + 7, nullptr, 16) >> (SIGTERM - 1)) & 1;
+        }
+        return false;
+    }
+    // True while the program's main thread waits in its event loop.
+    bool waitingForInput() const
+    {
+        std::ifstream syscallFile("/proc/" + std::to_string(pid_) + "/syscall");
+        long number = -1;
+        syscallFile >> number;
+        return number == SYS_poll || number == SYS_ppoll;
+    }
+    // Waits until the program has started and waits for the user (a window
+    // or a box is up). False when it ended or never got there.
+    bool waitUntilIdle(int seconds = 60)
+    {
+        int idleSamples = 0;
+        for (int i = 0; i < seconds * 50; ++i) {
+            if (ended()) return false;
+            idleSamples = listening() && waitingForInput() ? idleSamples + 1 : 0;
+            if (idleSamples >= 5) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    bool ended()
+    {
+        if (finished_) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        finished_ = true;
+        status_ = status;
+        return true;
+    }
+
+    // Ends the run as the desktop would: SIGTERM, and again for each box
+    // that is up at the end, until the process is gone. Returns its exit
+    // status (-1: it had to be killed).
+    int endWithSigterm(int seconds = 120)
+    {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (ended()) return exitCode();
+            if (waitingForInput() || i % 10 == 0) ::kill(pid_, SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        finished_ = true;
+        return -1;
+    }
+    // Waits for the end without doing anything.
+    int waitForEnd(int seconds = 60)
+    {
+        for (int i = 0; i < seconds * 50 && !ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return ended() ? exitCode() : -1;
+    }
+    int exitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_); }
+    bool killedBy(int signal) const { return WIFSIGNALED(status_) && WTERMSIG(status_) == signal; }
+
+private:
+    pid_t pid_ = -1;
+    bool finished_ = false;
+    int status_ = 0;
+};
+
+// Runs a shell command; true when it succeeded.
+inline bool shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+} // namespace fault
