@@ -122,6 +122,7 @@ PlainTableView::PlainTableView(DataSource& source, QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setWordWrap(false);
+    setTabKeyNavigation(false);  // Tab goes on to the next control
     connect(model_, &PlainTableModel::tableCurrentChanged, this, &PlainTableView::showTableCurrent);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { moveTableCurrent(current); });

@@ -1,0 +1,172 @@
+// The program end to end: the real executable copied into a program folder
+// of its own, started on a virtual X display with a window manager, ended
+// the way a person ends it (Alt+F4, or Tab to "Esci" and Space), and the
+// register it writes at the end.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kHeader =
+    "d_scadenza\tdescrizione\tdata_documento\tn_documento\tt_documento\timporto_attivo\t"
+    "importo_passivo\tsaldo\tt_inserimento\tNumScad\r\n";
+
+QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+// A virtual display with openbox on it, for as long as the object lives.
+class Desktop {
+public:
+    bool start()
+    {
+        xvfb_.setProgram(tool("Xvfb"));
+        xvfb_.setArguments({"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
+        xvfb_.start();
+        if (!xvfb_.waitForStarted(10000))
+            return false;
+        QByteArray number;
+        for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
+            xvfb_.waitForReadyRead(100);
+            number += xvfb_.readAllStandardOutput();
+        }
+        if (!number.contains('\n'))
+            return false;
+        display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+
+        openbox_.setProcessEnvironment(environment());
+        openbox_.start(tool("openbox"), {});
+        if (!openbox_.waitForStarted(10000))
+            return false;
+        // The window manager is ready once it announces itself on the root window.
+        for (int i = 0; i < 100; ++i) {
+            if (run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    ~Desktop()
+    {
+        for (QProcess* p : {&openbox_, &xvfb_}) {
+            p->terminate();
+            if (!p->waitForFinished(5000))
+                p->kill();
+            p->waitForFinished(1000);
+        }
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display_);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("WAYLAND_DISPLAY");
+        // The C locale: the program's regional settings are the Italian ones.
+        env.insert("LC_ALL", "C");
+        return env;
+    }
+
+    // Runs an X tool on this display and returns what it printed.
+    QByteArray run(const char* name, const QStringList& args, int timeoutMs = 20000) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(tool(name), args);
+        p.waitForFinished(timeoutMs);
+        return p.readAllStandardOutput();
+    }
+
+private:
+    QProcess xvfb_;
+    QProcess openbox_;
+    QString display_;
+};
+
+enum class Ending { AltF4, TabToEsci };
+
+class ProgramRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* t : {"Xvfb", "openbox", "xdotool", "xprop"})
+            if (tool(t).isEmpty())
+                GTEST_SKIP() << t << " is not installed";
+        ASSERT_TRUE(folder.isValid());
+        exe = folder.filePath("scadenzario");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(SCAD_EXE), exe));
+        ASSERT_TRUE(desktop.start()) << "no virtual display";
+    }
+
+    QString dataFile() const { return folder.filePath("Scaddata.dat"); }
+
+    // Starts the program in its folder, waits for its main window, ends the
+    // run as a person would and returns the exit code.
+    int runAndEnd(Ending ending)
+    {
+        QProcess program;
+        program.setProcessEnvironment(desktop.environment());
+        program.setWorkingDirectory(QDir::tempPath());  // the program finds its folder by itself
+        program.start(exe, {});
+        EXPECT_TRUE(program.waitForStarted(10000));
+        const QByteArray id = desktop.run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Scadenzario$"}).split('\n').value(0);
+        EXPECT_FALSE(id.isEmpty()) << "the main window did not appear";
+        desktop.run("xdotool", {"windowactivate", "--sync", QString::fromLatin1(id)});
+        if (ending == Ending::AltF4)
+            desktop.run("xdotool", {"key", "--delay", "50", "alt+F4"});
+        else  // the focus starts on "Inserisci"; four Tabs reach "Esci"
+            desktop.run("xdotool", {"key", "--delay", "50", "Tab", "Tab", "Tab", "Tab", "space"});
+        if (!program.waitForFinished(20000)) {
+            program.kill();
+            program.waitForFinished(5000);
+            ADD_FAILURE() << "the program did not end; stderr: " << program.readAllStandardError().toStdString();
+            return -1;
+        }
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        return program.exitCode();
+    }
+
+    QByteArray written() const
+    {
+        QFile f(dataFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+    }
+
+    QTemporaryDir folder;
+    QString exe;
+    Desktop desktop;
+};
+
+} // namespace
+
+TEST_F(ProgramRun, WithoutADataFileTheEndWritesTheHeaderLineAlone)
+{
+    EXPECT_EQ(runAndEnd(Ending::AltF4), 0);
+    EXPECT_EQ(written(), kHeader);
+}
+
+TEST_F(ProgramRun, AFileInAnotherFormIsWrittenBackInTheTablesForm)
+{
+    // Columns in another order, one unknown, LF line ends, rows out of
+    // due-date order, two rows sharing a date.
+    {
+        QFile f(dataFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("NumScad\tdescrizione\tnote\td_scadenza\timporto_attivo\tsaldo\tt_inserimento\n"
+                "300101120000\tTerza\tx\t31/12/2030\t10,5\t10,5\tS\n"
+                "300101120001\tPrima\t\t05/03/2030\t\t\t\n"
+                "300101120002\tSeconda\ty\t05/03/2030\t1\t\t \n");
+    }
+    EXPECT_EQ(runAndEnd(Ending::TabToEsci), 0);
+    EXPECT_EQ(written(), kHeader
+                             + "05/03/2030\tPrima\t01/01/1900\t\t0,00\t0,00\t0,00\t\t \t300101120001\r\n"
+                               "05/03/2030\tSeconda\t01/01/1900\t\t0,00\t1,00\t0,00\t\t \t300101120002\r\n"
+                               "31/12/2030\tTerza\t01/01/1900\t\t0,00\t10,50\t0,00\t10,50\tS\t300101120000\r\n");
+    // Nothing else is left in the program folder.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+              (QStringList{"Scaddata.dat", "scadenzario"}));
+}
