@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -252,6 +253,34 @@ TEST_F(DataFileTest, loadingReplacesWhatTheTableHeld)
     ASSERT_EQ(table.recordCount(), 1u);
     EXPECT_EQ(table.textValue(table.rowAt(0), scad::kDescrizione), "new");
     EXPECT_EQ(table.recId(table.rowAt(0)), 1);
+}
+
+TEST_F(DataFileTest, readsLargeFilesWhateverFallsOnTheBoundariesOfWhatIsReadAtOnce)
+{
+    // The file is read in pieces of 4 MiB: put a line's CR on the last byte
+    // of the first piece, so that what follows it (LF, or the next line)
+    // comes only with the next piece.
+    constexpr std::size_t kPiece = std::size_t(1) << 22;
+    for (const char* eol : {"\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(eol)));
+        const std::string line = std::string("05/03/2030\tx") + eol;
+        std::string header = "d_scadenza\tdescrizione\tpad";
+        // Line k's CR sits at header + k * line + 12: make one land on kPiece - 1.
+        while ((kPiece - 1 - 12 - (header.size() + std::strlen(eol))) % line.size() != 0) header += 'p';
+        std::string bytes = header + eol;
+        while (bytes.size() < 2 * kPiece + 100) bytes += line;
+        ASSERT_EQ(bytes[kPiece - 1], '\r');
+        // A line longer than a piece, too.
+        bytes += "06/03/2030\t" + std::string(kPiece + 10, 'y') + eol + "07/03/2030\tz" + eol;
+        ASSERT_EQ(load(bytes), "");
+        std::size_t x = 0;
+        for (std::size_t p = 0; p < table.recordCount(); ++p)
+            if (table.textValue(table.rowAt(p), scad::kDescrizione) == "x") ++x;
+        EXPECT_EQ(x, (2 * kPiece + 100 - header.size() - std::strlen(eol) + line.size() - 1) / line.size());
+        EXPECT_EQ(table.recordCount(), x + 2);
+        EXPECT_EQ(table.textValue(table.rowAt(x), scad::kDescrizione), std::string(75, 'y'));
+        EXPECT_EQ(table.textValue(table.rowAt(x + 1), scad::kDescrizione), "z");
+    }
 }
 
 struct BadFile {
