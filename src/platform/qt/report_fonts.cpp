@@ -56,13 +56,6 @@ QFont reportPaintingFont(const report::FontSpec& spec)
 {
     QFont font = baseFont(spec);
     font.setHintingPreference(QFont::PreferNoHinting);
-    const MeasuringFont& measured = measuringFont(spec);
-    if (measured.fixedPitch) {
-        // Unhinted glyphs advance by fractions of a pixel; spacing them out
-        // to the hinted advance keeps every character where fitting counted it.
-        const double unhinted = QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
-        font.setLetterSpacing(QFont::AbsoluteSpacing, measured.advance - unhinted);
-    }
     return font;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Report fonts on this desktop. Widths for fitting are measured as a hinted
-// face gives them at 96 dpi (whole-pixel advances); pages are painted with
-// the same advances at any scale, so text sits where the layout put it.
+// face gives them at 96 dpi (whole-pixel advances); the painter stretches
+// each unhinted line to that width, so at any scale text sits where the
+// layout put it.
 #include <QFont>
 
 #include "platform/report/text_measurer.h"

@@ -1,5 +1,6 @@
 #include "platform/qt/report_painter.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
@@ -20,15 +21,6 @@ QColor toQColor(const report::ColorSpec& color)
     if (color.windowText)
         return QGuiApplication::palette().color(QPalette::WindowText);
     return QColor::fromRgb(color.rgb);
-}
-
-Qt::Alignment toQt(report::Alignment alignment)
-{
-    switch (alignment) {
-    case report::Alignment::Center: return Qt::AlignHCenter;
-    case report::Alignment::Right: return Qt::AlignRight;
-    default: return Qt::AlignLeft;
-    }
 }
 
 double px(float mm)
@@ -59,11 +51,14 @@ void paintReportPage(QPainter& painter, const report::Document& document, std::s
     painter.fillRect(QRectF(QPointF(0, 0), reportPageSizePx(document)), Qt::white);
 
     std::vector<QFont> fonts;
+    std::vector<QFontMetricsF> metrics;
     std::vector<QColor> colors;
     for (const report::ItemStyle& style : document.styles()) {
         fonts.push_back(reportPaintingFont(style.font));
+        metrics.emplace_back(fonts.back());
         colors.push_back(toQColor(style.color));
     }
+    const report::TextMeasurer& measurer = qtTextMeasurer();
     const report::Page& page = document.page(index);
     int currentStyle = -1;
     for (const report::Item& item : page.items()) {
@@ -80,9 +75,23 @@ void paintReportPage(QPainter& painter, const report::Document& document, std::s
             painter.setPen(colors[item.style]);
             currentStyle = item.style;
         }
-        const QRectF box(px(item.x), px(item.y), px(item.width), px(item.height));
         const QString text = QString::fromStdString(platform::cp1252ToUtf8(page.text(item)));
-        painter.drawText(box, int(toQt(style.alignment) | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip, text);
+        // The line as wide as fitting measured it, anchored on its aligned edge.
+        const double natural = metrics[item.style].horizontalAdvance(text);
+        const double wanted = measurer.width(style.font, page.text(item));
+        const double left = px(item.x), right = px(item.x + item.width);
+        const double anchor = style.alignment == report::Alignment::Right    ? right
+                              : style.alignment == report::Alignment::Center ? (left + right) / 2
+                                                                             : left;
+        const double start = style.alignment == report::Alignment::Right    ? -wanted
+                             : style.alignment == report::Alignment::Center ? -wanted / 2
+                                                                            : 0;
+        painter.save();
+        painter.translate(anchor + start, px(item.y) + metrics[item.style].ascent());
+        if (natural > 0)
+            painter.scale(wanted / natural, 1.0);
+        painter.drawText(QPointF(0, 0), text);
+        painter.restore();
     }
     painter.restore();
 }
