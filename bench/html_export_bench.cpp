@@ -4,6 +4,7 @@
 // page beside the old one. Prints seconds (wall and processor) and the
 // page's size; with --tsv writes the same displayed rows as TAB-separated
 // text for the peer comparison (html_export_peers.sh).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/grid_view.h"
+#include "platform/replacing_file.h"
 #include "register_generator.h"
 
 using namespace platform;
@@ -124,10 +126,12 @@ bool writeTsv(const GridView& view, const std::string& path)
 int main(int argc, char** argv)
 {
     std::size_t rows = 1000000;
+    int repeats = 3;
     std::string tsv;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--rows")) rows = std::strtoul(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--tsv")) tsv = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--repeats")) repeats = std::max(1, std::atoi(argv[i + 1]));
     }
     setCurrentRegional(RegionalSettings::italian());
     char dirTemplate[] = "/tmp/html_export_bench.XXXXXX";
@@ -152,9 +156,18 @@ int main(int argc, char** argv)
     looks.defaultStyle.background = Color::system(Color::Role::ButtonFace);
     looks.footerStyle = 1;
 
+    // The machine is shared: each figure is the best of a few runs.
     const std::string page = dir + "/ScadLst.html";
-    std::printf("HTML export, %zu rows\n", table.recordCount());
-    Timing t = timeExport(view, looks, page);
+    auto best = [&](int runs) {
+        Timing b{1e9, 1e9, 0};
+        for (int i = 0; i < runs; ++i) {
+            const Timing t = timeExport(view, looks, page);
+            b = {std::min(b.wall, t.wall), std::min(b.cpu, t.cpu), t.mb};
+        }
+        return b;
+    };
+    std::printf("HTML export, %zu rows (best of %d)\n", table.recordCount(), repeats);
+    Timing t = best(repeats);
     std::printf("  as at start (ungrouped)          wall %6.3f s  cpu %6.3f s  %7.1f MB\n", t.wall, t.cpu, t.mb);
     if (!tsv.empty() && !writeTsv(view, tsv)) {
         std::perror(tsv.c_str());
@@ -164,11 +177,26 @@ int main(int argc, char** argv)
     view.groupBy(0, 0);
     view.groupBy(8, 1);
     view.collapseAll();
-    t = timeExport(view, looks, page);
+    t = best(1);  // collapsed before, expanded by the export
     std::printf("  sorted, grouped on two levels    wall %6.3f s  cpu %6.3f s  %7.1f MB  (%zu lines)\n", t.wall,
                 t.cpu, t.mb, view.lineCount());
-    t = timeExport(view, looks, page);
-    std::printf("  the same again (file replaced)   wall %6.3f s  cpu %6.3f s  %7.1f MB\n", t.wall, t.cpu, t.mb);
+    t = best(repeats);
+    std::printf("  the same, groups already open    wall %6.3f s  cpu %6.3f s  %7.1f MB\n", t.wall, t.cpu, t.mb);
+
+    // The floor: as many bytes written to a file and renamed, no page made.
+    {
+        const std::string bytes(static_cast<std::size_t>(t.mb * 1e6), 'x');
+        double wall = 1e9;
+        for (int i = 0; i < repeats; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            platform::ReplacingFile file(page);
+            for (std::size_t at = 0; at < bytes.size(); at += 1u << 20)
+                file.write(std::string_view(bytes).substr(at, 1u << 20));
+            file.commit(platform::ReplacingFile::Durability::Cache);
+            wall = std::min(wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::printf("  writing as many bytes alone      wall %6.3f s\n", wall);
+    }
     ::unlink(page.c_str());
     ::rmdir(dir.c_str());
     return 0;

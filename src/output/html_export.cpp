@@ -44,18 +44,24 @@ public:
         : view_(view), looks_(looks), columns_(view.headerColumns()),
           levels_(static_cast<int>(view.groupColumns().size()))
     {
+        // Data rows make up nearly the whole page: their cells carry no
+        // class and take their column's look from their place in the row.
+        auto dataCell = [](int position) { return "tr.d>td:nth-child(" + std::to_string(position + 1) + ")"; };
+        const HtmlLook outerIndent = look(looks.defaultStyle, Alignment::Center, Left);
+        const HtmlLook innerIndent = look(looks.defaultStyle, Alignment::Center, 0);
+        for (int k = 0; k < levels_; ++k) {
+            indent_.push_back(open(k == 0 ? outerIndent : innerIndent) + "&nbsp;");
+            styles_.alsoFor(k == 0 ? outerIndent : innerIndent, dataCell(k));
+        }
         const CellStyle& footer = styleAt(looks.footerStyle);
-        for (int c : columns_) {
-            const auto& def = view.column(c);
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            const auto& def = view.column(columns_[i]);
             header_.push_back(open(look(styleAt(def.headerStyle), def.headerAlignment, All)));
-            content_.push_back(open(look(styleAt(def.contentStyle), def.cellAlignment, All)));
+            styles_.alsoFor(look(styleAt(def.contentStyle), def.cellAlignment, All),
+                            dataCell(levels_ + static_cast<int>(i)));
             groupFooter_.push_back(open(look(looks.defaultStyle, def.cellAlignment, All)));
             footer_.push_back(open(look(footer, def.cellAlignment, All)));
         }
-        const std::string outerIndent = open(look(looks.defaultStyle, Alignment::Center, Left));
-        const std::string innerIndent = open(look(looks.defaultStyle, Alignment::Center, 0));
-        for (int k = 0; k < levels_; ++k)
-            indent_.push_back((k == 0 ? outerIndent : innerIndent) + "&nbsp;");
         groupMark_ = open(look(looks.defaultStyle, Alignment::Center, Left | Top | Bottom));
         groupText_ = open(look(looks.defaultStyle, Alignment::Left, Top | Right | Bottom));
     }
@@ -93,15 +99,28 @@ public:
 
     void appendLine(std::string& out, const Line& line) const
     {
+        if (line.kind == LineKind::Data) {
+            out += "<tr class=d>";
+            for (int k = 0; k < levels_; ++k)
+                out += "<td>&nbsp;";
+            const platform::MemTable* table = view_.table();
+            for (int column : columns_) {
+                out += "<td>";
+                // The text the grid shows in the cell (GridView::cellText),
+                // made in place instead of in a string of its own.
+                const std::size_t from = out.size();
+                if (const int field = view_.fieldOf(column); field >= 0 && table)
+                    table->appendDisplayText(out, line.row, field, regional_);
+                escapeHtmlCellTextFrom(out, from);
+            }
+            out += '\n';
+            return;
+        }
         out += "<tr>";
         for (int k = 0; k < line.level && k < levels_; ++k)
             out += indent_[static_cast<std::size_t>(k)];
         switch (line.kind) {
         case LineKind::Data:
-            for (std::size_t i = 0; i < columns_.size(); ++i) {
-                out += content_[i];
-                appendHtmlCellText(out, view_.cellText(line.row, columns_[i]));
-            }
             break;
         case LineKind::Group: {
             out += groupMark_;
@@ -201,8 +220,9 @@ private:
     const HtmlGridLooks& looks_;
     const std::vector<int>& columns_;
     const int levels_;
+    const platform::RegionalSettings regional_ = platform::currentRegional();
     mutable HtmlStyleSheet styles_;
-    std::vector<std::string> header_, content_, groupFooter_, footer_, indent_;
+    std::vector<std::string> header_, groupFooter_, footer_, indent_;
     std::string groupMark_, groupText_;
 };
 

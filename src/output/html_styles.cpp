@@ -67,14 +67,24 @@ std::string cssFontFamily(const std::string& face)
     return quoted + ",sans-serif";
 }
 
-const std::string& HtmlStyleSheet::classOf(const HtmlLook& look)
+std::size_t HtmlStyleSheet::indexOf(const HtmlLook& look)
 {
     const auto it = std::find(looks_.begin(), looks_.end(), look);
     if (it != looks_.end())
-        return names_[static_cast<std::size_t>(it - looks_.begin())];
+        return static_cast<std::size_t>(it - looks_.begin());
     looks_.push_back(look);
     names_.push_back("s" + std::to_string(names_.size()));
-    return names_.back();
+    selectors_.push_back("td." + names_.back());
+    return looks_.size() - 1;
+}
+
+const std::string& HtmlStyleSheet::classOf(const HtmlLook& look) { return names_[indexOf(look)]; }
+
+void HtmlStyleSheet::alsoFor(const HtmlLook& look, const std::string& selector)
+{
+    std::string& selectors = selectors_[indexOf(look)];
+    selectors += ',';
+    selectors += selector;
 }
 
 void HtmlStyleSheet::appendRules(std::string& out) const
@@ -82,8 +92,7 @@ void HtmlStyleSheet::appendRules(std::string& out) const
     using platform::grid::Alignment;
     for (std::size_t i = 0; i < looks_.size(); ++i) {
         const HtmlLook& l = looks_[i];
-        out += "td.";
-        out += names_[i];
+        out += selectors_[i];
         out += "{text-align:";
         out += l.alignment == Alignment::Right ? "right" : l.alignment == Alignment::Center ? "center" : "left";
         out += ";font-family:";

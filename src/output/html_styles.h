@@ -31,12 +31,18 @@ class HtmlStyleSheet {
 public:
     // The class of `look` ("s0", "s1", ...), a new one for a look not seen yet.
     const std::string& classOf(const HtmlLook& look);
+    // Gives `look` also to the cells `selector` names (cells that carry no
+    // class of their own).
+    void alsoFor(const HtmlLook& look, const std::string& selector);
     // The rules of every class so far, one line each.
     void appendRules(std::string& out) const;
 
 private:
+    std::size_t indexOf(const HtmlLook& look);
+
     std::vector<HtmlLook> looks_;
     std::vector<std::string> names_;
+    std::vector<std::string> selectors_;  // each look's selectors, its class first
 };
 
 // The CSS font list for a face of the original desktop: the face itself,

@@ -52,6 +52,21 @@ void appendHtmlCellText(std::string& out, std::string_view text)
     }
 }
 
+void escapeHtmlCellTextFrom(std::string& out, std::size_t from)
+{
+    const auto plain = [&] {
+        for (std::size_t i = from; i < out.size(); ++i)
+            if (special(static_cast<unsigned char>(out[i])))
+                return false;
+        return true;
+    };
+    if (out.size() > from && plain())
+        return;
+    const std::string text = out.substr(from);
+    out.resize(from);
+    appendHtmlCellText(out, text);
+}
+
 void appendHtmlUtf8Text(std::string& out, std::string_view text)
 {
     std::size_t i = 0;

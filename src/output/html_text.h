@@ -10,6 +10,10 @@ namespace output {
 // byte as it stands, since the page declares Windows-1252.
 void appendHtmlCellText(std::string& out, std::string_view cp1252Text);
 
+// The same for the text from `from` to the end of `out`, already appended
+// (saves a copy of every cell's text).
+void escapeHtmlCellTextFrom(std::string& out, std::size_t from);
+
 // A UTF-8 text (a file path) escaped the same way, with every character
 // beyond ASCII as a numeric character reference, so it reads right whatever
 // the page's character set; an invalid byte becomes "?".

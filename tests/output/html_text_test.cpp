@@ -29,6 +29,10 @@ TEST(HtmlText, shouldEscapeMarkupAndKeepEveryOtherByte)
         std::string out = "x";
         output::appendHtmlCellText(out, c.text);
         EXPECT_EQ(out, std::string("x") + c.html);
+        // Escaped where it was appended: the same.
+        std::string inPlace = std::string("x") + c.text;
+        output::escapeHtmlCellTextFrom(inPlace, 1);
+        EXPECT_EQ(inPlace, out);
     }
 }
 
