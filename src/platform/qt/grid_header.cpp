@@ -84,7 +84,7 @@ void paintColumnHeader(QPainter& p, const GridWidget& grid, int column, const QR
         }
         mark.closeSubpath();
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(mark, pal.color(QPalette::Dark));
+        p.fillPath(mark, grid.styleText(def.headerStyle));
         p.setRenderHint(QPainter::Antialiasing, false);
     }
     if (filterButton) {

@@ -130,7 +130,12 @@ QFont GridWidget::styleFont(int style) const
 {
     if (style < 0 || style >= static_cast<int>(view_->styles().size())) return defaultFont();
     const grid::CellStyle& s = view_->styles()[style];
-    return desktopFont(QString::fromStdString(s.fontFamily), s.fontPixelSize, s.bold);
+    QFont font = desktopFont(QString::fromStdString(s.fontFamily), s.fontPixelSize, s.bold);
+    // The terminal face is a narrow one: its stand-in is condensed to about
+    // its width, so that a date fits the column designed for it.
+    if (QString::fromStdString(s.fontFamily).compare(QLatin1String("HE_TERMINAL"), Qt::CaseInsensitive) == 0)
+        font.setStretch(84);
+    return font;
 }
 
 QColor GridWidget::styleBackground(int style) const
@@ -346,9 +351,19 @@ void GridWidget::paintLine(QPainter& p, std::size_t index, int y, bool focusShow
         for (int column : view_->headerColumns()) {
             const grid::ColumnDef& def = view_->column(column);
             if (!def.summed) continue;
-            const QRect cell(columnLeft(column), y, view_->columnWidth(column), rowHeight_);
+            const QRect cell = QRect(columnLeft(column), y, view_->columnWidth(column), rowHeight_).adjusted(1, 1, -2, -2);
+            const QString text = toQt(view_->groupFooterText(line, column));
+            if (!text.isEmpty()) {
+                // A sunken cell holds the sum, as in the footer.
+                p.setPen(pal.color(QPalette::Dark));
+                p.drawLine(cell.topLeft(), cell.topRight());
+                p.drawLine(cell.topLeft(), cell.bottomLeft());
+                p.setPen(pal.color(QPalette::Light));
+                p.drawLine(cell.bottomLeft(), cell.bottomRight());
+                p.drawLine(cell.topRight(), cell.bottomRight());
+            }
             p.setPen(pal.color(QPalette::WindowText));
-            p.drawText(cell.adjusted(3, 0, -3, 0), qtAlignment(def.cellAlignment), toQt(view_->groupFooterText(line, column)));
+            p.drawText(cell.adjusted(2, 0, -2, 0), qtAlignment(def.cellAlignment), text);
         }
         p.setPen(lines);
         p.drawLine(x, y + rowHeight_ - 1, right - 1, y + rowHeight_ - 1);

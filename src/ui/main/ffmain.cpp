@@ -12,8 +12,8 @@
 #include "platform/qt/hyperlink_field.h"
 #include "platform/qt/message_boxes.h"
 #include "platform/qt/panel.h"
-#include "platform/qt/plain_table_view.h"
 #include "platform/qt/split_button.h"
+#include "ui/main/schedule_grid.h"
 
 TFFMAIN* FFMAIN = nullptr;
 
@@ -155,7 +155,7 @@ TFFMAIN::~TFFMAIN() = default;
 // The middle band's view of the register.
 QWidget* TFFMAIN::createGrid(QWidget* parent)
 {
-    return new platform::qt::PlainTableView(DM1->DSScad, parent);
+    return createcxGrid1(DM1->DSScad, parent);
 }
 
 bool TFFMAIN::event(QEvent* event)

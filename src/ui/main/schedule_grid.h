@@ -4,16 +4,9 @@
 // the view, bound to the schedule table through its data source.
 #include <vector>
 
+#include "platform/dataset/data_source.h"
 #include "platform/grid/grid_column.h"
-
-class QWidget;
-
-namespace platform {
-class DataSource;
-namespace qt {
-class GridWidget;
-}
-} // namespace platform
+#include "platform/qt/grid_widget.h"
 
 // cxStyle1 ... cxStyle17, at indices 0 ... 16.
 std::vector<platform::grid::CellStyle> cxStyleRepository1();
