@@ -160,8 +160,10 @@ public:
         }
         mode_t mode;
         if (::stat(target_.c_str(), &st) == 0) {
-            if (S_ISREG(st.st_mode) && ::access(target_.c_str(), W_OK) != 0)
-                throw cannotCreate(errno);
+            // A file nobody may write is read-only to us too, even to root,
+            // although renaming over it would succeed.
+            if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) throw cannotCreate(EACCES);
+            if (S_ISREG(st.st_mode) && ::access(target_.c_str(), W_OK) != 0) throw cannotCreate(errno);
             mode = st.st_mode & 07777;
         } else {
             const mode_t mask = ::umask(0);

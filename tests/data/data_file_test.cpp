@@ -485,14 +485,19 @@ TEST_F(DataFileTest, aPathThatCannotBeReplacedSaysWhyAndLeavesNoTemporaryFile)
     }
 }
 
-TEST_F(DataFileTest, aReadOnlyFileOrFolderIsNotReplaced)
+TEST_F(DataFileTest, aReadOnlyFileIsNotReplaced)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
     writeBytes(path, "old\r\n");
     ::chmod(path.c_str(), 0444);
     EXPECT_EQ(save(), "Cannot create file \"" + path + "\". Permission denied");
     EXPECT_EQ(readBytes(path), "old\r\n");
-    ::chmod(path.c_str(), 0644);
+    EXPECT_THAT(filesInDir(), ElementsAre("Scaddata.dat"));
+}
+
+TEST_F(DataFileTest, aFolderThatCannotBeWrittenIsLeftAlone)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+    writeBytes(path, "old\r\n");
     ::chmod(dir.c_str(), 0555);
     EXPECT_EQ(save(), "Cannot create file \"" + path + "\". Permission denied");
     ::chmod(dir.c_str(), 0755);
