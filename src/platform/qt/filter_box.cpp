@@ -1,0 +1,102 @@
+#include "platform/qt/filter_box.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+#include "platform/grid/filter_text.h"
+#include "platform/qt/filter_ui_text.h"
+
+namespace platform::qt {
+
+using namespace platform::grid;
+
+FilterBox::FilterBox(FilterState& state, QWidget* parent) : QWidget(parent), state_(state)
+{
+    setObjectName("filterBox");
+    setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(4);
+
+    remove_ = new QToolButton(this);
+    remove_->setObjectName("removeFilter");
+    remove_->setAutoRaise(true);
+    remove_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    remove_->setFocusPolicy(Qt::NoFocus);
+    active_ = new QCheckBox(this);
+    active_->setObjectName("filterActive");
+    active_->setFocusPolicy(Qt::NoFocus);
+    text_ = new QLabel(this);
+    text_->setObjectName("filterText");
+    text_->setTextFormat(Qt::PlainText);
+    text_->setMinimumWidth(40);
+    text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    recent_ = new QToolButton(this);
+    recent_->setObjectName("recentFilters");
+    recent_->setArrowType(Qt::DownArrow);
+    recent_->setAutoRaise(true);
+    recent_->setFocusPolicy(Qt::NoFocus);
+    recent_->setPopupMode(QToolButton::InstantPopup);
+    menu_ = new QMenu(recent_);
+    recent_->setMenu(menu_);
+    customize_ = new QPushButton(this);
+    customize_->setObjectName("customizeFilter");
+    customize_->setFocusPolicy(Qt::NoFocus);
+
+    layout->addWidget(remove_);
+    layout->addWidget(active_);
+    layout->addWidget(text_, 1);
+    layout->addWidget(recent_);
+    layout->addWidget(customize_);
+
+    connect(remove_, &QToolButton::clicked, this, [this] { state_.clear(); });
+    connect(active_, &QCheckBox::toggled, this, [this](bool on) { state_.setActive(on); });
+    connect(menu_, &QMenu::aboutToShow, this, &FilterBox::fillRecentMenu);
+    connect(customize_, &QPushButton::clicked, this, &FilterBox::customizeRequested);
+    refresh();
+}
+
+void FilterBox::refresh()
+{
+    customize_->setText(filterUiText("Customize..."));
+    fullText_ = fromCp1252(state_.text());
+    elideText();
+    const QSignalBlocker block(active_);
+    active_->setChecked(state_.active());
+    // The text greys out while the filter is switched off.
+    text_->setEnabled(state_.active());
+    const bool show = state_.exists();
+    if (show == isHidden()) {
+        setVisible(show);
+        emit visibilityChanged();
+    }
+}
+
+void FilterBox::elideText()
+{
+    text_->setText(text_->fontMetrics().elidedText(fullText_, Qt::ElideRight, std::max(0, text_->width())));
+    text_->setToolTip(fullText_);
+}
+
+void FilterBox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    elideText();
+}
+
+void FilterBox::fillRecentMenu()
+{
+    menu_->clear();
+    const std::vector<FilterNode> recent = state_.recentFilters();
+    for (const FilterNode& f : recent) {
+        QAction* a = menu_->addAction(fromCp1252(filterText(f, state_.columns())));
+        connect(a, &QAction::triggered, this, [this, f] { state_.setFilter(f); });
+    }
+}
+
+} // namespace platform::qt

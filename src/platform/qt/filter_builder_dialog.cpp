@@ -1,0 +1,452 @@
+#include "platform/qt/filter_builder_dialog.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/error.h"
+#include "platform/grid/filter_file.h"
+#include "platform/qt/filter_ui_text.h"
+#include "platform/qt/filter_value_edit.h"
+#include "platform/qt/message_boxes.h"
+
+namespace platform::qt {
+
+using namespace platform::grid;
+
+// The tree as edited: values stay as typed until the filter is applied or saved.
+struct FilterBuilderDialog::Node {
+    bool group = false;
+    BoolOperator boolOperator = BoolOperator::And;
+    std::vector<std::unique_ptr<Node>> children;
+    Node* parent = nullptr;
+    int column = 0;
+    FilterOperator op = FilterOperator::Equal;
+    QStringList texts;  // one per value; in and not in: one text, values separated by ";"
+};
+
+struct FilterBuilderDialog::Row {
+    Node* node = nullptr;
+    int depth = 0;
+    QToolButton* button = nullptr;
+    QToolButton* boolButton = nullptr;
+    QLabel* caption = nullptr;
+    QComboBox* column = nullptr;
+    QComboBox* op = nullptr;
+    std::vector<QLineEdit*> edits;
+    std::vector<FilterValueEdit*> values;
+};
+
+namespace {
+
+constexpr int kIndent = 24;
+
+QString listSeparator(FieldType type) { return type == FieldType::Text ? ";" : "; "; }
+
+} // namespace
+
+FilterBuilderDialog::FilterBuilderDialog(FilterState& state, QWidget* parent) : QDialog(parent), state_(state)
+{
+    setObjectName("FilterBuilderDialog");
+    fileName_ = filterUiText("untitled.flt");
+    auto* layout = new QVBoxLayout(this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setBackgroundRole(QPalette::Base);
+    layout->addWidget(scroll_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    open_ = new QPushButton(filterUiText("&Open..."), this);
+    save_ = new QPushButton(filterUiText("&Save As..."), this);
+    apply_ = new QPushButton(filterUiText("&Apply"), this);
+    ok_ = new QPushButton(filterUiText("OK"), this);
+    cancel_ = new QPushButton(filterUiText("Cancel"), this);
+    for (QPushButton* b : {open_, save_, apply_, ok_, cancel_}) b->setAutoDefault(false);
+    ok_->setDefault(true);
+    buttons->addWidget(open_);
+    buttons->addWidget(save_);
+    buttons->addStretch();
+    buttons->addWidget(apply_);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    layout->addLayout(buttons);
+    connect(open_, &QPushButton::clicked, this, &FilterBuilderDialog::openFile);
+    connect(save_, &QPushButton::clicked, this, &FilterBuilderDialog::saveFile);
+    connect(apply_, &QPushButton::clicked, this, &FilterBuilderDialog::applyFilter);
+    connect(ok_, &QPushButton::clicked, this, &FilterBuilderDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &FilterBuilderDialog::reject);
+
+    setTree(state.filter());
+    updateCaption();
+    resize(640, 360);
+}
+
+FilterBuilderDialog::~FilterBuilderDialog() = default;
+
+void FilterBuilderDialog::updateCaption()
+{
+    // "%s - [%s]"
+    setWindowTitle(QString("%1 - [%2]").arg(filterUiText("Filter builder"), fileName_));
+}
+
+QString FilterBuilderDialog::fileTypeFilter()
+{
+    // "description|pattern" pairs become Qt's "description (pattern)"; a
+    // description that already ends with its pattern in brackets stays as it is.
+    const QStringList parts = filterUiText("Filters (*.flt)|*.flt").split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        const QString pattern = parts[i + 1].trimmed();
+        QString inBrackets = description.mid(description.lastIndexOf('(') + 1);
+        inBrackets.chop(1);
+        if (description.endsWith(')') && inBrackets.simplified() == pattern) filters << description;
+        else filters << description + " (" + QString(pattern).replace(';', ' ') + ")";
+    }
+    return filters.join(";;");
+}
+
+// ---- The tree ---------------------------------------------------------------
+
+void FilterBuilderDialog::setTree(const FilterNode& root)
+{
+    const FilterColumns& cols = state_.columns();
+    std::function<std::unique_ptr<Node>(const FilterNode&, Node*)> convert = [&](const FilterNode& n, Node* parent) {
+        auto node = std::make_unique<Node>();
+        node->parent = parent;
+        node->group = n.group;
+        if (n.group) {
+            node->boolOperator = n.boolOperator;
+            for (const FilterNode& c : n.children) node->children.push_back(convert(c, node.get()));
+            return node;
+        }
+        node->column = n.column;
+        node->op = n.op;
+        const FieldType type = cols[static_cast<std::size_t>(n.column)].type;
+        if (operatorTakesList(n.op)) {
+            QStringList texts;
+            for (const FilterValue& v : n.values) texts << fromCp1252(valueText(v, type));
+            node->texts = {texts.join(listSeparator(type))};
+        } else {
+            for (const FilterValue& v : n.values) node->texts << fromCp1252(valueText(v, type));
+        }
+        return node;
+    };
+    FilterNode top = root;
+    if (!top.group) {
+        top = FilterNode::makeGroup();
+        top.children.push_back(root);
+    }
+    root_ = convert(top, nullptr);
+    rebuild();
+}
+
+std::optional<FilterNode> FilterBuilderDialog::filter()
+{
+    const FilterColumns& cols = state_.columns();
+    // Rows in display order, so that the first faulty value is the one shown.
+    for (const auto& row : rows_) {
+        Node* n = row->node;
+        if (n->group) continue;
+        const FieldType type = cols[static_cast<std::size_t>(n->column)].type;
+        auto bad = [&](QLineEdit* edit) {
+            showMessage(this, filterUiText("Invalid value"));
+            if (edit) {
+                edit->setFocus();
+                edit->selectAll();
+            }
+            return false;
+        };
+        bool ok = true;
+        if (operatorTakesList(n->op)) {
+            const QString all = n->texts.value(0);
+            for (const QString& piece : all.split(';')) {
+                const QString t = type == FieldType::Text ? piece : piece.trimmed();
+                if (!parseValue(toCp1252(t), type)) ok = bad(row->edits.empty() ? nullptr : row->edits[0]);
+                if (!ok) break;
+            }
+        } else {
+            for (std::size_t i = 0; ok && i < row->values.size(); ++i)
+                if (!row->values[i]->value()) ok = bad(row->values[i]->lineEdit());
+        }
+        if (!ok) return std::nullopt;
+    }
+    std::function<FilterNode(const Node&)> convert = [&](const Node& n) {
+        if (n.group) {
+            FilterNode g = FilterNode::makeGroup(n.boolOperator);
+            for (const auto& c : n.children) g.children.push_back(convert(*c));
+            return g;
+        }
+        const FieldType type = cols[static_cast<std::size_t>(n.column)].type;
+        FilterNode c = FilterNode::makeCondition(n.column, n.op);
+        if (operatorTakesList(n.op)) {
+            for (const QString& piece : n.texts.value(0).split(';'))
+                c.values.push_back(*parseValue(toCp1252(type == FieldType::Text ? piece : piece.trimmed()), type));
+        } else {
+            for (int i = 0; i < operatorValueCount(n.op); ++i)
+                c.values.push_back(parseValue(toCp1252(n.texts.value(i)), type).value_or(FilterValue{}));
+        }
+        return c;
+    };
+    return convert(*root_);
+}
+
+// ---- Rows -------------------------------------------------------------------
+
+void FilterBuilderDialog::rebuild()
+{
+    rows_.clear();
+    // The old rows may be the sender of what caused this: delete them later.
+    if (QWidget* old = scroll_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    treeArea_ = new QWidget;
+    treeArea_->setObjectName("filterTree");
+    treeLayout_ = new QVBoxLayout(treeArea_);
+    treeLayout_->setContentsMargins(6, 6, 6, 6);
+    treeLayout_->setSpacing(2);
+    std::function<void(Node*, int)> walk = [&](Node* n, int depth) {
+        addRow(n, depth);
+        for (const auto& c : n->children) walk(c.get(), depth + 1);
+    };
+    walk(root_.get(), 0);
+
+    auto* hintRow = new QHBoxLayout;
+    hintRow->addSpacing(kIndent);
+    hint_ = new QPushButton(filterUiText("press the button to add a new condition"), treeArea_);
+    hint_->setObjectName("addConditionHint");
+    hint_->setFlat(true);
+    hint_->setCursor(Qt::PointingHandCursor);
+    QPalette pal = hint_->palette();
+    pal.setColor(QPalette::ButtonText, pal.color(QPalette::Disabled, QPalette::WindowText));
+    hint_->setPalette(pal);
+    hint_->setAutoDefault(false);
+    connect(hint_, &QPushButton::clicked, this, [this] { addCondition(root_.get()); });
+    hintRow->addWidget(hint_);
+    hintRow->addStretch();
+    treeLayout_->addLayout(hintRow);
+    treeLayout_->addStretch();
+    scroll_->setWidget(treeArea_);
+}
+
+void FilterBuilderDialog::addRow(Node* node, int depth)
+{
+    auto row = std::make_unique<Row>();
+    row->node = node;
+    row->depth = depth;
+    auto* line = new QHBoxLayout;
+    line->setSpacing(4);
+    line->addSpacing(depth * kIndent);
+
+    const bool isRoot = node == root_.get();
+    row->button = new QToolButton(treeArea_);
+    row->button->setText(isRoot ? filterUiText("Filter") : QStringLiteral("..."));
+    row->button->setPopupMode(QToolButton::InstantPopup);
+    row->button->setFocusPolicy(Qt::StrongFocus);
+    auto* menu = new QMenu(row->button);
+    Node* target = node->group ? node : node->parent;
+    menu->addAction(filterUiText("Add &Condition"), this, [this, target] { addCondition(target); });
+    menu->addAction(filterUiText("Add &Group"), this, [this, target] { addGroup(target); });
+    if (isRoot) {
+        if (!node->children.empty()) menu->addAction(filterUiText("Clear &All"), this, [this] { clearAll(); });
+    } else {
+        menu->addAction(filterUiText("&Remove Row"), this, [this, node] { removeNode(node); });
+    }
+    row->button->setMenu(menu);
+    line->addWidget(row->button);
+
+    const FilterColumns& cols = state_.columns();
+    if (node->group) {
+        row->boolButton = new QToolButton(treeArea_);
+        row->boolButton->setText(filterUiText(boolOperatorDefaultText(node->boolOperator)));
+        row->boolButton->setAutoRaise(true);
+        row->boolButton->setPopupMode(QToolButton::InstantPopup);
+        QFont f = row->boolButton->font();
+        f.setBold(true);
+        row->boolButton->setFont(f);
+        QPalette pal = row->boolButton->palette();
+        pal.setColor(QPalette::ButtonText, QColor(0xBB, 0, 0));
+        row->boolButton->setPalette(pal);
+        auto* ops = new QMenu(row->boolButton);
+        for (BoolOperator b : {BoolOperator::And, BoolOperator::Or, BoolOperator::NotAnd, BoolOperator::NotOr}) {
+            ops->addAction(filterUiText(boolOperatorDefaultText(b)), this, [this, node, b, button = row->boolButton] {
+                node->boolOperator = b;
+                button->setText(filterUiText(boolOperatorDefaultText(b)));
+            });
+        }
+        row->boolButton->setMenu(ops);
+        line->addWidget(row->boolButton);
+        row->caption = new QLabel(isRoot ? filterUiText("<root>") : filterUiText("applies to the following conditions"), treeArea_);
+        line->addWidget(row->caption);
+    } else {
+        const FilterColumn& col = cols[static_cast<std::size_t>(node->column)];
+        row->column = new QComboBox(treeArea_);
+        for (const FilterColumn& c : cols) row->column->addItem(fromCp1252(c.caption));
+        row->column->setCurrentIndex(node->column);
+        line->addWidget(row->column);
+        const std::vector<FilterOperator> ops = operatorsFor(col, FilterDialog::Builder);
+        row->op = new QComboBox(treeArea_);
+        for (FilterOperator o : ops) row->op->addItem(filterUiText(operatorDefaultText(o)));
+        row->op->setCurrentIndex(static_cast<int>(std::find(ops.begin(), ops.end(), node->op) - ops.begin()));
+        line->addWidget(row->op);
+        connect(row->column, &QComboBox::currentIndexChanged, this, [this, node](int c) {
+            if (c == node->column) return;
+            node->column = c;
+            const std::vector<FilterOperator> allowed = operatorsFor(state_.columns()[static_cast<std::size_t>(c)], FilterDialog::Builder);
+            if (std::find(allowed.begin(), allowed.end(), node->op) == allowed.end()) node->op = allowed.front();
+            node->texts.clear();  // a value of another type means nothing here
+            rebuild();
+        });
+        connect(row->op, &QComboBox::currentIndexChanged, this, [this, node, ops](int i) {
+            const FilterOperator next = ops[static_cast<std::size_t>(i)];
+            if (next == node->op) return;
+            const bool reshaped = operatorTakesList(next) != operatorTakesList(node->op)
+                               || operatorValueCount(next) != operatorValueCount(node->op);
+            node->op = next;
+            if (reshaped) {
+                if (operatorTakesList(next)) node->texts = QStringList{node->texts.value(0)};
+                rebuild();
+            }
+        });
+        const QString empty = filterUiText("<empty>");
+        if (operatorTakesList(node->op)) {
+            auto* edit = new QLineEdit(node->texts.value(0), treeArea_);
+            edit->setPlaceholderText(empty);
+            edit->setMinimumWidth(160);
+            connect(edit, &QLineEdit::textChanged, this, [node](const QString& t) { node->texts = QStringList{t}; });
+            row->edits.push_back(edit);
+            line->addWidget(edit);
+        } else {
+            const int n = operatorValueCount(node->op);
+            while (node->texts.size() < n) node->texts << QString();
+            for (int i = 0; i < n; ++i) {
+                if (i == 1) line->addWidget(new QLabel(filterUiText("and"), treeArea_));
+                auto* value = new FilterValueEdit(treeArea_);
+                value->setColumn(col);
+                value->setText(node->texts[i]);
+                value->lineEdit()->setPlaceholderText(empty);
+                value->setMinimumWidth(130);
+                connect(value->lineEdit(), &QLineEdit::textChanged, this, [node, i](const QString& t) { node->texts[i] = t; });
+                row->values.push_back(value);
+                row->edits.push_back(value->lineEdit());
+                line->addWidget(value);
+            }
+        }
+    }
+    line->addStretch();
+    treeLayout_->addLayout(line);
+    rows_.push_back(std::move(row));
+}
+
+void FilterBuilderDialog::addCondition(Node* group)
+{
+    auto c = std::make_unique<Node>();
+    c->parent = group;
+    Node* added = c.get();
+    group->children.push_back(std::move(c));
+    rebuild();
+    for (const auto& row : rows_)
+        if (row->node == added && row->column) row->column->setFocus();
+}
+
+void FilterBuilderDialog::addGroup(Node* group)
+{
+    auto g = std::make_unique<Node>();
+    g->group = true;
+    g->parent = group;
+    auto c = std::make_unique<Node>();
+    c->parent = g.get();
+    g->children.push_back(std::move(c));
+    group->children.push_back(std::move(g));
+    rebuild();
+}
+
+void FilterBuilderDialog::removeNode(Node* node)
+{
+    Node* parent = node->parent;
+    if (!parent) return;
+    std::erase_if(parent->children, [node](const std::unique_ptr<Node>& c) { return c.get() == node; });
+    rebuild();
+}
+
+void FilterBuilderDialog::clearAll()
+{
+    root_->children.clear();
+    rebuild();
+}
+
+int FilterBuilderDialog::rowDepth(int row) const { return rows_[static_cast<std::size_t>(row)]->depth; }
+QToolButton* FilterBuilderDialog::rowButton(int row) const { return rows_[static_cast<std::size_t>(row)]->button; }
+QToolButton* FilterBuilderDialog::groupOperatorButton(int row) const { return rows_[static_cast<std::size_t>(row)]->boolButton; }
+QLabel* FilterBuilderDialog::groupCaption(int row) const { return rows_[static_cast<std::size_t>(row)]->caption; }
+QComboBox* FilterBuilderDialog::columnList(int row) const { return rows_[static_cast<std::size_t>(row)]->column; }
+QComboBox* FilterBuilderDialog::operatorList(int row) const { return rows_[static_cast<std::size_t>(row)]->op; }
+std::vector<QLineEdit*> FilterBuilderDialog::valueEdits(int row) const { return rows_[static_cast<std::size_t>(row)]->edits; }
+
+// ---- Buttons ----------------------------------------------------------------
+
+bool FilterBuilderDialog::applyFilter()
+{
+    std::optional<FilterNode> f = filter();
+    if (!f) return false;
+    state_.setFilter(*f);
+    return true;
+}
+
+void FilterBuilderDialog::accept()
+{
+    if (applyFilter()) QDialog::accept();
+}
+
+QString FilterBuilderDialog::chooseFile(bool save)
+{
+    QFileDialog dialog(this, filterUiText(save ? "Save the active filter to file" : "Open an existing filter"));
+    dialog.setObjectName(save ? "saveFilterDialog" : "openFilterDialog");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(fileTypeFilter());
+    dialog.setDefaultSuffix(filterUiText("flt"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void FilterBuilderDialog::openFile()
+{
+    const QString path = chooseFile(false);
+    if (path.isEmpty()) return;
+    try {
+        const FilterNode loaded = loadFilterFile(path.toStdString(), state_.columns());
+        setTree(loaded);
+        fileName_ = QFileInfo(path).fileName();
+        updateCaption();
+    } catch (const platform::Error& e) {
+        showMessage(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void FilterBuilderDialog::saveFile()
+{
+    std::optional<FilterNode> f = filter();
+    if (!f) return;
+    const QString path = chooseFile(true);
+    if (path.isEmpty()) return;
+    try {
+        saveFilterFile(path.toStdString(), *f, state_.columns());
+        fileName_ = QFileInfo(path).fileName();
+        updateCaption();
+    } catch (const platform::Error& e) {
+        showMessage(this, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace platform::qt

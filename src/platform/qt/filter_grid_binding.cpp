@@ -1,0 +1,47 @@
+#include "platform/qt/filter_grid_binding.h"
+
+#include "platform/qt/filter_box.h"
+#include "platform/qt/filter_builder_dialog.h"
+#include "platform/qt/filter_custom_dialog.h"
+#include "platform/qt/filter_dropdown_popup.h"
+#include "platform/qt/grid_widget.h"
+
+namespace platform::qt {
+
+FilterGridBinding::FilterGridBinding(GridWidget* grid)
+    : QObject(grid), grid_(grid), state_(grid->view()), box_(new FilterBox(state_, grid))
+{
+    setObjectName("filterBinding");
+    grid_->setFilterBox(box_);
+    state_.changed = [this] { box_->refresh(); };
+    // The grid makes room for the box, or gives it back.
+    connect(box_, &FilterBox::visibilityChanged, grid_, [this] { grid_->setFilterBox(box_); });
+    connect(box_, &FilterBox::customizeRequested, this, &FilterGridBinding::openBuilder);
+    connect(grid_, &GridWidget::filterButtonClicked, this, [this](int column) { openDropDown(column); });
+}
+
+FilterGridBinding::~FilterGridBinding() { state_.changed = nullptr; }
+
+FilterDropDownPopup* FilterGridBinding::openDropDown(int column)
+{
+    auto* popup = new FilterDropDownPopup(state_, column, grid_);
+    connect(popup, &FilterDropDownPopup::customRequested, this, &FilterGridBinding::openCustomDialog,
+            Qt::QueuedConnection);
+    const int left = std::max(0, grid_->columnLeft(column));
+    popup->popup(grid_->viewport()->mapToGlobal(QPoint(left, 0)), grid_->view().columnWidth(column));
+    return popup;
+}
+
+void FilterGridBinding::openCustomDialog(int column)
+{
+    FilterCustomDialog dialog(state_, column, grid_->window());
+    dialog.exec();
+}
+
+void FilterGridBinding::openBuilder()
+{
+    FilterBuilderDialog dialog(state_, grid_->window());
+    dialog.exec();
+}
+
+} // namespace platform::qt

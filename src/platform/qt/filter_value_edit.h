@@ -1,0 +1,52 @@
+#pragma once
+// The value editor of a filter condition, by the column's cell kind: a date
+// edit that drops down a calendar with "Today" and "Clear", a calculator
+// edit that drops down a calculator, or a plain text edit. An empty editor
+// is a missing value and shows "<vuoto>" where it is asked to.
+#include <QWidget>
+#include <optional>
+
+#include "platform/grid/filter_tree.h"
+
+class QCalendarWidget;
+class QFrame;
+class QLineEdit;
+class QToolButton;
+
+namespace platform::qt {
+
+class Calculator;
+
+class FilterValueEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit FilterValueEdit(QWidget* parent = nullptr);
+
+    void setColumn(const grid::FilterColumn& column);
+    void setValue(const grid::FilterValue& value);
+    void setText(const QString& text);
+    QString text() const;
+    // The typed value in the column's type; nullopt when it does not convert.
+    std::optional<grid::FilterValue> value() const;
+
+    QLineEdit* lineEdit() const { return edit_; }
+    QToolButton* dropButton() const { return button_; }
+    QCalendarWidget* calendar() const { return calendar_; }
+    QFrame* popup() const { return popup_; }
+    void showPopup();
+
+signals:
+    void edited();
+
+private:
+    void buildPopup();
+
+    grid::FilterColumn column_;
+    QLineEdit* edit_;
+    QToolButton* button_;
+    QFrame* popup_ = nullptr;
+    QCalendarWidget* calendar_ = nullptr;
+    Calculator* calculator_ = nullptr;
+};
+
+} // namespace platform::qt

@@ -1,0 +1,390 @@
+// Filtering through the real widgets: a column drop-down under its header
+// button, the custom filter dialog, the filter builder with its files, and
+// the filter box. Modal dialogs and boxes are answered the way a person
+// would, by the test. With SCAD_SCREENSHOT_DIR set, the dialogs and the grid
+// are also grabbed to PNG there.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "../grid/filter_test_helpers.h"
+#include "platform/grid/grid_texts.h"
+#include "platform/qt/filter_box.h"
+#include "platform/qt/filter_builder_dialog.h"
+#include "platform/qt/filter_custom_dialog.h"
+#include "platform/qt/filter_dropdown_popup.h"
+#include "platform/qt/filter_grid_binding.h"
+#include "platform/qt/filter_value_edit.h"
+#include "platform/qt/grid_header.h"
+#include "platform/qt/grid_widget.h"
+#include "ui/texts/interface_texts.h"
+#include "ui/texts/ucx_translate.h"
+
+namespace {
+
+using namespace filtertest;
+using platform::qt::FilterBox;
+using platform::qt::FilterBuilderDialog;
+using platform::qt::FilterCustomDialog;
+using platform::qt::FilterDropDownPopup;
+using platform::qt::FilterGridBinding;
+using platform::qt::GridHeaderRow;
+using platform::qt::GridWidget;
+
+// Runs `answer` on the modal widget of type T as soon as it is the active
+// one (a dialog opened by exec() in the code under test).
+template <typename T>
+void whenModal(std::function<void(T*)> answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(w);
+        }
+    });
+    timer->start();
+}
+
+// Answers the next message box, keeping its text.
+void answerMessage(QString* text)
+{
+    whenModal<QMessageBox>([text](QMessageBox* box) {
+        *text = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+}
+
+void triggerAction(QToolButton* button, const QString& text)
+{
+    ASSERT_NE(button->menu(), nullptr);
+    for (QAction* a : button->menu()->actions())
+        if (a->text() == text) {
+            a->trigger();
+            return;
+        }
+    FAIL() << "no menu item " << text.toStdString();
+}
+
+void grab(QWidget* w, const char* name)
+{
+    const QByteArray dir = qgetenv("SCAD_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) w->grab().save(QString::fromUtf8(dir) + "/" + name);
+}
+
+class FilterWidgets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearInterfaceTexts();
+        UCXTRANSLATE();
+        auto view = std::make_unique<GridView>(reg.source, columns());
+        grid = new GridWidget(std::move(view));
+        grid->resize(760, 330);
+        binding = new FilterGridBinding(grid);
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid));
+    }
+    void TearDown() override
+    {
+        delete grid;
+        ClearInterfaceTexts();
+        setTextSource({});
+    }
+
+    std::string shown() const
+    {
+        std::string out;
+        for (RowId r : grid->view().shownRows())
+            for (std::size_t i = 0; i < reg.rows.size(); ++i)
+                if (reg.rows[i] == r) out += static_cast<char>('0' + i);
+        return out;
+    }
+
+    FilterDropDownPopup* pressFilterButton(int column)
+    {
+        auto* header = grid->findChild<GridHeaderRow*>();
+        QTest::mouseClick(header, Qt::LeftButton, {}, header->filterButtonRect(column).center());
+        auto* popup = grid->findChild<FilterDropDownPopup*>();
+        return popup && popup->isVisible() ? popup : nullptr;
+    }
+
+    void clickEntry(FilterDropDownPopup* popup, const QString& text)
+    {
+        QListView* list = popup->list();
+        const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                                                           Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        list->scrollTo(found[0]);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found[0]).center());
+        QApplication::processEvents();
+    }
+
+    FilterRegister reg;
+    GridWidget* grid = nullptr;
+    FilterGridBinding* binding = nullptr;
+};
+
+TEST_F(FilterWidgets, shouldFilterByAValueChosenInTheColumnDropDown)
+{
+    FilterBox* box = binding->box();
+    EXPECT_TRUE(box->isHidden());
+    FilterDropDownPopup* popup = pressFilterButton(S);
+    ASSERT_NE(popup, nullptr);
+    QStringList texts;
+    for (int r = 0; r < popup->list()->model()->rowCount(); ++r) texts << popup->list()->model()->index(r, 0).data().toString();
+    EXPECT_EQ(texts, QStringList({"(Tutti)", "(Personalizza...)", "(Vuoti)", "(NonVuoti)", " ", "S", "s"}));
+    clickEntry(popup, "S");
+    EXPECT_EQ(shown(), "03");
+    EXPECT_FALSE(box->isHidden());
+    EXPECT_EQ(box->textLabel()->toolTip(), "(S e' uguale a S)");
+    EXPECT_EQ(box->customizeButton()->text(), "Filtra...");
+    EXPECT_EQ(grid->view().footerText(Attivo), "100,00");
+    grab(grid, "filter_grid_active.png");
+
+    // The list shows at most 15 lines.
+    for (int i = 0; i < 20; ++i) reg.add({"01/02/2027", std::to_string(100 + i).c_str(), "", "", "", "", "", "", ""});
+    popup = pressFilterButton(Descr);
+    ASSERT_NE(popup, nullptr);
+    const int line = popup->list()->sizeHintForRow(0);
+    EXPECT_LE(popup->list()->viewport()->height(), 15 * line);
+    EXPECT_GE(popup->list()->viewport()->height(), 14 * line);
+    QTest::keyClick(popup->list(), Qt::Key_Escape);
+    QApplication::processEvents();
+
+    // "(Tutti)" removes the column's condition and the box goes.
+    popup = pressFilterButton(S);
+    ASSERT_NE(popup, nullptr);
+    clickEntry(popup, "(Tutti)");
+    EXPECT_TRUE(box->isHidden());
+    EXPECT_EQ(grid->view().shownRowCount(), reg.rows.size() + 20);
+}
+
+TEST_F(FilterWidgets, shouldFillAndConfirmTheCustomFilterDialogRefusingAValueThatDoesNotConvert)
+{
+    QString message;
+    bool answered = false;
+    whenModal<FilterCustomDialog>([&](FilterCustomDialog* d) {
+        // Every text in its place.
+        EXPECT_EQ(d->windowTitle(), "Custom Filter");
+        QStringList labels;
+        for (QLabel* l : d->findChildren<QLabel*>()) labels << l->text();
+        EXPECT_TRUE(labels.contains("Mostra le righe dove:"));
+        EXPECT_TRUE(labels.contains("D.Scad. "));
+        EXPECT_TRUE(labels.contains("Usa _ per rappresentare ogni singolo carattere"));
+        EXPECT_TRUE(labels.contains("Usa % per rappresentare qualsiasi serie di caratteri"));
+        EXPECT_EQ(d->andButton()->text(), "AND");
+        EXPECT_EQ(d->orButton()->text(), "OR");
+        EXPECT_EQ(d->okButton()->text(), "OK");
+        EXPECT_EQ(d->cancelButton()->text(), "Annulla");
+        EXPECT_EQ(d->operatorList(0)->count(), 8);  // no like on a date column
+        EXPECT_EQ(d->operatorList(1)->itemText(0), "");
+        EXPECT_EQ(d->operatorList(0)->itemText(4), "e' maggiore di");
+        EXPECT_FALSE(d->valueEdit(0)->dropButton()->isHidden());  // the date picker
+
+        d->operatorList(0)->setCurrentIndex(4);
+        QTest::keyClicks(d->valueEdit(0)->lineEdit(), "31/11/2026");
+        d->operatorList(1)->setCurrentIndex(7);  // "e' vuoto"
+        QTest::mouseClick(d->orButton(), Qt::LeftButton);
+        grab(d, "filter_custom_dialog.png");
+        answerMessage(&message);
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        // Refused: the dialog stays open and nothing of the filter changed.
+        EXPECT_EQ(message, "Valore non valido");
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(binding->state().exists());
+
+        d->valueEdit(0)->lineEdit()->clear();
+        QTest::keyClicks(d->valueEdit(0)->lineEdit(), "10/12/2026");
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        answered = true;
+    });
+    FilterDropDownPopup* popup = pressFilterButton(DScad);
+    ASSERT_NE(popup, nullptr);
+    clickEntry(popup, "(Personalizza...)");
+    QTRY_VERIFY(answered);
+    EXPECT_EQ(shown(), "2345");
+    EXPECT_EQ(binding->state().text(), "((D.Scad. e' maggiore di 10/12/2026) OR (D.Scad. e' vuoto))");
+
+    // It opens again with the column's present conditions, and the date
+    // picker's "Today" fills in today.
+    answered = false;
+    whenModal<FilterCustomDialog>([&](FilterCustomDialog* d) {
+        EXPECT_EQ(d->operatorList(0)->currentText(), "e' maggiore di");
+        EXPECT_EQ(d->valueEdit(0)->lineEdit()->text(), "10/12/2026");
+        EXPECT_EQ(d->operatorList(1)->currentText(), "e' vuoto");
+        EXPECT_TRUE(d->orButton()->isChecked());
+        d->operatorList(1)->setCurrentIndex(0);
+        d->valueEdit(0)->showPopup();
+        auto* today = d->valueEdit(0)->popup()->findChild<QPushButton*>("today");
+        ASSERT_NE(today, nullptr);
+        EXPECT_EQ(today->text(), "Today");
+        EXPECT_EQ(d->valueEdit(0)->popup()->findChild<QPushButton*>("clear")->text(), "Clear");
+        QTest::mouseClick(today, Qt::LeftButton);
+        EXPECT_EQ(d->valueEdit(0)->lineEdit()->text(), "11/12/2026");
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        answered = true;
+    });
+    binding->openCustomDialog(DScad);
+    QTRY_VERIFY(answered);
+    EXPECT_EQ(shown(), "345");
+    EXPECT_EQ(binding->state().text(), "(D.Scad. e' maggiore di 11/12/2026)");
+}
+
+TEST_F(FilterWidgets, shouldBuildSaveClearOpenAgainAndSwitchOffAFilter)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("scadenze.flt");
+    // A filter to reach the builder from the box.
+    clickEntry(pressFilterButton(S), "S");
+    FilterBox* box = binding->box();
+    ASSERT_FALSE(box->isHidden());
+
+    bool done = false;
+    whenModal<FilterBuilderDialog>([&](FilterBuilderDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Generazione filtro - [untitled.flt]");
+        EXPECT_EQ(d->rowButton(0)->text(), "Filtra");
+        EXPECT_EQ(d->groupCaption(0)->text(), "<Gruppo principale>");
+        EXPECT_EQ(d->groupOperatorButton(0)->text(), "AND");
+        EXPECT_EQ(d->rowButton(1)->text(), "...");
+        EXPECT_EQ(d->addConditionHint()->text(), "premi qui per aggiungere una nuova condizione");
+        EXPECT_EQ(d->openButton()->text(), "A&pri...");
+        EXPECT_EQ(d->saveButton()->text(), "&Salva come...");
+        EXPECT_EQ(d->applyButton()->text(), "&Applica");
+        EXPECT_EQ(d->okButton()->text(), "OK");
+        EXPECT_EQ(d->cancelButton()->text(), "Annulla");
+
+        // Start again: "Azzera tutto", then a condition from the hint line.
+        triggerAction(d->rowButton(0), "Azzera tutto");
+        ASSERT_EQ(d->rowCount(), 1);
+        QStringList rootMenu;
+        for (QAction* a : d->rowButton(0)->menu()->actions()) rootMenu << a->text();
+        EXPECT_EQ(rootMenu, QStringList({"Aggiungi una &Condizione", "Aggiungi &Gruppo"}));
+        QTest::mouseClick(d->addConditionHint(), Qt::LeftButton);
+        ASSERT_EQ(d->rowCount(), 2);
+        EXPECT_EQ(d->valueEdits(1)[0]->placeholderText(), "<vuoto>");
+        d->operatorList(1)->setCurrentIndex(d->operatorList(1)->findText("is this month"));
+        EXPECT_TRUE(d->valueEdits(1).empty());
+
+        // A sub-group: (S e' vuoto) OR (Descrizione contiene ufficio).
+        triggerAction(d->rowButton(0), "Aggiungi &Gruppo");
+        ASSERT_EQ(d->rowCount(), 4);
+        EXPECT_EQ(d->groupCaption(2)->text(), "<Sottogruppo>");
+        EXPECT_EQ(d->rowDepth(3), 2);
+        triggerAction(d->groupOperatorButton(2), "OR");
+        d->columnList(3)->setCurrentIndex(S);
+        d->operatorList(3)->setCurrentIndex(d->operatorList(3)->findText("e' vuoto"));
+        triggerAction(d->rowButton(2), "Aggiungi una &Condizione");
+        ASSERT_EQ(d->rowCount(), 5);
+        d->columnList(4)->setCurrentIndex(Descr);
+        d->operatorList(4)->setCurrentIndex(d->operatorList(4)->findText("like"));
+        QTest::keyClicks(d->valueEdits(4)[0], "%ufficio%");
+        grab(d, "filter_builder.png");
+
+        // Saved through the file dialog; the caption takes the file's name.
+        whenModal<QFileDialog>([&](QFileDialog* f) {
+            EXPECT_EQ(f->windowTitle(), "Salva in un file il filtro attivo");
+            EXPECT_EQ(f->nameFilters(), QStringList({"Filters ( *.flt )"}));
+            f->selectFile(file);
+            QTest::keyClick(f->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+        });
+        QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+        EXPECT_EQ(d->windowTitle(), "Generazione filtro - [scadenze.flt]");
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        done = true;
+    });
+    QTest::mouseClick(box->customizeButton(), Qt::LeftButton);
+    QTRY_VERIFY(done);
+    EXPECT_EQ(binding->state().text(), "(D.Scad. is this month) AND ((S e' vuoto) OR (Descrizione contiene ufficio))");
+    EXPECT_EQ(shown(), "12");
+
+    // Cleared with the box's remove button: every row shows, the box goes.
+    QTest::mouseClick(box->removeButton(), Qt::LeftButton);
+    EXPECT_FALSE(binding->state().exists());
+    EXPECT_TRUE(box->isHidden());
+    EXPECT_EQ(shown(), "012345");
+
+    // Opened again in the builder.
+    clickEntry(pressFilterButton(S), "s");
+    done = false;
+    whenModal<FilterBuilderDialog>([&](FilterBuilderDialog* d) {
+        whenModal<QFileDialog>([&](QFileDialog* f) {
+            EXPECT_EQ(f->windowTitle(), "Apri un filtro esistente");
+            f->selectFile(file);
+            QTest::keyClick(f->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+        });
+        QTest::mouseClick(d->openButton(), Qt::LeftButton);
+        EXPECT_EQ(d->windowTitle(), "Generazione filtro - [scadenze.flt]");
+        EXPECT_EQ(d->rowCount(), 5);
+        EXPECT_EQ(d->valueEdits(4)[0]->text(), "%ufficio%");
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        done = true;
+    });
+    QTest::mouseClick(box->customizeButton(), Qt::LeftButton);
+    QTRY_VERIFY(done);
+    EXPECT_EQ(binding->state().text(), "(D.Scad. is this month) AND ((S e' vuoto) OR (Descrizione contiene ufficio))");
+    EXPECT_EQ(shown(), "12");
+
+    // Switched off in the box: every row shows and the filter stays.
+    QTest::mouseClick(box->activeBox(), Qt::LeftButton);
+    EXPECT_EQ(shown(), "012345");
+    EXPECT_FALSE(box->isHidden());
+    EXPECT_TRUE(binding->state().exists());
+    QTest::mouseClick(box->activeBox(), Qt::LeftButton);
+    EXPECT_EQ(shown(), "12");
+
+    // The last filters drop down from the box.
+    box->recentMenu()->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    ASSERT_GE(box->recentMenu()->actions().size(), 3);
+    EXPECT_EQ(box->recentMenu()->actions()[1]->text(), "(S e' uguale a s)");
+    box->recentMenu()->actions()[1]->trigger();
+    box->recentMenu()->hide();
+    EXPECT_EQ(shown(), "4");
+}
+
+TEST_F(FilterWidgets, shouldReportAFileThatIsNotAFilterAndKeepTheTree)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("data.flt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("d_scadenza\tdescrizione\r\n");
+    }
+    binding->state().setFilter(group(BoolOperator::And, {cond(S, FilterOperator::Blank)}));
+    FilterBuilderDialog d(binding->state(), grid);
+    d.show();
+    QString message;
+    whenModal<QFileDialog>([&](QFileDialog* f) {
+        f->selectFile(file);
+        QTest::keyClick(f->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+        answerMessage(&message);
+    });
+    QTest::mouseClick(d.openButton(), Qt::LeftButton);
+    EXPECT_EQ(message, "Il file \"data.flt\" non contiene un filtro valido (riga 1: non e' un file di filtro).");
+    EXPECT_EQ(d.windowTitle(), "Generazione filtro - [untitled.flt]");
+    ASSERT_EQ(d.rowCount(), 2);
+    EXPECT_EQ(d.operatorList(1)->currentText(), "e' vuoto");
+    EXPECT_EQ(binding->state().text(), "(S e' vuoto)");
+}
+
+} // namespace
