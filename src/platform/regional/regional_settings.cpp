@@ -290,11 +290,13 @@ void appendAmount(std::string& out, double value, const RegionalSettings& rs)
     }
     // Most amounts are far from a half cent: round the scaled binary value
     // directly, and leave the near-half cases to the exact decimal path.
+    // The margin covers the binary error of the scaled value, which grows
+    // with it: large amounts always take the exact path.
     const double scaled = std::fabs(value) * 100.0;
-    if (scaled < 1e14) {
+    if (scaled < 1e13) {
         const double whole = std::floor(scaled);
         const double frac = scaled - whole;
-        if (std::fabs(frac - 0.5) > 1e-6) {
+        if (std::fabs(frac - 0.5) > scaled * 1e-13 + 1e-7) {
             const auto cents = static_cast<std::uint64_t>(frac > 0.5 ? whole + 1 : whole);
             if (value < 0 && cents != 0) out.push_back('-');
             char buf[24];
