@@ -1072,9 +1072,10 @@ void MemTable::setPendingText(int field, std::string_view value)
     if (value.size() > width) value = value.substr(0, width);
     std::string& t = d.pending.texts[static_cast<std::size_t>(field)];
     t.assign(value);
-    // The data file has no escape for these; a blank keeps every value writable.
+    // The data file has no escape for these (and a NUL would end it); a
+    // blank keeps every value writable.
     for (char& c : t)
-        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+        if (c == '\t' || c == '\r' || c == '\n' || c == '\0') c = ' ';
     d.pending.nulls &= ~(1ull << field);
     d.pending.modified = true;
     d.notify(ChangeKind::PendingChanged, kNoRow, kNoPosition, kNoPosition, field);

@@ -162,11 +162,11 @@ TEST_F(MemTableTest, textIsCutToItsWidthAndKeepsItsBlanks)
     EXPECT_TRUE(text.isNull());
 }
 
-TEST_F(MemTableTest, tabsAndLineBreaksInATextBecomeBlanks)
+TEST_F(MemTableTest, tabsLineBreaksAndNulsInATextBecomeBlanks)
 {
     table.append();
-    table.field(kKey).setAsString("a\tb\rc\nd\r\n");
-    EXPECT_EQ(table.field(kKey).asString(), "a b c d  ");
+    table.field(kKey).setAsString(std::string("a\tb\rc\nd\r\ne\0f", 12));
+    EXPECT_EQ(table.field(kKey).asString(), "a b c d  e f");
 }
 
 TEST_F(MemTableTest, textFormsFollowTheFieldType)
