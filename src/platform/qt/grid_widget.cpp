@@ -178,9 +178,21 @@ int GridWidget::visibleLineCount() const { return std::max(1, viewport()->height
 
 void GridWidget::setFilterBox(QWidget* box)
 {
+    if (filterBox_) filterBox_->removeEventFilter(this);
     filterBox_ = box;
-    if (box) box->setParent(this);
+    if (box) {
+        box->setParent(this);
+        box->installEventFilter(this);
+    }
     updateGeometries();
+}
+
+bool GridWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // The filter box comes and goes with the filter: the data area makes room.
+    if (watched == filterBox_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        updateGeometries();
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 // ---- Geometry ---------------------------------------------------------------
