@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/regional/regional_settings.h"
+#include "platform/replacing_file.h"
 
 using platform::Error;
 using platform::MemTable;
@@ -107,7 +108,6 @@ public:
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
     int get() const { return fd_; }
-    int release() { int fd = fd_; fd_ = -1; return fd; }
 private:
     int fd_;
 };
@@ -142,89 +142,17 @@ void forEachCell(std::string_view line, F&& f)
 
 // --- Writing ---------------------------------------------------------------
 
-// A new file written beside the old one and renamed over it only when it is
-// complete and on disk; until then the old file is untouched, and a
-// failure leaves no temporary file behind.
-class AtomicFile {
-public:
-    explicit AtomicFile(const std::string& path) : path_(path)
-    {
-        target_ = path;
-        struct stat st{};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            // Replace what the link names, not the link.
-            if (char* real = ::realpath(path.c_str(), nullptr)) {
-                target_ = real;
-                std::free(real);
-            }
-        }
-        mode_t mode;
-        if (::stat(target_.c_str(), &st) == 0) {
-            // A file nobody may write is read-only to us too, even to root,
-            // although renaming over it would succeed.
-            if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) throw cannotCreate(EACCES);
-            if (S_ISREG(st.st_mode) && ::access(target_.c_str(), W_OK) != 0) throw cannotCreate(errno);
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        const std::size_t slash = target_.rfind('/');
-        folder_ = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-        temp_ = (slash == std::string::npos ? std::string() : folder_) + "." + name + ".tmp-XXXXXX";
-        fd_ = ::mkstemp(temp_.data());
-        if (fd_ < 0) {
-            temp_.clear();
-            throw cannotCreate(errno);
-        }
-        ::fchmod(fd_, mode);
-    }
-
-    ~AtomicFile()
-    {
-        if (fd_ >= 0) ::close(fd_);
-        if (!temp_.empty()) ::unlink(temp_.c_str());
-    }
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
-
-    void write(std::string_view data)
-    {
-        while (!data.empty()) {
-            const ssize_t n = ::write(fd_, data.data(), data.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw Error("Stream write error");
-            data.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-
-    void commit()
-    {
-        if (::fsync(fd_) != 0) throw Error("Stream write error");
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) throw Error("Stream write error");
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) throw cannotCreate(errno);
-        temp_.clear();
-        // The rename itself must reach the disk too.
-        const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
-
-private:
-    Error cannotCreate(int err) const
-    {
-        return Error("Cannot create file \"" + path_ + "\". " + systemMessage(err));
-    }
-
-    std::string path_, target_, folder_, temp_;
-    int fd_ = -1;
-};
+// A file nobody may write is read-only to us too, even to root, although
+// renaming a new file over it would succeed.
+void refuseReadOnlyFile(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    int err = 0;
+    if ((st.st_mode & 0222) == 0) err = EACCES;
+    else if (::access(path.c_str(), W_OK) != 0) err = errno;
+    if (err) throw Error("Cannot create file \"" + path + "\". " + systemMessage(err));
+}
 
 } // namespace
 
@@ -295,7 +223,10 @@ void SaveDataFile(MemTable& table, const std::string& path)
         }
     } back{table, mark};
 
-    AtomicFile out(path);
+    refuseReadOnlyFile(path);
+    // Written beside the old file and renamed over it once whole and on
+    // disk: a failure leaves the old file as it was.
+    platform::ReplacingFile out(path, "Stream write error");
     const platform::RegionalSettings rs = platform::currentRegional();
     const int fields = table.fieldCount();
     std::string chunk;

@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace platform {
 
-ReplacingFile::ReplacingFile(const std::string& path) : path_(path), target_(path)
+ReplacingFile::ReplacingFile(const std::string& path, std::string writeFailure)
+    : path_(path), target_(path), writeFailure_(std::move(writeFailure))
 {
     struct stat st{};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -56,7 +59,7 @@ void ReplacingFile::write(std::string_view data)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            fail(n < 0 ? errno : ENOSPC);
+            failWrite(n < 0 ? errno : ENOSPC);
         data.remove_prefix(static_cast<std::size_t>(n));
     }
 }
@@ -65,11 +68,11 @@ void ReplacingFile::commit(Durability durability)
 {
     const bool disk = durability == Durability::Disk;
     if (disk && ::fsync(fd_) != 0)
-        fail(errno);
+        failWrite(errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
-        fail(errno);
+        failWrite(errno);
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
         fail(errno);
     temp_.clear();
@@ -85,6 +88,13 @@ void ReplacingFile::commit(Durability durability)
 void ReplacingFile::fail(int error) const
 {
     throw Error("Cannot create file \"" + path_ + "\". " + std::strerror(error));
+}
+
+void ReplacingFile::failWrite(int error) const
+{
+    if (!writeFailure_.empty())
+        throw Error(writeFailure_);
+    fail(error);
 }
 
 } // namespace platform

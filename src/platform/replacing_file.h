@@ -11,10 +11,11 @@ namespace platform {
 
 class ReplacingFile {
 public:
-    // Every failure throws Error("Cannot create file \"<path>\". <reason>").
-    // A link at `path` has its target replaced; an existing file keeps its
-    // permissions.
-    explicit ReplacingFile(const std::string& path);
+    // Every failure throws Error("Cannot create file \"<path>\". <reason>"),
+    // except that a failed write or flush throws Error(writeFailure) when
+    // one is given. A link at `path` has its target replaced; an existing
+    // file keeps its permissions.
+    explicit ReplacingFile(const std::string& path, std::string writeFailure = {});
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -31,8 +32,9 @@ public:
 
 private:
     [[noreturn]] void fail(int error) const;
+    [[noreturn]] void failWrite(int error) const;
 
-    std::string path_, target_, folder_, temp_;
+    std::string path_, target_, folder_, temp_, writeFailure_;
     int fd_ = -1;
 };
 
