@@ -1,0 +1,277 @@
+// The print preview of the register: how it opens, its status bar, its keys,
+// printing the table as it is now, saving and loading pages, and the main
+// window's "Stampa TOTALE".
+#include <QAction>
+#include <QApplication>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "data/scad_fields.h"
+#include "output/qt/ffqrstscad.h"
+#include "platform/qt/report_preview.h"
+#include "program_objects_fixture.h"
+
+namespace {
+
+using namespace platform;
+
+void addRows(MemTable& table, int count, const std::string& prefix = "Riga ")
+{
+    table.beginBulkLoad();
+    for (int n = 1; n <= count; ++n) {
+        table.append();
+        table.field(scad::kDScadenza).setAsDate(makeDate(2030, 1, 1) + n);
+        table.field(scad::kDescrizione).setAsString(prefix + std::to_string(n));
+        table.field(scad::kImportoAttivo).setAsAmount(n);
+        table.post();
+    }
+    table.endBulkLoad();
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class ReportPreviewTest : public ::testing::Test {
+protected:
+    ReportPreviewTest() : table(scad::scheduleFields())
+    {
+        setCurrentRegional(RegionalSettings::italian());
+        table.setSortedField("d_scadenza");
+        table.open();
+        form.setTable(&table);
+    }
+
+    // Opens the preview as "Stampa TOTALE" does, runs `check` on it once
+    // its run has finished, then closes it; ApriAnteprima must return then.
+    void withPreview(const std::function<void(qt::ReportPreview&)>& check)
+    {
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            qt::ReportPreview* preview = form.preview();
+            ASSERT_TRUE(preview);
+            while (preview->running())
+                QApplication::processEvents();
+            check(*preview);
+            checked = true;
+            if (form.preview())
+                form.preview()->close();
+        });
+        form.ApriAnteprima();
+        EXPECT_TRUE(checked);
+        EXPECT_FALSE(form.preview());
+    }
+
+    MemTable table;
+    TFFQRSTSCAD form;
+    QTemporaryDir dir;
+};
+
+TEST_F(ReportPreviewTest, opensMaximisedOnTheFirstPageAtActualSizeAndLeavesTheTableOnItsLastRow)
+{
+    addRows(table, 120);
+    table.first();
+    withPreview([&](qt::ReportPreview& preview) {
+        EXPECT_EQ(preview.windowTitle(), QStringLiteral("STAMPA SCADENZARIO"));
+        EXPECT_TRUE(preview.isMaximized() || preview.windowState().testFlag(Qt::WindowMaximized));
+        EXPECT_FALSE(preview.isModal());
+        EXPECT_EQ(preview.currentPage(), 0u);
+        EXPECT_DOUBLE_EQ(preview.zoom(), 1.0);
+        EXPECT_TRUE(preview.command(QStringLiteral("Zoom to width"))->isChecked());
+        EXPECT_EQ(preview.pageText(), QStringLiteral("Page 1 of 3"));
+        EXPECT_EQ(preview.progressText(), QString());
+        for (const char* hint : {"Zoom to fit", "100%", "Zoom to width", "First page", "Previous page", "Next page",
+                                 "Last page", "Printer setup", "Print", "Save Report", "Load Report", "&Close"}) {
+            SCOPED_TRACE(hint);
+            QAction* action = preview.command(QString::fromLatin1(hint));
+            ASSERT_TRUE(action);
+            EXPECT_EQ(action->toolTip(), QString::fromLatin1(hint).remove(QLatin1Char('&')));
+        }
+        EXPECT_TRUE(preview.command(QStringLiteral("Print"))->isEnabled());
+    });
+    EXPECT_EQ(table.currentPosition(), 119u);
+}
+
+TEST_F(ReportPreviewTest, keysTurnThePagesAndEscCloses)
+{
+    addRows(table, 250);  // five pages
+    withPreview([&](qt::ReportPreview& preview) {
+        preview.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+        struct Key {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            std::size_t page;
+        };
+        const Key keys[] = {
+            {Qt::Key_PageDown, Qt::NoModifier, 1}, {Qt::Key_PageDown, Qt::NoModifier, 2},
+            {Qt::Key_PageUp, Qt::NoModifier, 1},   {Qt::Key_End, Qt::NoModifier, 4},
+            {Qt::Key_PageDown, Qt::NoModifier, 4}, {Qt::Key_Home, Qt::NoModifier, 0},
+            {Qt::Key_PageUp, Qt::NoModifier, 0},   {Qt::Key_PageDown, Qt::ControlModifier, 4},
+            {Qt::Key_PageUp, Qt::ControlModifier, 0},
+        };
+        for (const Key& k : keys) {
+            QTest::keyClick(&preview, k.key, k.modifiers);
+            EXPECT_EQ(preview.currentPage(), k.page) << QKeySequence(k.key | k.modifiers).toString().toStdString();
+        }
+        EXPECT_EQ(preview.pageText(), QStringLiteral("Page 1 of 5"));
+        QTest::keyClick(&preview, Qt::Key_Escape);
+    });
+}
+
+TEST_F(ReportPreviewTest, pagesFillInWhileTheRunGoesOnWithProgressInStepsOfFive)
+{
+    addRows(table, 30000);
+    QStringList progress;
+    bool sawRunning = false;
+    QTimer::singleShot(0, [&] {
+        qt::ReportPreview* preview = form.preview();
+        ASSERT_TRUE(preview);
+        EXPECT_GE(preview->pageCount(), 2u);  // the first page is there at once
+        sawRunning = preview->running();
+        EXPECT_FALSE(preview->command(QStringLiteral("Print"))->isEnabled());
+        EXPECT_FALSE(preview->command(QStringLiteral("Printer setup"))->isEnabled());
+        while (preview->running()) {
+            QApplication::processEvents();
+            if (progress.isEmpty() || progress.back() != preview->progressText())
+                progress << preview->progressText();
+        }
+        EXPECT_TRUE(preview->command(QStringLiteral("Print"))->isEnabled());
+        EXPECT_EQ(preview->pageText(), QStringLiteral("Page 1 of 546"));
+        preview->close();
+    });
+    form.ApriAnteprima();
+    ASSERT_TRUE(sawRunning);
+    ASSERT_GE(progress.size(), 2);
+    EXPECT_EQ(progress.back(), QString());
+    int last = 0;
+    for (const QString& text : progress) {
+        if (text.isEmpty())
+            continue;
+        ASSERT_TRUE(text.endsWith(QLatin1Char('%'))) << text.toStdString();
+        const int percent = text.chopped(1).toInt();
+        EXPECT_GE(percent - last, 5) << text.toStdString();
+        last = percent;
+    }
+}
+
+TEST_F(ReportPreviewTest, printWithoutAPrinterDoesNothingAndSaysNothing)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty() || !QPrinterInfo::defaultPrinterName().isEmpty())
+        GTEST_SKIP() << "this desktop has a printer";
+    addRows(table, 3);
+    withPreview([&](qt::ReportPreview& preview) {
+        const auto before = QApplication::topLevelWidgets().size();
+        preview.command(QStringLiteral("Print"))->trigger();
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+        EXPECT_FALSE(QApplication::activeModalWidget());
+    });
+}
+
+TEST_F(ReportPreviewTest, printRunsTheReportAgainOnTheTableAsItIsNowWithinTheChosenRange)
+{
+    addRows(table, 120);
+    const QString output = dir.filePath(QStringLiteral("printed.pdf"));
+    // What "Printer setup" stores when the user prints into a file, pages 2 to 3.
+    form.QRSTScad.printer.outputFileName = output.toStdString();
+    form.QRSTScad.printer.firstPage = 2;
+    form.QRSTScad.printer.lastPage = 3;
+    withPreview([&](qt::ReportPreview& preview) {
+        table.last();
+        table.edit();
+        table.field(scad::kDescrizione).setAsString("Cambiata dopo l'anteprima");
+        table.post();
+        preview.command(QStringLiteral("Print"))->trigger();
+        // the pages on screen stay as they were
+        EXPECT_EQ(preview.document().page(2).plainText().find("Cambiata"), std::string::npos);
+    });
+    const QString text = pdfText(output);
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2) << text.toStdString();
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("^\\s*21/02/2030\\s+Riga 51\\s"))))
+        << pages[0].left(200).toStdString();
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Cambiata dopo l'anteprima")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Riga 120")));
+}
+
+TEST_F(ReportPreviewTest, savedPagesLoadBackAndPrintAsTheyStand)
+{
+    addRows(table, 60);
+    const QString saved = dir.filePath(QStringLiteral("pages.srp"));
+    const QString asPdf = dir.filePath(QStringLiteral("pages.pdf"));
+    std::string firstPage;
+    withPreview([&](qt::ReportPreview& preview) {
+        QString error;
+        EXPECT_TRUE(preview.saveReportTo(saved, &error)) << error.toStdString();
+        EXPECT_TRUE(preview.saveReportTo(asPdf, &error)) << error.toStdString();
+        firstPage = preview.document().page(0).plainText();
+    });
+    EXPECT_TRUE(pdfText(asPdf).contains(QStringLiteral("Riga 60")));
+
+    table.close();
+    table.open();
+    addRows(table, 5, "Altra ");
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    form.QRSTScad.printer.outputFileName = printed.toStdString();
+    withPreview([&](qt::ReportPreview& preview) {
+        QString error;
+        EXPECT_FALSE(preview.loadReportFrom(asPdf, &error));  // not a page file
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(preview.pageCount(), 1u);
+        ASSERT_TRUE(preview.loadReportFrom(saved, &error)) << error.toStdString();
+        EXPECT_EQ(preview.pageCount(), 2u);
+        EXPECT_EQ(preview.pageText(), QStringLiteral("Page 1 of 2"));
+        EXPECT_EQ(preview.document().page(0).plainText(), firstPage);
+        preview.command(QStringLiteral("Print"))->trigger();
+    });
+    const QString text = pdfText(printed);
+    EXPECT_TRUE(text.contains(QStringLiteral("Riga 60")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Altra")));
+}
+
+class StampaTotale : public ProgramObjects {
+protected:
+    void SetUp() override
+    {
+        ProgramObjects::SetUp();
+        FFQRSTSCAD = new TFFQRSTSCAD;
+    }
+    void TearDown() override
+    {
+        delete FFQRSTSCAD;
+        FFQRSTSCAD = nullptr;
+        ProgramObjects::TearDown();
+    }
+};
+
+TEST_F(StampaTotale, doesNothingOnAnEmptyRegisterAndOpensThePreviewOtherwise)
+{
+    ASSERT_EQ(DM1->ScadData.recordCount(), 0u);
+    const auto before = QApplication::topLevelWidgets().size();
+    FFMAIN->StampaTOTALE1Click();
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+
+    addRows(DM1->ScadData, 2);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        opened = FFQRSTSCAD->preview() != nullptr;
+        if (opened)
+            FFQRSTSCAD->preview()->close();
+    });
+    FFMAIN->StampaTOTALE1Click();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(DM1->ScadData.currentPosition(), 1u);
+}
+
+} // namespace
