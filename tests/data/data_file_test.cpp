@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/scad_fields.h"
+#include "file_bytes.h"
 #include "platform/regional/regional_settings.h"
 
 namespace {
@@ -54,18 +55,6 @@ protected:
         std::error_code ec;
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir, ec);
-    }
-
-    static void writeBytes(const std::string& p, const std::string& bytes)
-    {
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
-    static std::string readBytes(const std::string& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
 
     // Loads `bytes` as the data file; returns the error's message, "" when none.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/program_files.h"
+#include "file_bytes.h"
 #include "platform/regional/regional_settings.h"
 
 // The data module finds its folder from the running executable and reads and
@@ -27,16 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::string readBytes(const std::string& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeBytes(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 TEST(DataModuleChild, createsAndDestroysTheDataModule)
 {
