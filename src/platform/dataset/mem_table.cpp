@@ -49,8 +49,9 @@ constexpr std::int64_t kNullDateKey = std::numeric_limits<std::int64_t>::min();
 
 } // namespace
 
-// Rows live in columns indexed by RowId (rows are never moved in storage);
-// the table order is a separate list of RowIds. Texts sit in one arena per
+// Rows live in columns indexed by RowId (a row keeps its slot for its whole
+// life; only a bulk load into an empty table lays its rows out afresh, in
+// table order); the table order is a separate list of RowIds. Texts sit in one arena per
 // text column, named by offset and length, so a register of a million rows
 // costs a few flat arrays instead of millions of strings.
 struct MemTable::Impl {
@@ -87,7 +88,8 @@ struct MemTable::Impl {
     // order, so keeping the inverse up to date touches memory in sequence.
     std::vector<RowId> order;
     std::vector<std::uint32_t> positions;
-    // NumScad lookup: RowIds sorted by key, rebuilt when needed.
+    // Key lookup: RowIds sorted by key, equal keys in table order; rebuilt
+    // on the first lookup after a change.
     mutable std::vector<RowId> keyIndex;
     mutable bool keyIndexValid = false;
 
@@ -145,24 +147,17 @@ struct MemTable::Impl {
         for (std::size_t i = from; i <= to; ++i) positions[order[i]] = static_cast<std::uint32_t>(i);
     }
 
+    // Drops every row and gives their memory back.
     void clearRows()
     {
-        recIds.clear();
-        recIds.shrink_to_fit();
-        nulls.clear();
-        nulls.shrink_to_fit();
-        for (auto& c : dateCols) { c.clear(); c.shrink_to_fit(); }
-        for (auto& c : amountCols) { c.clear(); c.shrink_to_fit(); }
-        for (auto& c : textCols) {
-            c.offset.clear(); c.offset.shrink_to_fit();
-            c.length.clear(); c.length.shrink_to_fit();
-            c.arena.clear(); c.arena.shrink_to_fit();
-        }
-        order.clear();
-        order.shrink_to_fit();
-        positions.clear();
-        positions.shrink_to_fit();
-        keyIndex.clear();
+        recIds = {};
+        nulls = {};
+        for (auto& c : dateCols) c = {};
+        for (auto& c : amountCols) c = {};
+        for (auto& c : textCols) c = {};
+        order = {};
+        positions = {};
+        keyIndex = {};
         keyIndexValid = false;
         maxRecId = 0;
         current = kNoRow;
@@ -308,14 +303,14 @@ struct MemTable::Impl {
     {
         const std::size_t n = order.size();
         bool sorted = true;
-        bool byRecId = true;  // storage follows RecId, as after filling an empty table
+        bool byRecId = true;  // the order follows RecId, as after filling an empty table
         std::int64_t low = std::numeric_limits<std::int64_t>::max(), high = kNullDateKey;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int64_t k = dateKeyOfRow(order[i]);
             if (i > 0) {
                 const std::int64_t prev = dateKeyOfRow(order[i - 1]);
                 if (k < prev || (k == prev && recIds[order[i]] < recIds[order[i - 1]])) sorted = false;
-                if (order[i] < order[i - 1]) byRecId = false;
+                if (recIds[order[i]] < recIds[order[i - 1]]) byRecId = false;
             }
             if (k != kNullDateKey) {
                 low = std::min(low, k);
