@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/scad_fields.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/grid_view.h"
@@ -73,11 +74,7 @@ void fillRow(MemTable& t, std::mt19937& rng)
 
 int main()
 {
-    MemTable table({{"d_scadenza", FieldType::Date, 0}, {"descrizione", FieldType::Text, 75},
-                    {"data_documento", FieldType::Date, 0}, {"n_documento", FieldType::Text, 20},
-                    {"t_documento", FieldType::Amount, 0}, {"importo_attivo", FieldType::Amount, 0},
-                    {"importo_passivo", FieldType::Amount, 0}, {"saldo", FieldType::Amount, 0},
-                    {"t_inserimento", FieldType::Text, 20}, {"NumScad", FieldType::Text, 20}});
+    MemTable table(scad::scheduleFields());
     table.setSortedField("d_scadenza");
     table.open();
     std::mt19937 rng(7);
