@@ -190,6 +190,8 @@ void TFFMAIN::closeEvent(QCloseEvent* event)
 void TFFMAIN::FormShow()
 {
     BBInserisci->setFocus(Qt::OtherFocusReason);
+    // Show where the focus is from the start, not only after the first Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void TFFMAIN::BBCancellaClick()
