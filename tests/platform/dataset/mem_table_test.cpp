@@ -539,6 +539,26 @@ TEST_F(MemTableTest, bulkLoadAppendsThenSortsStablyByDate)
     EXPECT_EQ(table.recId(table.currentRow()), 7);
 }
 
+TEST_F(MemTableTest, bulkLoadIntoAFilledTableKeepsEarlierRowsAndTheirBookmarks)
+{
+    add(5, "old5");
+    const RowId old3 = add(3, "old3");
+    table.beginBulkLoad();
+    for (const auto& [day, text] : std::vector<std::pair<int, std::string>>{{3, "new3"}, {1, "new1"}, {5, "new5"}}) {
+        table.append();
+        table.field(kDue).setAsDate(makeDate(2030, 3, day));
+        table.field(kText).setAsString(text);
+        table.post();
+    }
+    table.endBulkLoad();
+    // Equal dates in RecId order: the earlier rows first.
+    EXPECT_THAT(texts(), ElementsAre("new1", "old3", "new3", "old5", "new5"));
+    ASSERT_TRUE(table.bookmarkValid(old3));
+    table.gotoBookmark(old3);
+    EXPECT_EQ(table.field(kText).asString(), "old3");
+    expectConsistent();
+}
+
 TEST_F(MemTableTest, manyRandomChangesKeepOrderPositionsAndBookmarks)
 {
     // Invariants under a long mixed sequence of posts, moves and deletes.
