@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -157,6 +158,21 @@ TEST_F(HtmlExportCommand, shouldShowTheErrorBoxAndOpenNothingWhenThePageCannotBe
               QStringList{QStringLiteral("ScadLst.html")});
 }
 
+// Runs headless Chromium on the page with a fresh profile in `work`;
+// true when it finished.
+bool runChromium(const QString& chromium, const QTemporaryDir& work, const QString& page, QStringList arguments)
+{
+    arguments = QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                            QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+                            QStringLiteral("--disable-sync"), QStringLiteral("--no-first-run"),
+                            QStringLiteral("--user-data-dir=") + work.filePath(QStringLiteral("profile"))}
+                + arguments + QStringList{QUrl::fromLocalFile(page).toString()};
+    QProcess browser;
+    browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    browser.start(chromium, arguments);
+    return browser.waitForFinished(120000);
+}
+
 // The page in a real browser: headless Chromium prints it, and the printed
 // text holds what the grid shows, accented letters and markup characters
 // read right.
@@ -174,23 +190,25 @@ TEST_F(HtmlExportCommand, shouldShowInTheBrowserWhatTheGridShows)
 
     QTemporaryDir work;
     const QString pdf = work.filePath(QStringLiteral("page.pdf"));
-    QProcess browser;
-    browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                             QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-                             QStringLiteral("--disable-sync"), QStringLiteral("--no-first-run"),
-                             QStringLiteral("--user-data-dir=") + work.filePath(QStringLiteral("profile")),
-                             QStringLiteral("--no-pdf-header-footer"), QStringLiteral("--print-to-pdf=") + pdf,
-                             QUrl::fromLocalFile(pagePath()).toString()});
-    ASSERT_TRUE(browser.waitForFinished(120000));
-    ASSERT_TRUE(QFileInfo::exists(pdf)) << browser.readAllStandardError().toStdString();
+    ASSERT_TRUE(runChromium(chromium, work, pagePath(),
+                            {QStringLiteral("--no-pdf-header-footer"), QStringLiteral("--print-to-pdf=") + pdf}));
+    ASSERT_TRUE(QFileInfo::exists(pdf));
     QProcess text;
     text.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(60000));
     const QString shown = QString::fromUtf8(text.readAllStandardOutput());
-    QStringList lines;
-    for (const QString& line : shown.split(QLatin1Char('\n')))
-        if (!line.trimmed().isEmpty())
-            lines << line.simplified();
+    // Compared without blanks: how many blanks the text extraction puts
+    // between cells depends on the fonts.
+    auto blankless = [](const QStringList& lines) {
+        QString out;
+        for (const QString& line : lines) {
+            QString text = line.simplified();
+            text.remove(QLatin1Char(' '));
+            if (!text.isEmpty())
+                out += text + QLatin1Char('\n');
+        }
+        return out.toStdString();
+    };
 
     const QStringList expected = {
         QStringLiteral("D.Scad. Descrizione N.Doc. D.Doc. T.Doc. ATTIVO PASSIVO SALDO"),
@@ -205,7 +223,7 @@ TEST_F(HtmlExportCommand, shouldShowInTheBrowserWhatTheGridShows)
         QStringLiteral("112,00 8,00 104,00"),
         QStringLiteral("132,50 38,25 94,25"),
     };
-    EXPECT_EQ(lines, expected) << shown.toStdString();
+    EXPECT_EQ(blankless(shown.split(QLatin1Char('\n'))), blankless(expected)) << shown.toStdString();
 
     // With SCAD_SCREENSHOT_DIR set, the browser's view of the page beside a
     // grab of the grid, for the README.
@@ -215,14 +233,10 @@ TEST_F(HtmlExportCommand, shouldShowInTheBrowserWhatTheGridShows)
     const QString gridShot = work.filePath(QStringLiteral("grid.png"));
     const QString pageShot = work.filePath(QStringLiteral("page.png"));
     ASSERT_TRUE(grid_->grab().save(gridShot));
-    QProcess shot;
-    shot.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                          QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-                          QStringLiteral("--disable-sync"), QStringLiteral("--no-first-run"), QStringLiteral("--hide-scrollbars"),
-                          QStringLiteral("--user-data-dir=") + work.filePath(QStringLiteral("profile")),
-                          QStringLiteral("--window-size=%1,%2").arg(grid_->width()).arg(grid_->height()),
-                          QStringLiteral("--screenshot=") + pageShot, QUrl::fromLocalFile(pagePath()).toString()});
-    ASSERT_TRUE(shot.waitForFinished(120000));
+    ASSERT_TRUE(runChromium(chromium, work, pagePath(),
+                            {QStringLiteral("--hide-scrollbars"),
+                             QStringLiteral("--window-size=%1,%2").arg(grid_->width()).arg(grid_->height()),
+                             QStringLiteral("--screenshot=") + pageShot}));
     QProcess join;
     join.start(QStringLiteral("convert"), {gridShot, QStringLiteral("-bordercolor"), QStringLiteral("white"),
                                            QStringLiteral("-border"), QStringLiteral("8"), pageShot,
