@@ -1,6 +1,7 @@
 #include "platform/qt/filter_box.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -36,12 +37,14 @@ FilterBox::FilterBox(FilterState& state, QWidget* parent) : QWidget(parent), sta
     text_->setTextFormat(Qt::PlainText);
     text_->setMinimumWidth(40);
     text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text_->installEventFilter(this);
     recent_ = new QToolButton(this);
     recent_->setObjectName("recentFilters");
     recent_->setArrowType(Qt::DownArrow);
     recent_->setAutoRaise(true);
     recent_->setFocusPolicy(Qt::NoFocus);
     recent_->setPopupMode(QToolButton::InstantPopup);
+    recent_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     menu_ = new QMenu(recent_);
     recent_->setMenu(menu_);
     customize_ = new QPushButton(this);
@@ -83,10 +86,11 @@ void FilterBox::elideText()
     text_->setToolTip(fullText_);
 }
 
-void FilterBox::resizeEvent(QResizeEvent* event)
+bool FilterBox::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    elideText();
+    // A text longer than the bar ends in "..." and shows whole as a hint.
+    if (watched == text_ && event->type() == QEvent::Resize) elideText();
+    return QWidget::eventFilter(watched, event);
 }
 
 void FilterBox::fillRecentMenu()

@@ -35,7 +35,7 @@ signals:
     void visibilityChanged();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillRecentMenu();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/grid/grid_view.h"
+#include "platform/qt/filter_grid_binding.h"
 #include "platform/qt/grid_widget.h"
 
 using platform::grid::Alignment;
@@ -98,5 +99,7 @@ platform::qt::GridWidget* createcxGrid1(platform::DataSource& DSScad, QWidget* p
     cxGrid1DBTableView1->setViewStyles(cxStyle(1), cxStyle(3));
     auto* cxGrid1 = new platform::qt::GridWidget(std::move(cxGrid1DBTableView1), parent);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    // Header filter buttons, custom filter, filter box and builder.
+    new platform::qt::FilterGridBinding(cxGrid1);
     return cxGrid1;
 }

@@ -1,8 +1,8 @@
 // Filtering through the real widgets: a column drop-down under its header
 // button, the custom filter dialog, the filter builder with its files, and
 // the filter box. Modal dialogs and boxes are answered the way a person
-// would, by the test. With SCAD_SCREENSHOT_DIR set, the dialogs and the grid
-// are also grabbed to PNG there.
+// would, by the test. With SCAD_SCREENSHOT_DIR set, the two dialogs are also
+// grabbed to PNG there.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -158,7 +158,6 @@ TEST_F(FilterWidgets, shouldFilterByAValueChosenInTheColumnDropDown)
     EXPECT_EQ(box->textLabel()->toolTip(), "(S e' uguale a S)");
     EXPECT_EQ(box->customizeButton()->text(), "Filtra...");
     EXPECT_EQ(grid->view().footerText(Attivo), "100,00");
-    grab(grid, "filter_grid_active.png");
 
     // The list shows at most 15 lines.
     for (int i = 0; i < 20; ++i) reg.add({"01/02/2027", std::to_string(100 + i).c_str(), "", "", "", "", "", "", ""});
@@ -204,7 +203,6 @@ TEST_F(FilterWidgets, shouldFillAndConfirmTheCustomFilterDialogRefusingAValueTha
         QTest::keyClicks(d->valueEdit(0)->lineEdit(), "31/11/2026");
         d->operatorList(1)->setCurrentIndex(7);  // "e' vuoto"
         QTest::mouseClick(d->orButton(), Qt::LeftButton);
-        grab(d, "filter_custom_dialog.png");
         answerMessage(&message);
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
         // Refused: the dialog stays open and nothing of the filter changed.
@@ -214,6 +212,7 @@ TEST_F(FilterWidgets, shouldFillAndConfirmTheCustomFilterDialogRefusingAValueTha
 
         d->valueEdit(0)->lineEdit()->clear();
         QTest::keyClicks(d->valueEdit(0)->lineEdit(), "10/12/2026");
+        grab(d, "filter_custom_dialog.png");
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
         answered = true;
     });
