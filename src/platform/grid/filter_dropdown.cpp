@@ -41,7 +41,10 @@ ColumnValues columnValues(const MemTable& table, int field)
         }
         std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
             if (a.head != b.head) return a.head < b.head;
-            return a.next != b.next ? a.next < b.next : a.text < b.text;
+            if (a.next != b.next) return a.next < b.next;
+            // Both whole in their sixteen bytes: the shorter is the smaller.
+            if (a.text.size() <= 16 && b.text.size() <= 16) return a.text.size() < b.text.size();
+            return a.text < b.text;
         });
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (i == 0 || entries[i].text != entries[i - 1].text) out.texts.push_back(entries[i].text);

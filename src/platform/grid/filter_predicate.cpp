@@ -151,8 +151,6 @@ struct Compiled {
     static double numberOf(double d) { return d; }
 };
 
-bool hasWildcard(std::string_view s) { return s.find_first_of("%_") != std::string_view::npos; }
-
 void compileCondition(Compiled& c, const FilterNode& node, Date today)
 {
     using Op = FilterOperator;
@@ -184,20 +182,16 @@ void compileCondition(Compiled& c, const FilterNode& node, Date today)
         setOperand(v0);
         c.test = Test::Equal;
         if (op == Op::Like && text) {
-            const std::string& p = v0.text;
-            const std::size_t n = p.size();
-            if (n >= 2 && p.front() == '%' && p.back() == '%' && !hasWildcard(std::string_view(p).substr(1, n - 2))) {
-                c.test = Test::Contains;
-                c.text = p.substr(1, n - 2);
-            } else if (n >= 1 && p.back() == '%' && !hasWildcard(std::string_view(p).substr(0, n - 1))) {
-                c.test = Test::Prefix;
-                c.text = p.substr(0, n - 1);
-            } else if (n >= 1 && p.front() == '%' && !hasWildcard(std::string_view(p).substr(1))) {
-                c.test = Test::Suffix;
-                c.text = p.substr(1);
-            } else if (hasWildcard(p)) {
-                c.test = Test::Like;
+            std::string_view literal;
+            switch (likeShape(v0.text, &literal)) {
+            case LikeShape::Contains: c.test = Test::Contains; break;
+            case LikeShape::BeginsWith: c.test = Test::Prefix; break;
+            case LikeShape::EndsWith: c.test = Test::Suffix; break;
+            case LikeShape::Pattern:
+                if (v0.text.find_first_of("%_") != std::string::npos) c.test = Test::Like;
+                break;
             }
+            c.text.assign(literal);
         }
         return;
     case Op::Less:

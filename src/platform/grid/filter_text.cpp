@@ -6,26 +6,19 @@ namespace platform::grid {
 
 namespace {
 
-bool hasWildcard(std::string_view s) { return s.find_first_of("%_") != std::string_view::npos; }
-
 // The operator words and the value a like pattern reads as.
 void likeWords(const std::string& pattern, bool negated, std::string& op, std::string& value)
 {
-    const std::size_t n = pattern.size();
-    const std::string_view p = pattern;
-    if (n >= 3 && p.front() == '%' && p.back() == '%' && !hasWildcard(p.substr(1, n - 2))) {
-        op = gridText(negated ? "does not contain" : "contains");
-        value = pattern.substr(1, n - 2);
-    } else if (n >= 2 && p.back() == '%' && !hasWildcard(p.substr(0, n - 1))) {
-        op = gridText(negated ? "does not begin with" : "begins with");
-        value = pattern.substr(0, n - 1);
-    } else if (n >= 2 && p.front() == '%' && !hasWildcard(p.substr(1))) {
-        op = gridText(negated ? "does not end with" : "ends with");
-        value = pattern.substr(1);
-    } else {
+    std::string_view literal;
+    switch (likeShape(pattern, &literal)) {
+    case LikeShape::Contains: op = gridText(negated ? "does not contain" : "contains"); break;
+    case LikeShape::BeginsWith: op = gridText(negated ? "does not begin with" : "begins with"); break;
+    case LikeShape::EndsWith: op = gridText(negated ? "does not end with" : "ends with"); break;
+    case LikeShape::Pattern:
         op = gridText(operatorDefaultText(negated ? FilterOperator::NotLike : FilterOperator::Like));
-        value = pattern;
+        break;
     }
+    value.assign(literal);
 }
 
 void appendNode(std::string& out, const FilterNode& node, const FilterColumns& columns,

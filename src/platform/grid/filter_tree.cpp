@@ -93,6 +93,25 @@ std::vector<FilterOperator> operatorsFor(const FilterColumn& column, FilterDialo
     return ops;
 }
 
+LikeShape likeShape(std::string_view p, std::string_view* literal)
+{
+    const auto plain = [](std::string_view s) { return !s.empty() && s.find_first_of("%_") == std::string_view::npos; };
+    LikeShape shape = LikeShape::Pattern;
+    std::string_view x = p;
+    if (p.size() >= 3 && p.front() == '%' && p.back() == '%' && plain(p.substr(1, p.size() - 2))) {
+        shape = LikeShape::Contains;
+        x = p.substr(1, p.size() - 2);
+    } else if (p.size() >= 2 && p.back() == '%' && plain(p.substr(0, p.size() - 1))) {
+        shape = LikeShape::BeginsWith;
+        x = p.substr(0, p.size() - 1);
+    } else if (p.size() >= 2 && p.front() == '%' && plain(p.substr(1))) {
+        shape = LikeShape::EndsWith;
+        x = p.substr(1);
+    }
+    if (literal) *literal = x;
+    return shape;
+}
+
 FilterValue dateValue(Date date)
 {
     FilterValue v;

@@ -56,6 +56,11 @@ FilterColumns filterColumnsOf(const GridView& view);
 enum class FilterDialog { Custom, Builder };
 std::vector<FilterOperator> operatorsFor(const FilterColumn& column, FilterDialog dialog);
 
+// The shape of a like pattern: x% begins with x, %x ends with x, %x% contains
+// x (x not empty and free of "%" and "_"); anything else is a plain pattern.
+enum class LikeShape { Pattern, BeginsWith, EndsWith, Contains };
+LikeShape likeShape(std::string_view pattern, std::string_view* literal = nullptr);
+
 // A value of a condition. Dates and amounts sit in `number` (a date's serial
 // day), texts in `text` (Windows-1252); `null` is a missing value.
 using FilterValue = Value;

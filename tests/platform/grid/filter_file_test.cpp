@@ -114,6 +114,44 @@ TEST_F(FilterFile, shouldRefuseNestingDeeperThanTheLimit)
     EXPECT_EQ(r.line, kMaxFilterDepth + 2);
 }
 
+TEST_F(FilterFile, shouldGiveAFilterOrAnErrorForAnyDamageToAFile)
+{
+    // Bytes changed, cut or repeated at random: never a crash, and whatever
+    // reads as a filter writes back to bytes that read as the same filter.
+    const std::string good = writeFilter(
+        group(B::NotOr, {cond(DScad, Op::Between, {"01/01/2026", "31/12/2026"}), cond(Descr, Op::Like, {"%a_b%"}),
+                         group(B::And, {cond(Saldo, Op::In, {"1,5", nullptr}), cond(S, Op::NotBlank)})}),
+        cols);
+    std::uint64_t state = 12345;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(state >> 33);
+    };
+    constexpr char kBytes[] = {'\n', '"', '\\', ' ', 'x', '0', '9', '-', '.', 'E', '\r', '\0', '\xFF', '%'};
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = good;
+        for (int edits = 1 + static_cast<int>(next() % 4); edits > 0; --edits) {
+            const std::size_t at = next() % bytes.size();
+            switch (next() % 4) {
+            case 0: bytes[at] = kBytes[next() % sizeof kBytes]; break;
+            case 1: bytes.erase(at, 1 + next() % 8); break;
+            case 2: bytes.insert(at, bytes.substr(next() % bytes.size(), 1 + next() % 12)); break;
+            default: bytes.resize(at + 1); break;
+            }
+            if (bytes.empty()) bytes = "x";
+        }
+        SCOPED_TRACE(bytes);
+        const FilterReadResult r = readFilter(bytes, cols);
+        if (!r.ok()) {
+            EXPECT_FALSE(r.error.empty());
+            continue;
+        }
+        const FilterReadResult again = readFilter(writeFilter(*r.filter, cols), cols);
+        ASSERT_TRUE(again.ok()) << again.error;
+        EXPECT_EQ(*again.filter, *r.filter);
+    }
+}
+
 class FilterFileOnDisk : public FilterFile {
 protected:
     void SetUp() override
