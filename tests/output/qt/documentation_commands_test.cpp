@@ -2,12 +2,14 @@
 // opener; a missing one, or a folder of that name, shows the documentation
 // window modally instead.
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "fake_xdg_open.h"
@@ -88,6 +90,23 @@ TEST_F(DocumentationCommands, shouldOpenTheDocumentOrShowTheWindow)
     }
 }
 
+// Receives the addresses the desktop is asked to open. The offscreen
+// platform of the tests has no desktop services, so the test takes the
+// place that the desktop's browser has on a real desktop.
+class AddressRecorder : public QObject {
+    Q_OBJECT
+public:
+    AddressRecorder()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    }
+    ~AddressRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    QStringList opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
+
 // The link opens the documentation's address; the address rule puts
 // "http://" in front unless it is there already.
 TEST_F(DocumentationCommands, shouldOpenTheLinkWithHttpInFrontOnce)
@@ -112,22 +131,20 @@ TEST_F(DocumentationCommands, shouldOpenTheLinkWithHttpInFrontOnce)
     EXPECT_FALSE(link->text().trimmed().isEmpty());
     const QString designed = link->text();
 
+    FFINFO->show();
     for (const LinkCase& c : kLinks) {
         SCOPED_TRACE(c.text);
-        FakeXdgOpen opener;
+        AddressRecorder browser;
         link->setText(QLatin1String(c.text));
-        FFINFO->show();
         QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
-        if (c.opened) {
-            const auto calls = opener.waitForCalls(1);
-            ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[0].arguments, QStringList{QLatin1String(c.opened)});
-        } else {
-            EXPECT_TRUE(opener.settle().empty());
-        }
-        FFINFO->close();
+        QTest::keyClick(link, Qt::Key_Return, Qt::ControlModifier);
+        const QStringList once = c.opened ? QStringList{QLatin1String(c.opened)} : QStringList{};
+        EXPECT_EQ(browser.opened, once + once);  // the click, then Ctrl+Enter
     }
+    FFINFO->close();
     link->setText(designed);
 }
 
 } // namespace
+
+#include "documentation_commands_test.moc"
