@@ -124,8 +124,10 @@ void TDM1::DataModuleCreate()
         // The end of the run would replace the lines that were not read:
         // keep the file as it is first.
         const std::string where = e.line() > 0 ? " alla riga " + std::to_string(e.line()) : std::string();
+        // The reading error as the error box shows it alone, then where its copy is.
         std::string message = e.what();
-        message += ".\n";
+        if (message.empty() || static_cast<unsigned char>(message.back()) > '.') message += '.';
+        message += '\n';
         try {
             const std::string copy = keepCopy(path);
             message += "La lettura del file si è fermata" + where

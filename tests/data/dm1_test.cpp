@@ -133,7 +133,7 @@ TEST_F(DataModuleTest, keepsACopyOfAFileReadOnlyInPartNeverOverwritingAnEarlierC
         writeBytes(dataFile, original);
         const auto log = run();
         ASSERT_GE(log.size(), 2u);
-        EXPECT_EQ(log[0], "error: '1.234,50' is not a valid floating point value for field 't_documento'.");
+        EXPECT_EQ(log[0], "error: '1.234,50' is not a valid floating point value for field 't_documento'");
         EXPECT_EQ(log[1], "La lettura del file si è fermata alla riga 4: il file originale è stato conservato "
                           "intatto in \"" + name + "\".");
         EXPECT_EQ(readBytes(name), original);
