@@ -207,6 +207,18 @@ TEST(GridViewArrangements, shouldShowNothingButAnEmptyFooterForAnEmptyTable)
     view.deleteFocused();  // nothing to delete, nothing thrown
 }
 
+TEST(GridViewArrangements, shouldSortAccentedLettersAfterEveryUnaccentedOne)
+{
+    Register reg;
+    for (const char* d : {"\xE0 conto", "zeta", "Zeta", "alfa"})  // "à conto"
+        reg.add({"01/06/2005", d, "", "", "", "", "", "", "", ""});
+    GridView view(reg.source, columns());
+    view.clickHeader(Descr, GridView::ClickModifier::None);
+    std::string order;
+    for (std::size_t i = 0; i < view.lineCount(); ++i) order += view.cellText(view.line(i).row, Descr) + ";";
+    EXPECT_EQ(order, "Zeta;alfa;zeta;\xE0 conto;");
+}
+
 // ---- Following the table ----------------------------------------------------
 
 // Random rows over few values, so that groups fill, empty and repeat.

@@ -2,7 +2,9 @@
 // group-by box, keys in the data area.
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -175,6 +177,33 @@ TEST_F(GridWidgetTest, shouldMoveTheFocusWithTheKeysAndOpenGroupsWithTheirButton
     EXPECT_EQ(view().line(3).row, b);
     QTest::keyClick(grid.get(), Qt::Key_Down);  // from the group row to its row
     EXPECT_EQ(reg.table.currentRow(), b);
+}
+
+TEST_F(GridWidgetTest, shouldShowACutCaptionWholeAsAHint)
+{
+    QHelpEvent whole(QEvent::ToolTip, headerCentre(NDoc), header->mapToGlobal(headerCentre(NDoc)));
+    QApplication::sendEvent(header, &whole);
+    EXPECT_TRUE(QToolTip::text().isEmpty()) << "a caption that fits has no hint";
+    view().resizeColumn(Descr, 30);
+    QHelpEvent cut(QEvent::ToolTip, headerCentre(Descr), header->mapToGlobal(headerCentre(Descr)));
+    QApplication::sendEvent(header, &cut);
+    EXPECT_EQ(QToolTip::text(), "Descrizione");
+    QToolTip::hideText();
+}
+
+TEST_F(GridWidgetTest, shouldHighlightTheFocusedRowOnlyWhileTheGridHasTheFocus)
+{
+    // Right of the description's text, in the focused row.
+    const QPoint inFocusedRow(grid->columnLeft(Descr) + view().columnWidth(Descr) - 10,
+                            static_cast<int>(view().focusedLine()) * grid->rowHeight() + grid->rowHeight() / 2);
+    const QColor highlight = grid->palette().color(QPalette::Highlight);
+    grid->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    grid->setFocus();
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->viewport()->grab().toImage().pixelColor(inFocusedRow), highlight);
+    grid->clearFocus();
+    EXPECT_NE(grid->viewport()->grab().toImage().pixelColor(inFocusedRow), highlight);
 }
 
 } // namespace
