@@ -16,7 +16,7 @@ command -v soffice >/dev/null || { echo "soffice not found: apt-get install libr
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$build/bench/html_export_bench" --rows "$rows" --tsv "$work/rows.tsv" | tee "$work/ours.txt"
+"$build/bench/html_export_qt_bench" --rows "$rows" --tsv "$work/rows.tsv" | tee "$work/ours.txt"
 ours=$(awk '/as at start/ { for (i = 1; i <= NF; i++) if ($i == "wall") print $(i + 1) }' "$work/ours.txt")
 
 # Separator TAB (9), text quote '"' (34), Windows-1252 (1), from line 1.

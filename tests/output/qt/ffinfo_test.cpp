@@ -3,6 +3,7 @@
 #include "output/qt/ffinfo.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -56,6 +57,11 @@ TEST(TFFINFO, shouldLookAsDesigned)
                              "alle evoluzioni dell'velmaro sono residenti\n"
                              "nel ns. sito web (causa frequenti\n"
                              "evoluzioni del software)."));
+
+    // With SCAD_SCREENSHOT_DIR set, a picture of the window for the README.
+    if (const QString shots = qEnvironmentVariable("SCAD_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        EXPECT_TRUE(window.grab().save(QDir(shots).filePath(QStringLiteral("documentation_window.png"))));
+    }
 
     // Resizing keeps the strips and lets the notice fill the rest.
     window.resize(500, 200);

@@ -1,5 +1,5 @@
-// The HTML export of a register of a million rows: the grid as the
-// program arranges it at start (nine columns, no sorting or grouping),
+// The HTML export of a register of a million rows: the schedule grid as
+// the program arranges it at start (nine columns, no sorting or grouping),
 // then sorted and grouped by due date and settled flag, each written to a
 // page beside the old one. Prints seconds (wall and processor) and the
 // page's size; with --tsv writes the same displayed rows as TAB-separated
@@ -23,6 +23,7 @@
 #include "platform/grid/grid_view.h"
 #include "platform/replacing_file.h"
 #include "register_generator.h"
+#include "ui/main/schedule_grid.h"
 
 using namespace platform;
 using namespace platform::grid;
@@ -34,46 +35,6 @@ double cpuSeconds()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-// The register's nine columns with the looks the schedule grid gives them.
-std::vector<ColumnDef> columns()
-{
-    auto col = [](const char* caption, const char* field, int width, Alignment cell, Alignment header, int content,
-                  int headerStyle, bool summed, bool linked) {
-        ColumnDef d;
-        d.caption = caption;
-        d.fieldName = field;
-        d.designWidth = width;
-        d.cellAlignment = cell;
-        d.headerAlignment = header;
-        d.contentStyle = content;
-        d.headerStyle = headerStyle;
-        d.summed = summed;
-        d.linkedToGroupSums = linked;
-        return d;
-    };
-    using A = Alignment;
-    return {col("D.Scad.", "d_scadenza", 70, A::Left, A::Left, 0, 1, false, true),
-            col("Descrizione", "descrizione", 210, A::Left, A::Left, 0, 1, false, true),
-            col("N.Doc.", "n_documento", 76, A::Right, A::Left, 0, 1, false, true),
-            col("D.Doc.", "data_documento", 74, A::Left, A::Left, 0, 1, false, true),
-            col("T.Doc.", "t_documento", 78, A::Right, A::Left, 0, 1, false, false),
-            col("ATTIVO", "importo_attivo", 89, A::Right, A::Center, 2, 3, true, false),
-            col("PASSIVO", "importo_passivo", 86, A::Right, A::Center, 2, 3, true, false),
-            col("SALDO", "saldo", 72, A::Right, A::Left, 2, 3, true, false),
-            col("S", "t_inserimento", 29, A::Center, A::Left, 4, 5, false, true)};
-}
-
-std::vector<CellStyle> styles()
-{
-    using R = Color::Role;
-    return {{"cxStyle2", Color::system(R::Window), "HE_TERMINAL", 12, false, Color::fromRgb(0x00008A), true},
-            {"cxStyle3", Color::system(R::ThreeDLight), "Tahoma", 12, true, Color::fromRgb(0x008000), true},
-            {"cxStyle12", Color::system(R::TooltipBase), "HE_TERMINAL", 12, false, Color::fromRgb(0x00008A), true},
-            {"cxStyle13", Color::system(R::TooltipBase), "Tahoma", 12, true, Color::fromRgb(0x00008A), true},
-            {"cxStyle16", Color::system(R::ThreeDLight), "HE_TERMINAL", 13, false, Color::fromRgb(0xBB0000), true},
-            {"cxStyle17", Color::fromRgb(0xBB0000), "Tahoma", 12, true, Color::fromRgb(0xFFFFFF), true}};
 }
 
 struct Timing {
@@ -149,12 +110,12 @@ int main(int argc, char** argv)
     LoadDataFile(table, data);
     ::unlink(data.c_str());
     DataSource source(&table);
-    GridView view(source, columns(), styles());
+    GridView view(source, cxGrid1DBTableView1Columns(), cxStyleRepository1());
     view.setAvailableWidth(1100);
     output::HtmlGridLooks looks;
     looks.systemColor = output::classicSystemColor;
     looks.defaultStyle.background = Color::system(Color::Role::ButtonFace);
-    looks.footerStyle = 1;
+    looks.footerStyle = cxStyle(3);
 
     // The machine is shared: each figure is the best of a few runs.
     const std::string page = dir + "/ScadLst.html";
