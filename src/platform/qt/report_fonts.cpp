@@ -5,7 +5,7 @@
 #include <QString>
 #include <cmath>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/qt/fonts.h"
 #include "platform/text/cp1252.h"
@@ -18,31 +18,33 @@ QFont baseFont(const report::FontSpec& spec)
     return desktopFont(QString::fromStdString(spec.family), static_cast<int>(std::lround(spec.pixelSize())), spec.bold);
 }
 
-// Key of a font spec for the caches below; a run uses a handful of fonts.
-std::string keyOf(const report::FontSpec& spec)
-{
-    return spec.family + '\x1f' + std::to_string(spec.pointSize) + (spec.bold ? "b" : "r");
-}
-
 struct MeasuringFont {
+    report::FontSpec spec;
     QFont font;
     QFontMetricsF metrics;
     bool fixedPitch;
     double advance;  // of one character when fixed pitch
 };
 
+// A run asks for a handful of fonts millions of times: a short list
+// searched from the font asked for last.
 const MeasuringFont& measuringFont(const report::FontSpec& spec)
 {
-    static std::unordered_map<std::string, std::unique_ptr<MeasuringFont>> cache;
-    auto& slot = cache[keyOf(spec)];
-    if (!slot) {
-        QFont font = baseFont(spec);
-        font.setHintingPreference(QFont::PreferFullHinting);
-        QFontMetricsF metrics(font);
-        const bool fixed = QFontInfo(font).fixedPitch();
-        slot.reset(new MeasuringFont{font, metrics, fixed, metrics.horizontalAdvance(QLatin1Char('0'))});
-    }
-    return *slot;
+    static std::vector<std::unique_ptr<MeasuringFont>> fonts;
+    static std::size_t last = 0;
+    if (last < fonts.size() && fonts[last]->spec == spec)
+        return *fonts[last];
+    for (last = 0; last < fonts.size(); ++last)
+        if (fonts[last]->spec == spec)
+            return *fonts[last];
+    QFont font = baseFont(spec);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    QFontMetricsF metrics(font);
+    const bool fixed = QFontInfo(font).fixedPitch();
+    fonts.push_back(std::make_unique<MeasuringFont>(
+        MeasuringFont{spec, font, metrics, fixed, metrics.horizontalAdvance(QLatin1Char('0'))}));
+    last = fonts.size() - 1;
+    return *fonts.back();
 }
 
 } // namespace

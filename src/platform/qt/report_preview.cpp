@@ -82,8 +82,6 @@ public:
         update();
     }
 
-    bool painted = false;
-
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -99,7 +97,6 @@ protected:
         p.translate(origin);
         p.scale(preview_.zoom(), preview_.zoom());
         paintReportPage(p, doc, preview_.currentPage());
-        painted = true;
     }
 
 private:

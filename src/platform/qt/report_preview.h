@@ -4,7 +4,6 @@
 // of the program stay responsive), with zoom, page navigation, printer
 // setup, printing, and saving and loading of the pages.
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>

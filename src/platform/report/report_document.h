@@ -42,6 +42,12 @@ public:
     }
     void addText(std::uint16_t style, float x, float y, float width, float height, std::string_view text);
     void addLine(std::uint16_t style, float x, float y, float width);
+    void reserve(std::size_t items, std::size_t textBytes)
+    {
+        items_.reserve(items);
+        text_.reserve(textBytes);
+    }
+    std::size_t textBytes() const { return text_.size(); }
     // All texts of the page, top to bottom and left to right, one line of
     // the page per line of the result, items separated by " | ".
     std::string plainText() const;

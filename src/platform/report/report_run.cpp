@@ -91,7 +91,14 @@ ReportRun::PreparedBand ReportRun::prepare(const Band& band)
 
 void ReportRun::newPage()
 {
-    document_.addPage();
+    // Pages of one report are alike: size the next one like the last.
+    std::size_t items = 0, textBytes = 0;
+    if (document_.pageCount() > 0) {
+        const Page& previous = document_.page(document_.pageCount() - 1);
+        items = previous.items().size();
+        textBytes = previous.textBytes();
+    }
+    document_.addPage().reserve(items + items / 8, textBytes + textBytes / 8);
     pageTop_ = toHundredths(report_.page.topMargin);
     pageBottom_ = toHundredths(report_.page.pageHeight() - report_.page.bottomMargin);
     position_ = pageTop_;

@@ -19,34 +19,36 @@ public:
 
     bool full() const { return lines_.size() >= maxLines_; }
 
+    // The current line is always a stretch of the paragraph, so candidates
+    // are measured as views without building strings.
     void paragraph(std::string_view text)
     {
         if (fits(text)) {  // the usual case: one measurement
-            emit(std::string(text));
+            emit(text);
             return;
         }
-        std::string line;
-        std::size_t start = 0;
-        while (start < text.size() && !full()) {
-            std::size_t end = text.find_first_of(" -", start);
-            end = end == std::string_view::npos ? text.size() : end + 1;
-            const std::string_view word = text.substr(start, end - start);
-            start = end;
-
-            if (fits(line + std::string(word))) {
-                line += word;
+        std::size_t lineStart = 0, lineEnd = 0;
+        while (lineEnd < text.size() && !full()) {
+            std::size_t wordEnd = text.find_first_of(" -", lineEnd);
+            wordEnd = wordEnd == std::string_view::npos ? text.size() : wordEnd + 1;
+            if (fits(text.substr(lineStart, wordEnd - lineStart))) {
+                lineEnd = wordEnd;
                 continue;
             }
-            if (!line.empty()) {
-                emit(std::move(line));
-                line.clear();
-                if (full())
-                    return;
+            if (lineEnd > lineStart) {  // the word starts the next line
+                emit(text.substr(lineStart, lineEnd - lineStart));
+                lineStart = lineEnd;
             }
-            line = cutOverlongWord(word);
+            // A word too wide for a line of its own: cut between characters.
+            while (!full() && !fits(text.substr(lineStart, wordEnd - lineStart))) {
+                const std::size_t n = longestFittingPrefix(text.substr(lineStart, wordEnd - lineStart));
+                emit(text.substr(lineStart, n));
+                lineStart += n;
+            }
+            lineEnd = wordEnd;
         }
-        if (!full())
-            emit(std::move(line));
+        if (lineEnd > lineStart)
+            emit(text.substr(lineStart, lineEnd - lineStart));
     }
 
     std::vector<std::string> take() { return std::move(lines_); }
@@ -54,26 +56,25 @@ public:
 private:
     bool fits(std::string_view line) const { return lineFits(line, font_, widthPx_, measurer_); }
 
-    void emit(std::string line)
+    void emit(std::string_view line)
     {
         if (!full())
-            lines_.push_back(std::move(line));
+            lines_.emplace_back(line);
     }
 
-    // Emits the leading pieces of a word too wide for a line of its own and
-    // returns the rest, which starts the next line.
-    std::string cutOverlongWord(std::string_view word)
+    // At least one character, so that a box narrower than any character
+    // still lets the text go on.
+    std::size_t longestFittingPrefix(std::string_view word) const
     {
-        while (!fits(word) && !full()) {
-            std::size_t n = 0;
-            while (n < word.size() && fits(word.substr(0, n + 1)))
-                ++n;
-            if (n == 0)
-                n = 1;  // not even one character fits: still make progress
-            emit(std::string(word.substr(0, n)));
-            word.remove_prefix(n);
+        std::size_t low = 1, high = word.size();  // widths grow with length
+        while (low < high) {
+            const std::size_t mid = (low + high + 1) / 2;
+            if (fits(word.substr(0, mid)))
+                low = mid;
+            else
+                high = mid - 1;
         }
-        return full() ? std::string() : std::string(word);
+        return low;
     }
 
     const FontSpec& font_;

@@ -87,8 +87,9 @@ TEST(ReportFile, damagedContentIsRefusedWithItsLine)
         const LoadedReport loaded = readReport(c.content);
         EXPECT_FALSE(loaded.document);
         EXPECT_FALSE(loaded.error.message.empty());
-        if (c.line > 0)
+        if (c.line > 0) {
             EXPECT_EQ(loaded.error.line, c.line);
+        }
     }
 }
 
