@@ -66,9 +66,6 @@ public:
         groupText_ = open(look(looks.defaultStyle, Alignment::Left, Top | Right | Bottom));
     }
 
-    int levels() const { return levels_; }
-    const std::vector<int>& columns() const { return columns_; }
-
     void appendHead(std::string& out, std::string_view title) const
     {
         out += "<!DOCTYPE html>\n<html>\n<head>\n"
