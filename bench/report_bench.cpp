@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/scad_fields.h"
+#include "report_sample_register.h"
 #include "output/report_scadenzario.h"
 #include "platform/report/mem_table_source.h"
 #include "platform/report/report_run.h"
@@ -22,26 +23,6 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void fill(MemTable& table, int rows)
-{
-    const char* descriptions[] = {"Fattura fornitore energia elettrica", "Canone locazione ufficio via Roma",
-                                  "Rata mutuo ipotecario prima casa - quota capitale e interessi trimestre",
-                                  "Incasso cliente Rossi S.r.l.", "F24 versamento IVA mensile"};
-    table.beginBulkLoad();
-    for (int n = 0; n < rows; ++n) {
-        table.append();
-        table.field(scad::kDScadenza).setAsDate(makeDate(2000, 1, 1) + n % 20000);
-        table.field(scad::kDescrizione).setAsString(descriptions[n % 5]);
-        table.field(scad::kDataDocumento).setAsDate(makeDate(1999, 12, 1) + n % 20000);
-        table.field(scad::kNDocumento).setAsString(std::to_string(n % 100000) + "/A");
-        table.field(scad::kTDocumento).setAsAmount(100.0 + n % 9000 + 0.45);
-        table.field(scad::kImportoAttivo).setAsAmount(n % 2 ? 100.0 + n % 9000 : 0);
-        table.field(scad::kImportoPassivo).setAsAmount(n % 2 ? 0 : 100.0 + n % 9000);
-        table.post();
-    }
-    table.endBulkLoad();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,7 +33,7 @@ int main(int argc, char** argv)
     table.setSortedField("d_scadenza");
     table.open();
     auto start = Clock::now();
-    fill(table, rows);
+    fillSampleRegister(table, rows);
     std::printf("register of %d rows filled in %.0f ms\n", rows, msSince(start));
 
     // Peer: read the seven printed fields of every row once.

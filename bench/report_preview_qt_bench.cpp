@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/scad_fields.h"
+#include "report_sample_register.h"
 #include "output/qt/ffqrstscad.h"
 #include "platform/qt/report_preview.h"
 
@@ -27,20 +28,7 @@ int main(int argc, char** argv)
     MemTable table(scad::scheduleFields());
     table.setSortedField("d_scadenza");
     table.open();
-    table.beginBulkLoad();
-    for (int n = 0; n < rows; ++n) {
-        table.append();
-        table.field(scad::kDScadenza).setAsDate(makeDate(2000, 1, 1) + n % 20000);
-        table.field(scad::kDescrizione).setAsString(n % 3 ? "Canone locazione ufficio via Roma"
-                                                          : "Rata mutuo ipotecario prima casa - quota capitale");
-        table.field(scad::kDataDocumento).setAsDate(makeDate(1999, 12, 1) + n % 20000);
-        table.field(scad::kNDocumento).setAsString(std::to_string(n % 100000) + "/A");
-        table.field(scad::kTDocumento).setAsAmount(100.0 + n % 9000 + 0.45);
-        table.field(scad::kImportoAttivo).setAsAmount(n % 2 ? 100.0 + n % 9000 : 0);
-        table.field(scad::kImportoPassivo).setAsAmount(n % 2 ? 0 : 100.0 + n % 9000);
-        table.post();
-    }
-    table.endBulkLoad();
+    fillSampleRegister(table, rows);
 
     TFFQRSTSCAD form;
     form.setTable(&table);
