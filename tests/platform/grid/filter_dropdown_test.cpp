@@ -4,29 +4,13 @@
 #include "filter_test_helpers.h"
 #include "platform/grid/filter_dropdown.h"
 #include "platform/grid/filter_state.h"
-#include "platform/grid/grid_texts.h"
-#include "ui/texts/interface_texts.h"
-#include "ui/texts/ucx_translate.h"
 
 namespace {
 
 using namespace filtertest;
-using Op = FilterOperator;
-using B = BoolOperator;
 
-class FilterDropDown : public ::testing::Test {
+class FilterDropDown : public WithItalianTexts {
 protected:
-    void SetUp() override
-    {
-        ClearInterfaceTexts();
-        UCXTRANSLATE();
-    }
-    void TearDown() override
-    {
-        ClearInterfaceTexts();
-        setTextSource({});
-    }
-
     std::string entries(int column)
     {
         ColumnDropDown d(state, column);

@@ -13,8 +13,6 @@
 namespace {
 
 using namespace filtertest;
-using Op = FilterOperator;
-using B = BoolOperator;
 
 class FilterFile : public ::testing::Test {
 protected:

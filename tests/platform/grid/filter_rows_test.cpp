@@ -7,8 +7,6 @@
 namespace {
 
 using namespace filtertest;
-using Op = FilterOperator;
-using B = BoolOperator;
 
 struct Case {
     const char* name;

@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "grid_test_table.h"
 #include "platform/grid/filter_tree.h"
+#include "platform/grid/grid_texts.h"
+#include "ui/texts/interface_texts.h"
+#include "ui/texts/ucx_translate.h"
 
 namespace filtertest {
 
@@ -72,5 +77,23 @@ struct FilterRegister : Register {
         return out;
     }
 };
+
+// The program's Italian texts for the length of a test.
+class WithItalianTexts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearInterfaceTexts();
+        UCXTRANSLATE();
+    }
+    void TearDown() override
+    {
+        ClearInterfaceTexts();
+        setTextSource({});
+    }
+};
+
+using Op = FilterOperator;
+using B = BoolOperator;
 
 } // namespace filtertest

@@ -3,15 +3,10 @@
 
 #include "filter_test_helpers.h"
 #include "platform/grid/filter_text.h"
-#include "platform/grid/grid_texts.h"
-#include "ui/texts/interface_texts.h"
-#include "ui/texts/ucx_translate.h"
 
 namespace {
 
 using namespace filtertest;
-using Op = FilterOperator;
-using B = BoolOperator;
 
 struct Case {
     const char* name;
@@ -19,18 +14,8 @@ struct Case {
     const char* text;
 };
 
-class FilterText : public ::testing::Test {
+class FilterText : public WithItalianTexts {
 protected:
-    void SetUp() override
-    {
-        ClearInterfaceTexts();
-        UCXTRANSLATE();
-    }
-    void TearDown() override
-    {
-        ClearInterfaceTexts();
-        platform::grid::setTextSource({});
-    }
     FilterRegister reg;
 };
 

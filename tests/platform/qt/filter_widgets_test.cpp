@@ -24,7 +24,6 @@
 #include <functional>
 
 #include "../grid/filter_test_helpers.h"
-#include "platform/grid/grid_texts.h"
 #include "platform/qt/filter_box.h"
 #include "platform/qt/filter_builder_dialog.h"
 #include "platform/qt/filter_custom_dialog.h"
@@ -33,8 +32,6 @@
 #include "platform/qt/filter_value_edit.h"
 #include "platform/qt/grid_header.h"
 #include "platform/qt/grid_widget.h"
-#include "ui/texts/interface_texts.h"
-#include "ui/texts/ucx_translate.h"
 
 namespace {
 
@@ -90,12 +87,11 @@ void grab(QWidget* w, const char* name)
     if (!dir.isEmpty()) w->grab().save(QString::fromUtf8(dir) + "/" + name);
 }
 
-class FilterWidgets : public ::testing::Test {
+class FilterWidgets : public WithItalianTexts {
 protected:
     void SetUp() override
     {
-        ClearInterfaceTexts();
-        UCXTRANSLATE();
+        WithItalianTexts::SetUp();
         auto view = std::make_unique<GridView>(reg.source, columns());
         grid = new GridWidget(std::move(view));
         grid->resize(760, 330);
@@ -106,8 +102,7 @@ protected:
     void TearDown() override
     {
         delete grid;
-        ClearInterfaceTexts();
-        setTextSource({});
+        WithItalianTexts::TearDown();
     }
 
     std::string shown() const
