@@ -3,6 +3,8 @@
 // window's "Stampa TOTALE".
 #include <QAction>
 #include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +15,7 @@
 
 #include <functional>
 
+#include "answer_modal.h"
 #include "data/scad_fields.h"
 #include "output/qt/ffqrstscad.h"
 #include "platform/qt/report_preview.h"
@@ -238,6 +241,40 @@ TEST_F(ReportPreviewTest, savedPagesLoadBackAndPrintAsTheyStand)
     const QString text = pdfText(printed);
     EXPECT_TRUE(text.contains(QStringLiteral("Riga 60")));
     EXPECT_FALSE(text.contains(QStringLiteral("Altra")));
+}
+
+TEST_F(ReportPreviewTest, printerSetupKeepsTheChoicesOnlyWhenConfirmed)
+{
+    addRows(table, 120);
+    const QString output = dir.filePath(QStringLiteral("setup.pdf"));
+    withPreview([&](qt::ReportPreview& preview) {
+        QString title;
+        answerNextModal([&](QWidget* dialog) {
+            title = dialog->windowTitle();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        preview.command(QStringLiteral("Printer setup"))->trigger();
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_TRUE(form.QRSTScad.printer.outputFileName.empty());
+        EXPECT_EQ(form.QRSTScad.printer.firstPage, 0);
+
+        // Confirmed: printing into a file, pages 2 to 3, landscape.
+        form.QRSTScad.printer.outputFileName = output.toStdString();
+        answerNextModal([&](QWidget* dialog) {
+            auto* print = qobject_cast<QPrintDialog*>(dialog);
+            ASSERT_TRUE(print);
+            print->printer()->setPrintRange(QPrinter::PageRange);
+            print->printer()->setFromTo(2, 3);
+            print->printer()->setPageOrientation(QPageLayout::Landscape);
+            print->done(QDialog::Accepted);
+        });
+        preview.command(QStringLiteral("Printer setup"))->trigger();
+    });
+    EXPECT_EQ(form.QRSTScad.printer.outputFileName, output.toStdString());
+    EXPECT_EQ(form.QRSTScad.printer.copies, 1);
+    EXPECT_EQ(form.QRSTScad.printer.firstPage, 2);
+    EXPECT_EQ(form.QRSTScad.printer.lastPage, 3);
+    EXPECT_EQ(form.QRSTScad.page.orientation, report::Orientation::Landscape);
 }
 
 class StampaTotale : public ProgramObjects {
