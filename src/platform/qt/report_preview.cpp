@@ -180,7 +180,7 @@ void ReportPreview::buildCommands()
         a->setCheckable(true);
         zoomGroup->addAction(a);
     }
-    width_->setChecked(true);  // shown pressed on opening, as the engine always did
+    width_->setChecked(true);  // shown pressed on opening, while the page shows at 100%
     bar->addSeparator();
 
     first_ = add(QStringLiteral("First page"), st->standardIcon(QStyle::SP_MediaSkipBackward), &ReportPreview::firstPage,
