@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Every benchmark of the program on generated registers, beside peers run on
+# the very same file in the same run, with our figures as ratios to the peer
+# doing the closest job. Figures are processor seconds (user + system) of the
+# best of three runs, because the machine may be shared; wall seconds are
+# printed beside them.
+#
+#   bash bench/peers.sh [rows ...]        (default: 10000 100000 1000000)
+#
+# Peers: `sort -t$'\t' -k1,1 -s` (load, save), Python's csv reader (load),
+# sqlite3 importing the TAB file (load), LibreOffice Calc converting the
+# rows to HTML (the HTML export; only when soffice is installed).
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+build=${SCAD_BENCH_BUILD:-$root/build-bench}
+sizes=("$@")
+[[ ${#sizes[@]} -gt 0 ]] || sizes=(10000 100000 1000000)
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCAD_TESTS=OFF -DSCAD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target generate_register data_file_bench grid_bench filter_bench \
+    html_export_qt_bench report_bench entry_post_qt_bench scadenzario >/dev/null
+
+work=$(mktemp -d)
+cleanup() {
+    [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null
+    [[ -n ${wm_pid:-} ]] && kill "$wm_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export LC_ALL=C.UTF-8
+
+# best3 <command...>: "cpu wall" of the best of three runs, in seconds.
+best3() {
+    local best_cpu= best_wall= t wall user sys cpu
+    for _ in 1 2 3; do
+        t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
+        read -r wall user sys <<<"$t"
+        cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')
+        if [[ -z $best_cpu ]] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then best_cpu=$cpu; fi
+        if [[ -z $best_wall ]] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then best_wall=$wall; fi
+    done
+    echo "$best_cpu $best_wall"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b + 0 == 0) print "n/a"; else printf "%.2f", a / b }'; }
+# key=value output of our benchmarks
+value() { sed -n "s/^$1=//p" <<<"$2" | head -1; }
+
+rows_out=()
+row() { rows_out+=("$(printf '| %-44s | %12s | %-34s | %12s | %6s |' "$@")"); }
+
+python_csv='import csv, sys
+n = 0
+with open(sys.argv[1], newline="", encoding="cp1252") as f:
+    for r in csv.reader(f, delimiter="\t"):
+        n += 1'
+
+for n in "${sizes[@]}"; do
+    file="$work/Scaddata-$n.dat"
+    "$build/bench/generate_register" "$file" "$n" --shuffled >/dev/null
+    mb=$(awk -v s="$(stat -c %s "$file")" 'BEGIN { printf "%.1f", s / 1048576 }')
+    echo "== $n rows, $mb MiB" >&2
+
+    best_load= best_save= out=
+    for _ in 1 2 3; do
+        o=$("$build/bench/data_file_bench" --rows "$n" --file "$file")
+        l=$(value load_cpu_s "$o"); s=$(value save_cpu_s "$o")
+        if [[ -z $best_load ]] || awk -v a="$l" -v b="$best_load" 'BEGIN { exit !(a < b) }'; then best_load=$l; out=$o; fi
+        if [[ -z $best_save ]] || awk -v a="$s" -v b="$best_save" 'BEGIN { exit !(a < b) }'; then best_save=$s; fi
+    done
+    read -r sort_cpu sort_wall < <(best3 sort -t $'\t' -k1,1 -s -o "$work/sorted" "$file")
+    read -r csv_cpu _ < <(best3 python3 -c "$python_csv" "$file")
+    read -r sql_cpu _ < <(best3 sqlite3 "$work/peer.db" -cmd 'drop table if exists t' -cmd '.mode tabs' -cmd ".import $file t" '.exit')
+    rm -f "$work/peer.db"
+
+    row "load $n rows ($mb MiB)" "$best_load s" "sort -k1,1 -s: $sort_cpu s" "$(ratio "$best_load" "$sort_cpu")" "≤ 1.0"
+    row "  the same" "$best_load s" "Python csv reader: $csv_cpu s" "$(ratio "$best_load" "$csv_cpu")" ""
+    row "  the same" "$best_load s" "sqlite3 .import: $sql_cpu s" "$(ratio "$best_load" "$sql_cpu")" ""
+    row "save $n rows" "$best_save s" "sort -k1,1 -s: $sort_cpu s" "$(ratio "$best_save" "$sort_cpu")" "≤ 1.0"
+    row "peak memory of the loaded register" "$(value register_mb "$out") MB" "file size: $mb MiB" \
+        "$(value register_per_file "$out")" "≤ 2.0"
+    row "post one row (no view)" "$(value post_cpu_ms "$out") ms" "" "" "< 10 ms"
+done
+
+big=${sizes[-1]}
+file="$work/Scaddata-$big.dat"
+echo "== engine benchmarks, $big rows" >&2
+
+# grid_bench and report_bench work on their own generated million rows.
+grid=$("$build/bench/grid_bench" 2>/dev/null || true)
+gv() { awk -v k="$1" 'index($0, k) { print $NF; exit }' <<<"$grid"; }
+row "sort 1000000 rows by Descrizione (grid)" "$(gv 'sort by Descrizione') ms" "" "" "< 500 ms"
+row "group 1000000 rows by D.Scad. (grid)" "$(gv 'group by D.Scad.') ms" "" "" "< 500 ms"
+row "post a row, 1000000 rows sorted, grouped" "$(gv 'post one new row ') ms" "" "" "< 10 ms"
+
+filter=$("$build/bench/filter_bench" --rows "$big" 2>/dev/null || true)
+# slowest filter applied to the view, and the slowest column drop-down
+fv=$(awk '/^column drop-down/ { exit } NF >= 4 && $(NF-1) ~ /^[0-9.]+$/ && $NF ~ /^[0-9]+$/ { v = $(NF-1) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
+dv=$(awk '/^column drop-down/ { on = 1; next } on && $NF == "entries" { v = $(NF-2) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
+row "filter $big rows (slowest filter, view)" "${fv:-n/a} ms" "" "" "< 200 ms"
+row "column drop-down values, $big rows" "${dv:-n/a} ms" "" "" "at once"
+
+report=$("$build/bench/report_bench" 2>/dev/null || true)
+rf=$(grep -iE 'first page' <<<"$report" | grep -oE '[0-9]+(\.[0-9]+)? ?ms' | head -1 || true)
+row "report of 1000000 rows: first page" "${rf:-n/a}" "" "" "< 500 ms"
+
+html=$(QT_QPA_PLATFORM=offscreen "$build/bench/html_export_qt_bench" --rows "$big" --tsv "$work/peer.tsv" 2>/dev/null || true)
+hcpu=$(awk '/as at start/ { for (i = 1; i < NF; ++i) if ($i == "cpu") { print $(i + 1); exit } }' <<<"$html")
+if command -v soffice >/dev/null && [[ -s $work/peer.tsv ]]; then
+    cp "$work/peer.tsv" "$work/peer.csv"
+    read -r lo_cpu lo_wall < <( { TIMEFORMAT='%R %U %S'; time soffice --headless --norestore \
+        "-env:UserInstallation=file://$work/lo" --infilter="CSV:9,34,76" --convert-to html \
+        --outdir "$work/lo-out" "$work/peer.csv" >/dev/null 2>&1; } 2>&1 | tail -1 |
+        awk '{ printf "%.3f %s\n", $2 + $3, $1 }')
+    row "HTML export ($big rows)" "$hcpu s" "LibreOffice: $lo_wall s wall" "$(ratio "$hcpu" "$lo_wall")" "< 3 s, ≤ 0.1"
+else
+    row "HTML export ($big rows)" "$hcpu s" "LibreOffice not installed" "" "< 3 s"
+fi
+
+entry=$(QT_QPA_PLATFORM=offscreen "$build/bench/entry_post_qt_bench" --rows "$big" 2>/dev/null || true)
+row "Conferma in the entry dialog" "$(value confirm_wall_ms_median "$entry") ms" "" "" "< 10 ms"
+
+# Start-up: the real program, in a program folder of its own holding the
+# register, on a virtual display, until its window is mapped.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+    prog="$work/prog"
+    mkdir -p "$prog"
+    cp "$build/scadenzario" "$prog/"
+    cp "$file" "$prog/Scaddata.dat"
+    Xvfb :77 -screen 0 1366x768x24 >/dev/null 2>&1 & xvfb_pid=$!
+    sleep 1
+    DISPLAY=:77 openbox >/dev/null 2>&1 & wm_pid=$!
+    sleep 1
+    start=$(date +%s.%N)
+    (cd "$prog" && DISPLAY=:77 HOME="$work" ./scadenzario >/dev/null 2>&1) & app_pid=$!
+    DISPLAY=:77 timeout 60 xdotool search --sync --onlyvisible --name '^Scadenzario$' >/dev/null || true
+    shown=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+    kill -TERM "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    row "start-up to the main window, $big rows" "$shown s wall" "" "" "< 2 s"
+fi
+
+printf '| %-44s | %12s | %-34s | %12s | %6s |\n' "measure" "ours" "peer on the same file" "ours / peer" "target"
+printf '|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..14})" \
+    "$(printf -- '-%.0s' {1..36})" "$(printf -- '-%.0s' {1..14})" "$(printf -- '-%.0s' {1..8})"
+printf '%s\n' "${rows_out[@]}"
