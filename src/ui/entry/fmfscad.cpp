@@ -68,6 +68,7 @@ void TFMFSCAD::buildLayout()
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(Panel2);
+    fill->activate();
 
     const QPalette::ColorRole ground = QPalette::Base;
     const QColor window = palette().color(QPalette::Base);
@@ -173,7 +174,7 @@ void TFMFSCAD::buildLayout()
 
     // Until the user picks a field, the background holds the focus; Tab
     // then goes to the due date.
-    Panel2->setFocus(Qt::OtherFocusReason);
+    lastFocus_ = Panel2;
 }
 
 void TFMFSCAD::ApriInserimento()
@@ -197,6 +198,7 @@ void TFMFSCAD::showEvent(QShowEvent* event)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+    if (lastFocus_) lastFocus_->setFocus(Qt::OtherFocusReason);
     FormShow();
 }
 
@@ -303,6 +305,7 @@ void TFMFSCAD::done(int result)
 {
     // Every way out (Esci, Conferma, the close box, Alt+F4) passes here.
     FormClose();
+    lastFocus_ = focusWidget();
     QDialog::done(result);
 }
 

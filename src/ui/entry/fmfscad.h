@@ -3,6 +3,7 @@
 // current one, with its checks. Its edits are bound through DataSource1 to
 // the schedule table's current row and edit it in place.
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 
@@ -76,6 +77,10 @@ public slots:
 private:
     void buildLayout();
     platform::MemTable* table() const { return DataSource1.dataSet(); }
+
+    // The control that had the focus when the dialog last closed; hiding a
+    // window lets the toolkit move its focus on, so it is kept here.
+    QPointer<QWidget> lastFocus_;
 };
 
 extern TFMFSCAD* FMFSCAD;
