@@ -51,7 +51,9 @@ protected:
     void TearDown() override
     {
         if (!mounted.empty()) ::umount2(mounted.c_str(), MNT_DETACH);
+        ::chmod(folder.dir.c_str(), 0755);  // so that the folder can be removed
     }
+    ProgramFolder folder;
     std::string mounted;
 };
 
@@ -112,7 +114,6 @@ const WriteFault kWriteFaults[] = {
 TEST_P(EndOfRunWriteFault, shouldKeepTheDataFileAndPutTheRegisterInTheRecoveryCopy)
 {
     const WriteFault& fault = GetParam();
-    ProgramFolder folder;
     std::vector<std::string> prefix;
     const std::string skip = fault.setUp(folder, prefix);
     if (fault.setUp && std::string(fault.name) == "disk_full" && skip.empty()) mounted = folder.dir;
@@ -211,8 +212,9 @@ TEST(EndOfRun, shouldLeaveTheOldOrTheNewFileWhenKilledWhileWriting)
     folder.install();
     // The old file in another form (LF line ends), so that old and new differ.
     const std::string newFile = canonicalRegister(60000);
-    std::string oldFile = newFile;
-    for (std::size_t at; (at = oldFile.find("\r\n")) != std::string::npos;) oldFile.erase(at, 1);
+    std::string oldFile;
+    for (const char c : newFile)
+        if (c != '\r') oldFile.push_back(c);
 
     int oldSeen = 0, newSeen = 0;
     for (int attempt = 0; attempt < 12; ++attempt) {

@@ -47,14 +47,25 @@ inline const std::string kHeader =
 
 // Windows-1252 bytes of a UTF-8 literal's few accented letters, so that the
 // file holds what the program holds.
-inline std::string cp1252(std::string text)
+inline std::string cp1252(const std::string& text)
 {
     const std::pair<const char*, char> map[] = {{"à", '\xE0'}, {"è", '\xE8'}, {"ì", '\xEC'},
                                                 {"ò", '\xF2'}, {"ù", '\xF9'}, {"€", '\x80'}};
-    for (const auto& [utf8, byte] : map) {
-        for (std::size_t at; (at = text.find(utf8)) != std::string::npos;) text.replace(at, std::strlen(utf8), 1, byte);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        bool mapped = false;
+        for (const auto& [utf8, byte] : map) {
+            if (text.compare(at, std::strlen(utf8), utf8) == 0) {
+                out.push_back(byte);
+                at += std::strlen(utf8);
+                mapped = true;
+                break;
+            }
+        }
+        if (!mapped) out.push_back(text[at++]);
     }
-    return text;
+    return out;
 }
 
 // A register of `rows` entries in exactly the form the program writes
@@ -126,13 +137,18 @@ class ProgramRun {
 public:
     // `prefix`: a command to run the program through (setpriv ...).
     ProgramRun(const ProgramFolder& folder, const std::vector<std::string>& prefix = {},
-               const std::string& programDir = {})
+               const std::vector<std::string>& extraEnv = {})
     {
         std::vector<std::string> args = prefix;
-        args.push_back((programDir.empty() ? folder.dir : programDir) + "scadenzario");
+        args.push_back(folder.dir + "scadenzario");
         std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C", "XDG_DATA_HOME=" + folder.data,
                                         "HOME=" + folder.home, "XDG_RUNTIME_DIR=" + folder.home,
                                         "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
+        for (const std::string& e : extraEnv) {
+            const std::string name = e.substr(0, e.find('=') + 1);
+            std::erase_if(env, [&](const std::string& x) { return x.rfind(name, 0) == 0; });
+            env.push_back(e);
+        }
         pid_ = ::fork();
         if (pid_ == 0) {
             std::vector<char*> argv, envp;
