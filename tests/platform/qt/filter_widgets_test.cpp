@@ -381,4 +381,29 @@ TEST_F(FilterWidgets, shouldReportAFileThatIsNotAFilterAndKeepTheTree)
     EXPECT_EQ(binding->state().text(), "(S e' vuoto)");
 }
 
+TEST_F(FilterWidgets, shouldRefuseABuilderValueThatDoesNotConvertAndStayOpen)
+{
+    binding->state().setFilter(group(BoolOperator::And, {cond(S, FilterOperator::Equal, {"S"})}));
+    FilterBuilderDialog d(binding->state(), grid);
+    d.show();
+    QTest::mouseClick(d.addConditionHint(), Qt::LeftButton);
+    ASSERT_EQ(d.rowCount(), 3);
+    d.columnList(2)->setCurrentIndex(Saldo);
+    QTest::keyClicks(d.valueEdits(2)[0], "dieci");
+    QString message;
+    answerMessage(&message);
+    QTest::mouseClick(d.applyButton(), Qt::LeftButton);
+    EXPECT_EQ(message, "Valore non valido");
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(binding->state().text(), "(S e' uguale a S)");
+    EXPECT_EQ(d.valueEdits(2)[0]->selectedText(), "dieci");  // ready to be typed over
+
+    d.valueEdits(2)[0]->clear();
+    QTest::keyClicks(d.valueEdits(2)[0], "100");
+    QTest::mouseClick(d.okButton(), Qt::LeftButton);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(binding->state().text(), "(S e' uguale a S) AND (SALDO e' uguale a 100,00)");
+    EXPECT_EQ(shown(), "0");
+}
+
 } // namespace
