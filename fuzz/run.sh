@@ -20,10 +20,14 @@ fi
 
 flags="-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$root/src"
 
-# The core pieces a target needs: the data file reader and what it rests on.
+# The core pieces the targets need: the data file and filter file readers
+# and what they rest on.
 core_sources() {
     ls "$root"/src/platform/regional/*.cpp "$root"/src/platform/text/*.cpp \
        "$root"/src/platform/dataset/*.cpp "$root"/src/data/*.cpp
+}
+grid_sources() {
+    ls "$root"/src/platform/grid/*.cpp
 }
 
 build_target() {
@@ -52,4 +56,6 @@ run_target() {
 }
 
 build_target data_file_fuzz $(core_sources)
+build_target filter_file_fuzz $(core_sources) $(grid_sources)
 run_target data_file_fuzz
+run_target filter_file_fuzz
