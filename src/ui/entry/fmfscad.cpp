@@ -137,10 +137,10 @@ void TFMFSCAD::buildLayout()
         auto* l = new QLabel(caption, Panel2);
         l->setObjectName(name);
         l->setFont(desktopFont(kTerminal, pixels, bold));
-        l->setAutoFillBackground(true);
         l->setMargin(0);
         l->setIndent(0);
-        colour(l, QPalette::Window, back, QPalette::WindowText, text);
+        // Opaque, on its own colours whatever palette the desktop brings.
+        l->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; }").arg(text.name(), back.name()));
         l->adjustSize();
         Panel2->placeAt(l, x, y, l->width(), l->height());
         return l;

@@ -560,10 +560,18 @@ TEST_F(EntryDialogTest, LayoutMatchesTheDesign)
     EXPECT_EQ(base(dlg().DBEdit12), dlg().palette().color(QPalette::Midlight));
     EXPECT_EQ(base(dlg().EditImporto_Attivo), dlg().palette().color(QPalette::ToolTipBase));
     EXPECT_EQ(base(dlg().EditImporto_Passivo), dlg().palette().color(QPalette::ToolTipBase));
-    EXPECT_EQ(dlg().Label4->palette().color(QPalette::Window), QColor("#F4F3EA"));
-    EXPECT_EQ(dlg().Label4->palette().color(QPalette::WindowText), QColor("#008000"));
-    EXPECT_EQ(dlg().Label16->palette().color(QPalette::Window), QColor("#BB0000"));
-    EXPECT_TRUE(dlg().Label16->autoFillBackground());
+    // Labels as drawn: their ground at a corner, their text somewhere inside.
+    const auto drawn = [](QLabel* l, const QColor& ground, const QColor& ink) {
+        const QImage image = l->grab().toImage();
+        EXPECT_EQ(QColor(image.pixel(0, 0)), ground) << l->objectName().toStdString();
+        bool inked = false;
+        for (int y = 0; y < image.height() && !inked; ++y)
+            for (int x = 0; x < image.width() && !inked; ++x) inked = QColor(image.pixel(x, y)) == ink;
+        EXPECT_TRUE(inked) << l->objectName().toStdString();
+    };
+    drawn(dlg().Label4, QColor("#F4F3EA"), QColor("#008000"));
+    drawn(dlg().Label14, dlg().palette().color(QPalette::ToolTipBase), QColor("#00008A"));
+    drawn(dlg().Label16, QColor("#BB0000"), QColor("#FFFFFF"));
 
     // The picture for the README, when asked for.
     const QByteArray shots = qgetenv("SCAD_SCREENSHOT_DIR");
