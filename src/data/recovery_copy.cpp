@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/error.h"
+#include "platform/replacing_file.h"
 #include "platform/regional/regional_settings.h"
 
 namespace {
@@ -132,7 +133,8 @@ void RemoveRecoveryCopy(const std::string& programDir)
 
 namespace {
 
-// Both writers name their temporary "." + the file's name + ".tmp-XXXXXX".
+// ReplacingFile, which writes both files, names its temporary "." + the
+// file's name + ".tmp-XXXXXX".
 void removeTemporariesOf(const std::string& folder, const std::string& name)
 {
     DIR* d = ::opendir(folder.c_str());
@@ -157,31 +159,7 @@ void RemoveInterruptedWrites(const std::string& programDir, const std::string& d
 
 void WriteFileAtomically(const std::string& path, std::string_view content)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : folder) + "."
-        + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw platform::Error(systemReason(errno));
-    int err = 0;
-    while (!content.empty()) {
-        const ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : EIO;
-            break;
-        }
-        content.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (!err && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
-        throw platform::Error(systemReason(err));
-    }
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    platform::ReplacingFile file(path);
+    file.write(content);
+    file.commit();
 }

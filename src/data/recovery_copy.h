@@ -39,6 +39,6 @@ void RemoveInterruptedWrites(const std::string& programDir, const std::string& d
 
 // Writes `content` to `path` through a temporary file in the same folder,
 // flushed and renamed over the old file, then flushes the folder: the file
-// is always either the old one or the new one. Throws platform::Error with
-// the system's reason; on failure no temporary file is left.
+// is always either the old one or the new one. Throws platform::Error; on
+// failure no temporary file is left.
 void WriteFileAtomically(const std::string& path, std::string_view content);
