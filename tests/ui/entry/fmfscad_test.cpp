@@ -151,6 +151,13 @@ protected:
         table().field(scad::kImportoAttivo).setAsAmount(attivo);
         table().post();
     }
+    // A on the 1st, B on the 5th, C on the 9th of March 2030.
+    static void addRowsABC()
+    {
+        addRow(2030, 3, 1, "A", 1);
+        addRow(2030, 3, 5, "B", 1);
+        addRow(2030, 3, 9, "C", 1);
+    }
     static std::string description(std::size_t position)
     {
         return std::string(table().textValue(table().rowAt(position), scad::kDescrizione));
@@ -299,9 +306,7 @@ TEST_F(EntryDialogTest, ContinuousInsertKeepsConfirmedRowsAndDropsTheLastBlankOn
 
 TEST_F(EntryDialogTest, InsertReturnsToTheRowCurrentBefore)
 {
-    addRow(2030, 3, 1, "A", 1);
-    addRow(2030, 3, 5, "B", 1);
-    addRow(2030, 3, 9, "C", 1);
+    addRowsABC();
     table().moveTo(1);
     whileInserting([&] {
         for (const char* date : {"20/03/2030", "02/03/2030"}) {
@@ -317,9 +322,7 @@ TEST_F(EntryDialogTest, InsertReturnsToTheRowCurrentBefore)
 
 TEST_F(EntryDialogTest, ModifyMovingTheDueDateKeepsTheRowCurrent)
 {
-    addRow(2030, 3, 1, "A", 1);
-    addRow(2030, 3, 5, "B", 1);
-    addRow(2030, 3, 9, "C", 1);
+    addRowsABC();
     table().moveTo(0);
     whileModifying([&] {
         EXPECT_EQ(table().state(), TableState::Edit);
