@@ -223,7 +223,10 @@ bool TFMFSCAD::ControllaDati()
 {
     FMsgErrore.clear();
     FCampoErrore = nullptr;
+    // A row that could not be opened for editing may not be readable either.
     platform::MemTable* t = table();
+    if (t && (!t->isOpen() || (t->state() == platform::TableState::Browse && t->currentRow() == platform::kNoRow)))
+        t = nullptr;
 
     // Counts characters only: a complete short date has ten.
     if (EditD_Scadenza->text().trimmed().size() < 10) {

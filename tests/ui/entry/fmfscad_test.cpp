@@ -466,9 +466,12 @@ TEST_F(EntryDialogTest, ARowThatCannotBeEditedIsReportedAndLeftAlone)
     whileOpen([&] { dlg().ApriModifica(); }, [&] {
         EXPECT_TRUE(dlg().isVisible());
         EXPECT_TRUE(dlg().EditDescrizione->isReadOnly());
+        click(dlg().BBInserisci);  // nothing to store: the checks speak, the dialog stays
+        EXPECT_TRUE(dlg().isVisible());
         click(dlg().BBEsci);
     });
-    EXPECT_EQ(answerer.texts, QStringList{"Riga non disponibile !"});
+    ASSERT_FALSE(answerer.texts.isEmpty());
+    EXPECT_EQ(answerer.texts[0], "Riga non disponibile !");
 }
 
 TEST_F(EntryDialogTest, TypedLettersBecomeCapitalsWithinTheFieldWidth)
