@@ -311,7 +311,7 @@ void GridView::rebuild()
     }
 
     root_->end = order_.size();
-    if (!groups_.empty()) buildGroups(*root_, 0, ranks);
+    if (!groups_.empty() && !order_.empty()) buildGroups(*root_, 0, ranks);
     computeSums(*root_);
     std::vector<Value> path;
     restoreExpanded(*root_, path);
