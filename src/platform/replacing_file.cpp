@@ -87,13 +87,13 @@ void ReplacingFile::commit(Durability durability)
 
 void ReplacingFile::fail(int error) const
 {
-    throw Error("Cannot create file \"" + path_ + "\". " + std::strerror(error));
+    throw Failure("Cannot create file \"" + path_ + "\". " + std::strerror(error), error);
 }
 
 void ReplacingFile::failWrite(int error) const
 {
     if (!writeFailure_.empty())
-        throw Error(writeFailure_);
+        throw Failure(writeFailure_, error);
     fail(error);
 }
 

@@ -11,8 +11,16 @@ namespace platform {
 
 class ReplacingFile {
 public:
-    // Every failure throws Error("Cannot create file \"<path>\". <reason>"),
-    // except that a failed write or flush throws Error(writeFailure) when
+    // Carries the system's error number too, for callers that word their
+    // own message.
+    class Failure : public Error {
+    public:
+        Failure(const std::string& message, int errorNumber) : Error(message), errorNumber(errorNumber) {}
+        int errorNumber;
+    };
+
+    // Every failure throws Failure("Cannot create file \"<path>\". <reason>"),
+    // except that a failed write or flush throws Failure(writeFailure) when
     // one is given. A link at `path` has its target replaced; an existing
     // file keeps its permissions.
     explicit ReplacingFile(const std::string& path, std::string writeFailure = {});

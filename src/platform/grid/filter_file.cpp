@@ -25,17 +25,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/error.h"
+#include "platform/replacing_file.h"
 
 namespace platform::grid {
 
@@ -367,31 +364,13 @@ FilterNode loadFilterFile(const std::string& path, const FilterColumns& columns)
 
 void saveFilterFile(const std::string& path, const FilterNode& root, const FilterColumns& columns)
 {
-    const std::string cannot = "Impossibile scrivere il file \"" + baseName(path) + "\".";
     const std::string bytes = writeFilter(root, columns);
-    const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw Error(cannot);
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::filesystem::is_directory(target)) ok = false;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        throw Error(cannot);
-    }
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    try {
+        ReplacingFile file(path);
+        file.write(bytes);
+        file.commit();
+    } catch (const Error&) {
+        throw Error("Impossibile scrivere il file \"" + baseName(path) + "\".");
     }
 }
 

@@ -1,8 +1,9 @@
 #include "platform/report/report_file.h"
 
+#include "platform/replacing_file.h"
+
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -276,30 +277,22 @@ LoadedReport readReport(const std::string& content)
 
 std::optional<ReportFileError> saveReportFile(const Document& document, const std::string& path)
 {
-    namespace fs = std::filesystem;
     const std::string content = writeReport(document);
-    const fs::path target(path);
-    fs::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return ReportFileError{"cannot create " + temp.string()};
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return ReportFileError{"cannot write " + temp.string()};
-        }
+    std::optional<ReplacingFile> file;
+    try {
+        file.emplace(path);
+    } catch (const Error&) {
+        return ReportFileError{"cannot create " + path};
     }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return ReportFileError{"cannot write " + path + ": " + ec.message()};
+    try {
+        file->write(content);
+    } catch (const Error&) {
+        return ReportFileError{"cannot write " + path};
+    }
+    try {
+        file->commit();
+    } catch (const ReplacingFile::Failure& failure) {
+        return ReportFileError{"cannot write " + path + ": " + std::system_category().message(failure.errorNumber)};
     }
     return std::nullopt;
 }
