@@ -1,8 +1,9 @@
 #include "output/html_styles.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
+
+#include "platform/text/ascii_case.h"
 
 namespace output {
 
@@ -23,13 +24,6 @@ constexpr FaceKind kFaces[] = {
     {"Courier New", "Liberation Mono", "monospace"},
     {"HE_TERMINAL", "Liberation Mono", "monospace"},
 };
-
-bool sameFace(const std::string& a, const char* b)
-{
-    return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x))
-                                                  == std::tolower(static_cast<unsigned char>(y)); });
-}
 
 void appendColor(std::string& out, std::uint32_t rgb)
 {
@@ -62,7 +56,7 @@ std::string cssFontFamily(const std::string& face)
             quoted += c;
     quoted += '"';
     for (const FaceKind& f : kFaces)
-        if (sameFace(face, f.face))
+        if (platform::equalIgnoringCase(face, f.face))
             return quoted + ",\"" + f.standIn + "\"," + f.generic;
     return quoted + ",sans-serif";
 }

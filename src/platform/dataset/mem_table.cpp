@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "platform/error.h"
+#include "platform/text/ascii_case.h"
 #include "platform/text/cp1252.h"
 
 namespace platform {
@@ -17,18 +18,6 @@ namespace {
 
 constexpr const char* kNotEditing = "Dataset not in edit or insert mode";
 constexpr const char* kClosed = "Cannot perform this operation on a closed dataset";
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Asks for huge pages behind the untouched room of a large column: filling a
 // register of a million rows otherwise takes tens of thousands of page faults.
@@ -534,7 +523,7 @@ const FieldDef& MemTable::fieldDef(int index) const { return impl_->fields.at(st
 int MemTable::findFieldIndex(std::string_view name) const
 {
     for (std::size_t i = 0; i < impl_->fields.size(); ++i)
-        if (equalNoCase(impl_->fields[i].name, name)) return static_cast<int>(i);
+        if (equalIgnoringCase(impl_->fields[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -33,6 +33,7 @@
 
 #include "platform/error.h"
 #include "platform/replacing_file.h"
+#include "platform/text/ascii_case.h"
 
 namespace platform::grid {
 
@@ -50,18 +51,6 @@ constexpr std::array<std::string_view, kFilterOperatorCount> kOperatorNames = {
     "NEXT_WEEK", "NEXT_MONTH", "NEXT_YEAR",
 };
 constexpr std::array<std::string_view, 4> kBoolNames = {"AND", "OR", "NOT_AND", "NOT_OR"};
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // --- Writing ---------------------------------------------------------------
 
@@ -230,7 +219,7 @@ FilterNode readCondition(LineReader& in, const FilterColumns& columns)
     const std::string_view field = in.word();
     int column = -1;
     for (std::size_t i = 0; i < columns.size(); ++i)
-        if (equalNoCase(columns[i].fieldName, field)) column = static_cast<int>(i);
+        if (equalIgnoringCase(columns[i].fieldName, field)) column = static_cast<int>(i);
     if (column < 0) throw Fault{"colonna sconosciuta " + quote(field)};
     const FilterColumn& col = columns[static_cast<std::size_t>(column)];
 
