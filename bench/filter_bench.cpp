@@ -3,7 +3,6 @@
 // without one, its peer), and the column drop-downs' distinct values.
 // Prints processor milliseconds: the machine may be shared.
 //   filter_bench [--rows N]
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "platform/grid/filter_predicate.h"
 #include "platform/grid/filter_state.h"
 #include "platform/grid/grid_view.h"
+#include "cpu_time.h"
 #include "register_generator.h"
 
 using namespace platform;
@@ -26,19 +26,12 @@ using namespace platform::grid;
 
 namespace {
 
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 template <typename F>
 double ms(F&& f)
 {
-    const double t0 = cpuMs();
+    const double t0 = cpuSeconds();
     f();
-    return cpuMs() - t0;
+    return (cpuSeconds() - t0) * 1e3;
 }
 
 std::vector<ColumnDef> columns()

@@ -22,6 +22,7 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/grid_view.h"
 #include "platform/replacing_file.h"
+#include "cpu_time.h"
 #include "register_generator.h"
 #include "ui/main/schedule_grid.h"
 
@@ -29,13 +30,6 @@ using namespace platform;
 using namespace platform::grid;
 
 namespace {
-
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 struct Timing {
     double wall, cpu, mb;
