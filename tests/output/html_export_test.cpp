@@ -7,11 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 
+#include "file_bytes.h"
 #include "output/html_text.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
@@ -112,14 +111,6 @@ struct SmallRegister {
     }
 };
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Compares `page` with the expected page `name`, in which "@TITLE@" stands
 // for the escaped `title`.
 void expectPage(const std::string& page, const std::string& title, const char* name)
@@ -132,10 +123,10 @@ void expectPage(const std::string& page, const std::string& title, const char* n
     if (const auto at = generic.find(marker); at != std::string::npos)
         generic.replace(at, marker.size(), "<title>@TITLE@</title>");
     if (std::getenv("SCAD_UPDATE_PAGES")) {
-        std::ofstream(expectedPath, std::ios::binary) << generic;
+        writeBytes(expectedPath, generic);
         return;
     }
-    EXPECT_EQ(generic, readFile(expectedPath)) << "expected page: " << expectedPath;
+    EXPECT_EQ(generic, readBytes(expectedPath)) << "expected page: " << expectedPath;
 }
 
 class HtmlExport : public ::testing::Test {
@@ -153,7 +144,7 @@ protected:
     std::string exportPage(SmallRegister& r)
     {
         output::exportGridHtml(r.view, r.looks, path_);
-        return readFile(path_);
+        return readBytes(path_);
     }
 
     fs::path folder_;
@@ -218,7 +209,7 @@ TEST_F(HtmlExport, shouldReplaceTheFileOfTheExportBefore)
     r.view.setFilter([](const MemTable&, RowId) { return false; });
     const std::string second = exportPage(r);
     EXPECT_NE(first, second);
-    EXPECT_EQ(readFile(path_), second);
+    EXPECT_EQ(readBytes(path_), second);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
@@ -252,7 +243,7 @@ TEST_F(HtmlExport, shouldReportTheFileAndLeaveTheOldOneWhenItCannotBeWritten)
 TEST_F(HtmlExport, shouldLeaveTheOldFileWhenWritingStopsHalfWay)
 {
     {
-        std::ofstream(path_, std::ios::binary) << "old page";
+        writeBytes(path_, "old page");
     }
     try {
         platform::ReplacingFile file(path_);
@@ -260,7 +251,7 @@ TEST_F(HtmlExport, shouldLeaveTheOldFileWhenWritingStopsHalfWay)
         throw platform::Error("stopped");  // before commit: the new page is dropped
     } catch (const platform::Error&) {
     }
-    EXPECT_EQ(readFile(path_), "old page");
+    EXPECT_EQ(readBytes(path_), "old page");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
