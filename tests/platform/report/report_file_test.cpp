@@ -106,7 +106,9 @@ TEST(ReportFile, saveWritesTheFileAndAFailedSaveLeavesNothingBehind)
     expectSame(sampleDocument(), *loaded.document);
 
     const std::string unwritable = (dir / "missing" / "pages.srp").string();
-    EXPECT_TRUE(saveReportFile(sampleDocument(), unwritable));
+    const auto failure = saveReportFile(sampleDocument(), unwritable);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "cannot create " + unwritable);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     EXPECT_FALSE(loadReportFile(unwritable).document);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
