@@ -19,8 +19,9 @@ namespace {
 std::string folder()
 {
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/data_file_fuzz.XXXXXX";
-        return std::string(::mkdtemp(tmpl)) + "/";
+        // A memory file system where there is one: the writer flushes every file.
+        std::string tmpl = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/data_file_fuzz.XXXXXX";
+        return std::string(::mkdtemp(tmpl.data())) + "/";
     }();
     return dir;
 }

@@ -23,7 +23,7 @@ flags="-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 # The core pieces the targets need: the data file and filter file readers
 # and what they rest on.
 core_sources() {
-    ls "$root"/src/platform/regional/*.cpp "$root"/src/platform/text/*.cpp \
+    ls "$root"/src/platform/*.cpp "$root"/src/platform/regional/*.cpp "$root"/src/platform/text/*.cpp \
        "$root"/src/platform/dataset/*.cpp "$root"/src/data/*.cpp
 }
 grid_sources() {
@@ -48,7 +48,7 @@ run_target() {
     (cd "$build" && ASAN_OPTIONS=detect_leaks=1 "./$target" -max_total_time="$seconds" -timeout=20 \
         -rss_limit_mb=2048 -artifact_prefix="$here/crash-$target-" -print_final_stats=1 \
         "$scratch" "$corpus") || status=$?
-    rm -rf "$scratch"
+    rm -rf "$scratch" /dev/shm/data_file_fuzz.* /tmp/data_file_fuzz.*
     if [ "$status" -ne 0 ]; then
         echo "fuzz: $target FAILED; the input is in $here/crash-$target-*" >&2
         exit "$status"

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "platform/error.h"
-#include "platform/replacing_file.h"
 #include "platform/regional/regional_settings.h"
 
 namespace {
@@ -155,11 +154,4 @@ void RemoveInterruptedWrites(const std::string& programDir, const std::string& d
     const std::string copy = RecoveryCopyPath(programDir);
     if (const std::size_t slash = copy.rfind('/'); slash != std::string::npos)
         removeTemporariesOf(copy.substr(0, slash + 1), copy.substr(slash + 1));
-}
-
-void WriteFileAtomically(const std::string& path, std::string_view content)
-{
-    platform::ReplacingFile file(path);
-    file.write(content);
-    file.commit();
 }

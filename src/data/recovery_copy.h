@@ -36,9 +36,3 @@ void RemoveRecoveryCopy(const std::string& programDir);
 // interrupted write of the data file in `programDir` and of the recovery
 // copy. Only for the one process that holds the register's lock.
 void RemoveInterruptedWrites(const std::string& programDir, const std::string& dataFileName);
-
-// Writes `content` to `path` through a temporary file in the same folder,
-// flushed and renamed over the old file, then flushes the folder: the file
-// is always either the old one or the new one. Throws platform::Error; on
-// failure no temporary file is left.
-void WriteFileAtomically(const std::string& path, std::string_view content);

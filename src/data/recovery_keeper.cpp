@@ -1,9 +1,20 @@
 #include "data/recovery_keeper.h"
 
-#include "data/recovery_copy.h"
 #include "platform/error.h"
+#include "platform/replacing_file.h"
 
 using platform::ChangeKind;
+
+namespace {
+
+void writeCopy(const std::string& path, const std::vector<std::string>& pieces)
+{
+    platform::ReplacingFile file(path);
+    for (const std::string& p : pieces) file.write(p);
+    file.commit();
+}
+
+} // namespace
 
 RecoveryKeeper::RecoveryKeeper(platform::MemTable& table, std::string copyPath, Clock::duration delay)
     : table_(table), path_(std::move(copyPath)), delay_(delay)
@@ -54,13 +65,23 @@ void RecoveryKeeper::startPass()
     for (std::size_t pos = 0; pos < count; ++pos) rows_[pos] = table_.rowAt(pos);
     next_ = 0;
     text_.clear();
-    text_.reserve(64 + count * 96);
+    std::string& out = piece();
     const int fields = table_.fieldCount();
     for (int f = 0; f < fields; ++f) {
-        if (f > 0) text_.push_back('\t');
-        text_.append(table_.fieldDef(f).name);
+        if (f > 0) out.push_back('\t');
+        out.append(table_.fieldDef(f).name);
     }
-    text_.append("\r\n");
+    out.append("\r\n");
+}
+
+std::string& RecoveryKeeper::piece()
+{
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    if (text_.empty() || text_.back().size() >= kPiece) {
+        text_.emplace_back();
+        text_.back().reserve(kPiece + 4096);
+    }
+    return text_.back();
 }
 
 bool RecoveryKeeper::buildSlice(Clock::time_point until)
@@ -71,11 +92,12 @@ bool RecoveryKeeper::buildSlice(Clock::time_point until)
         for (; next_ < end; ++next_) {
             const platform::RowId row = rows_[next_];
             if (!table_.rowExists(row)) continue;
+            std::string& out = piece();
             for (int f = 0; f < fields; ++f) {
-                if (f > 0) text_.push_back('\t');
-                table_.appendDisplayText(text_, row, f, rs_);
+                if (f > 0) out.push_back('\t');
+                table_.appendDisplayText(out, row, f, rs_);
             }
-            text_.append("\r\n");
+            out.append("\r\n");
         }
         if (next_ < rows_.size() && Clock::now() >= until) return false;
     }
@@ -99,7 +121,7 @@ std::optional<RecoveryKeeper::Clock::duration> RecoveryKeeper::work(Clock::durat
     writerDone_ = false;
     writer_ = std::thread([this, text = std::move(text_)] {
         try {
-            WriteFileAtomically(path_, text);
+            writeCopy(path_, text);
             ++written_;
             failed_ = false;
         } catch (const platform::Error&) {
@@ -117,7 +139,7 @@ void RecoveryKeeper::writeNow()
     startPass();
     buildSlice(Clock::time_point::max());
     building_ = false;
-    WriteFileAtomically(path_, text_);
+    writeCopy(path_, text_);
     ++written_;
     text_ = {};
     rows_ = {};

@@ -57,6 +57,7 @@ public:
 
 private:
     void startPass();
+    std::string& piece();
     bool buildSlice(Clock::time_point until);  // true when the text is complete
     bool writerBusy();
 
@@ -71,7 +72,9 @@ private:
     bool building_ = false;
     std::vector<platform::RowId> rows_;
     std::size_t next_ = 0;
-    std::string text_;
+    // The text in pieces of about a megabyte: never one huge string whose
+    // growing would copy the whole text at once.
+    std::vector<std::string> text_;
     platform::RegionalSettings rs_{};
 
     std::thread writer_;

@@ -313,15 +313,4 @@ TEST_F(RecoveryTest, shouldSayWhenEvenTheRecoveryCopyCannotBeWritten)
               "questa sessione sono andate perse.");
 }
 
-TEST_F(RecoveryTest, shouldReplaceFilesAtomicallyAndLeaveNoTemporaryOnFailure)
-{
-    WriteFileAtomically(root + "f", "nuovo");
-    EXPECT_EQ(readBytes(root + "f"), "nuovo");
-    fs::create_directories(root + "d/x");
-    EXPECT_THROW(WriteFileAtomically(root + "d", "nuovo"), platform::Error);
-    EXPECT_THROW(WriteFileAtomically(root + "missing/f", "nuovo"), platform::Error);
-    for (const auto& entry : fs::directory_iterator(root))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
-}
-
 } // namespace
