@@ -11,7 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/run.sh"
 
 TEST_PACKAGES=(
     xvfb openbox xdotool x11-utils poppler-utils imagemagick
-    clang libclang-rt-14-dev sqlite3
+    clang libclang-rt-14-dev sqlite3 chromium
 )
 
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
@@ -37,5 +37,7 @@ CC=clang CXX=clang++ cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_T
 cmake --build "$build" -j "$(build_jobs)"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$build" -j "$(build_jobs)" --timeout 900 || status=1
+
+bash "$SOURCE_DIR/fuzz/run.sh" 60 || status=1
 
 exit "$status"
