@@ -48,6 +48,9 @@ TFMFSCAD::TFMFSCAD(QWidget* parent) : QDialog(parent), DataSource1(DM1 ? &DM1->S
 
 TFMFSCAD::~TFMFSCAD()
 {
+    // The edits are child widgets and outlive the member DataSource1: let go
+    // of it while it still exists.
+    for (auto* edit : findChildren<platform::qt::DbLineEdit*>()) edit->setDataBinding(nullptr, {});
     if (FMFSCAD == this) FMFSCAD = nullptr;
 }
 
@@ -202,6 +205,14 @@ void TFMFSCAD::showEvent(QShowEvent* event)
     FormShow();
 }
 
+// The next entry starts on the due date with its text selected, so typing
+// replaces today's date instead of running on after it.
+void TFMFSCAD::focusDueDate()
+{
+    EditD_Scadenza->setFocus(Qt::OtherFocusReason);
+    EditD_Scadenza->selectAll();
+}
+
 void TFMFSCAD::FormShow()
 {
     platform::MemTable* t = table();
@@ -209,7 +220,7 @@ void TFMFSCAD::FormShow()
     if (FModo == 1) {
         t->refresh();
         t->append();
-        EditD_Scadenza->setFocus(Qt::OtherFocusReason);
+        focusDueDate();
     } else if (FModo == 2) {
         try {
             t->edit();
@@ -273,7 +284,7 @@ void TFMFSCAD::Button1Click()
     }
     if (FModo == 1) {
         t->append();
-        EditD_Scadenza->setFocus(Qt::OtherFocusReason);
+        focusDueDate();
     } else {
         accept();
     }

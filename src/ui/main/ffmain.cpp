@@ -48,7 +48,8 @@ QPushButton* makeCommandButton(QPushButton* button, Panel* panel, int x, int y)
     QPalette pal = button->palette();
     pal.setColor(QPalette::ButtonText, Qt::black);
     button->setPalette(pal);
-    button->setAutoDefault(false);
+    // Enter presses the focused button, as Space does.
+    button->setAutoDefault(true);
     panel->placeAt(button, x, y, 121, 33);
     return button;
 }

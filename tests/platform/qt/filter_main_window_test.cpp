@@ -100,7 +100,9 @@ protected:
         QApplication::processEvents();
         const QImage image = window->grab().toImage();
         const QByteArray keep = qgetenv("SCAD_SCREENSHOT_DIR");
-        if (!keep.isEmpty()) EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(keep)).filePath(name)));
+        if (!keep.isEmpty()) {
+            EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(keep)).filePath(name)));
+        }
     }
 
     QTemporaryDir dir;

@@ -298,7 +298,7 @@ TEST_F(FilterWidgets, shouldBuildSaveClearOpenAgainAndSwitchOffAFilter)
             EXPECT_EQ(f->windowTitle(), "Salva in un file il filtro attivo");
             EXPECT_EQ(f->nameFilters(), QStringList({"Filters ( *.flt )"}));
             f->selectFile(file);
-            QTest::keyClick(f->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+            static_cast<QDialog*>(f)->accept();  // as its own button does, without waiting for its folder model
         });
         QTest::mouseClick(d->saveButton(), Qt::LeftButton);
         EXPECT_EQ(d->windowTitle(), "Generazione filtro - [scadenze.flt]");
@@ -323,7 +323,7 @@ TEST_F(FilterWidgets, shouldBuildSaveClearOpenAgainAndSwitchOffAFilter)
         whenModal<QFileDialog>([&](QFileDialog* f) {
             EXPECT_EQ(f->windowTitle(), "Apri un filtro esistente");
             f->selectFile(file);
-            QTest::keyClick(f->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+            static_cast<QDialog*>(f)->accept();  // as its own button does, without waiting for its folder model
         });
         QTest::mouseClick(d->openButton(), Qt::LeftButton);
         EXPECT_EQ(d->windowTitle(), "Generazione filtro - [scadenze.flt]");
@@ -370,7 +370,7 @@ TEST_F(FilterWidgets, shouldReportAFileThatIsNotAFilterAndKeepTheTree)
     QString message;
     whenModal<QFileDialog>([&](QFileDialog* f) {
         f->selectFile(file);
-        QTest::keyClick(f->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+        static_cast<QDialog*>(f)->accept();  // as its own button does, without waiting for its folder model
         answerMessage(&message);
     });
     QTest::mouseClick(d.openButton(), Qt::LeftButton);

@@ -530,7 +530,9 @@ TEST_F(EntryDialogTest, LayoutMatchesTheDesign)
         ASSERT_NE(w, nullptr);
         const QRect at(w->mapTo(&dlg(), QPoint(0, 0)), w->size());
         EXPECT_EQ(at.topLeft(), p.rect.topLeft());
-        if (!p.rect.size().isEmpty()) EXPECT_EQ(at.size(), p.rect.size());
+        if (!p.rect.size().isEmpty()) {
+            EXPECT_EQ(at.size(), p.rect.size());
+        }
         if (p.pixelSize) {
             EXPECT_EQ(w->font().pixelSize(), p.pixelSize);
             EXPECT_EQ(w->font().bold(), p.bold);

@@ -124,7 +124,8 @@ TEST_F(MainWindow, BandsPanelsAndButtonsHaveTheirPlacesAndSizes)
         EXPECT_EQ(b.button->text(), QString::fromLatin1(b.caption));
         EXPECT_EQ(b.button->geometry(), QRect(origin + QPoint(8, b.y), QSize(121, 33)));
         EXPECT_EQ(b.button->font().pixelSize(), 15);
-        EXPECT_FALSE(b.button->autoDefault() || b.button->isDefault());
+        // Enter presses the focused button only: none is default otherwise.
+        EXPECT_TRUE(!b.button->isDefault() || b.button->hasFocus());
     }
 
     // Bottom band, from the right: Panel7 170, spacer 4, Panel4 226, the notice.
