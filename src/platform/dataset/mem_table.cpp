@@ -94,12 +94,12 @@ struct MemTable::Impl {
 
     std::int64_t dateKeyOfRow(RowId row) const
     {
-        if (nulls[row] & (1ull << sortField)) return kNullDateKey;
+        if (sortField < 0 || (nulls[row] & (1ull << sortField))) return kNullDateKey;
         return dateCols[static_cast<std::size_t>(column[static_cast<std::size_t>(sortField)])][row];
     }
     std::int64_t dateKeyOfPending() const
     {
-        if (pending.nulls & (1ull << sortField)) return kNullDateKey;
+        if (sortField < 0 || (pending.nulls & (1ull << sortField))) return kNullDateKey;
         return pending.dates[static_cast<std::size_t>(sortField)];
     }
 
@@ -749,7 +749,9 @@ void MemTable::post()
         if (d.pending.recId > d.maxRecId) d.maxRecId = d.pending.recId;
         const RowId row = d.newRow();
         d.storePending(row);
-        const std::size_t pos = d.bulk ? d.order.size() : d.insertPosition(d.dateKeyOfPending());
+        // Without a sort field a new row simply goes to the end.
+        const std::size_t pos =
+            d.bulk || d.sortField < 0 ? d.order.size() : d.insertPosition(d.dateKeyOfPending());
         d.insertIntoOrder(row, pos);
         d.current = row;
         d.eof = d.bof = false;
