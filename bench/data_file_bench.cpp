@@ -1,7 +1,7 @@
 // Loads and saves a generated register (1,000,000 entries unless told
 // otherwise), posts single rows into it, and reports time and memory:
 //   data_file_bench [--rows N] [--shuffled 1] [--file existing.dat] [--posts K]
-// Prints key=value lines that data_file_peers.sh reads.
+// Prints key=value lines that peers.sh reads.
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // then sorted and grouped by due date and settled flag, each written to a
 // page beside the old one. Prints seconds (wall and processor) and the
 // page's size; with --tsv writes the same displayed rows as TAB-separated
-// text for the peer comparison (html_export_peers.sh).
+// text for the peer comparison (peers.sh).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

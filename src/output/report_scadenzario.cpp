@@ -7,9 +7,9 @@ using namespace platform::report;
 
 constexpr std::uint32_t kGrey = 0x808080;
 
-FontSpec courier(double points, bool bold = false)
+FontFace courier(double points, bool bold = false)
 {
-    return FontSpec{"Courier New", points, bold};
+    return FontFace{"Courier New", points, bold};
 }
 
 Element label(const char* name, double left, double top, double width, double height, Alignment alignment,
@@ -78,7 +78,7 @@ Report makeQRSTScad()
     Report r;
     r.name = "QRSTScad";
     r.title = kReportTitle;
-    r.defaultFont = FontSpec{"Arial", 10, false};
+    r.defaultFont = FontFace{"Arial", 10, false};
 
     Band title;
     title.name = "QRBand1";

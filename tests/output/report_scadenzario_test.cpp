@@ -196,7 +196,7 @@ TEST_F(ScadReport, rowPrintsItsSevenFieldsInTheirColumns)
         EXPECT_NEAR(found->y, 10 + 23.55, 0.001);
         const ItemStyle& style = doc.styles()[found->style];
         EXPECT_EQ(style.alignment, c.alignment);
-        EXPECT_EQ(style.font, (FontSpec{"Courier New", 9, false}));
+        EXPECT_EQ(style.font, (FontFace{"Courier New", 9, false}));
         EXPECT_TRUE(style.color.windowText);
     }
 }

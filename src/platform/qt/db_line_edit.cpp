@@ -11,7 +11,7 @@
 
 #include "platform/error.h"
 #include "platform/qt/error_box.h"
-#include "platform/text/cp1252.h"
+#include "platform/qt/cp1252_text.h"
 
 namespace platform::qt {
 
@@ -77,12 +77,12 @@ bool DbLineEdit::rowWritable() const
 
 QString DbLineEdit::fieldText(const Field& field, bool) const
 {
-    return QString::fromStdString(cp1252ToUtf8(field.displayText()));
+    return fromCp1252(field.displayText());
 }
 
 void DbLineEdit::storeText(Field& field, const QString& text)
 {
-    field.setAsString(utf8ToCp1252(text.toStdString()));
+    field.setAsString(toCp1252(text));
 }
 
 void DbLineEdit::reload()

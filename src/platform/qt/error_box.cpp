@@ -6,7 +6,7 @@
 #include <QStringDecoder>
 
 #include "platform/qt/application.h"
-#include "platform/text/cp1252.h"
+#include "platform/qt/cp1252_text.h"
 
 namespace platform::qt {
 
@@ -23,7 +23,7 @@ QString messageText(const std::string& message)
     const QString text = utf8.decode(QByteArrayView(message.data(), static_cast<qsizetype>(message.size())));
     if (!utf8.hasError())
         return text;
-    return QString::fromStdString(cp1252ToUtf8(message));
+    return fromCp1252(message);
 }
 
 QMessageBox* createErrorBox(const QString& message, QWidget* parent)

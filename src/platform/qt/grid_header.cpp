@@ -9,7 +9,7 @@
 
 #include "platform/grid/grid_texts.h"
 #include "platform/qt/grid_widget.h"
-#include "platform/text/cp1252.h"
+#include "platform/qt/cp1252_text.h"
 
 namespace platform::qt {
 
@@ -21,17 +21,6 @@ using grid::SortOrder;
 constexpr int kFilterButtonWidth = 12;
 constexpr int kSortMarkWidth = 12;
 constexpr int kResizeMargin = 3;
-
-QString toQt(const std::string& text) { return QString::fromStdString(cp1252ToUtf8(text)); }
-
-Qt::Alignment qtAlignment(Alignment a)
-{
-    switch (a) {
-    case Alignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case Alignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
-    }
-}
 
 void drawRaisedFrame(QPainter& p, const QRect& r, const QPalette& pal)
 {
@@ -51,6 +40,15 @@ QRect captionRect(const QRect& rect, bool sorted, bool filterButton)
 
 } // namespace
 
+Qt::Alignment qtAlignment(grid::Alignment a)
+{
+    switch (a) {
+    case grid::Alignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case grid::Alignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
 void paintColumnHeader(QPainter& p, const GridWidget& grid, int column, const QRect& rect, bool filterButton)
 {
     const grid::ColumnDef& def = grid.view().column(column);
@@ -64,7 +62,7 @@ void paintColumnHeader(QPainter& p, const GridWidget& grid, int column, const QR
     p.setFont(grid.styleFont(def.headerStyle));
     p.setPen(grid.styleText(def.headerStyle));
     const QRect text = captionRect(rect, sorted, filterButton);
-    const QString caption = toQt(def.caption);
+    const QString caption = fromCp1252(def.caption);
     p.drawText(text, qtAlignment(def.headerAlignment),
                p.fontMetrics().elidedText(caption, Qt::ElideRight, text.width()));
 
@@ -210,7 +208,7 @@ bool GridHeaderRow::event(QEvent* event)
             const grid::ColumnDef& def = grid_->view().column(column);
             const QRect r(grid_->columnLeft(column), 0, grid_->view().columnWidth(column), height());
             const QRect text = captionRect(r, grid_->view().sortOrder(column) != SortOrder::None, true);
-            const QString caption = toQt(def.caption);
+            const QString caption = fromCp1252(def.caption);
             if (QFontMetrics(grid_->styleFont(def.headerStyle)).horizontalAdvance(caption) > text.width()) {
                 QToolTip::showText(help->globalPos(), caption, this, r);
                 return true;
@@ -269,7 +267,7 @@ void GridGroupByBox::paintEvent(QPaintEvent*)
         p.setFont(grid_->defaultFont());
         p.setPen(pal.color(QPalette::Midlight));
         p.drawText(rect().adjusted(kBoxMargin, 0, -kBoxMargin, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   toQt(grid::gridText(grid::kGroupByBoxHint)));
+                   fromCp1252(grid::gridText(grid::kGroupByBoxHint)));
         return;
     }
     // Connecting lines of the staircase, then the headers.

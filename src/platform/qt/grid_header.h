@@ -4,9 +4,14 @@
 // dragged along the row, into the box, within it and back.
 #include <QWidget>
 
+#include "platform/grid/grid_column.h"
+
 namespace platform::qt {
 
 class GridWidget;
+
+// A column's alignment as Qt draws it, centred vertically in its cell.
+Qt::Alignment qtAlignment(grid::Alignment a);
 
 // Draws one column header in its header style, with its sorting mark and,
 // in the header row, its filter button.

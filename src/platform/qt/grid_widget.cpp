@@ -14,7 +14,7 @@
 #include "platform/grid/grid_texts.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/grid_header.h"
-#include "platform/text/cp1252.h"
+#include "platform/qt/cp1252_text.h"
 
 namespace platform::qt {
 
@@ -23,17 +23,6 @@ using grid::Line;
 using grid::LineKind;
 
 namespace {
-
-QString toQt(const std::string& text) { return QString::fromStdString(cp1252ToUtf8(text)); }
-
-Qt::Alignment qtAlignment(Alignment a)
-{
-    switch (a) {
-    case Alignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case Alignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
-    }
-}
 
 QColor gridLineColor(const QPalette& pal) { return pal.color(QPalette::Midlight).darker(115); }
 
@@ -67,7 +56,7 @@ protected:
             p.drawLine(cell.bottomLeft(), cell.bottomRight());
             p.drawLine(cell.topRight(), cell.bottomRight());
             p.setPen(grid_->styleText(footerStyle));
-            p.drawText(cell.adjusted(2, 0, -3, 0), qtAlignment(def.cellAlignment), toQt(view.footerText(column)));
+            p.drawText(cell.adjusted(2, 0, -3, 0), qtAlignment(def.cellAlignment), fromCp1252(view.footerText(column)));
         }
     }
 
@@ -284,7 +273,7 @@ void GridWidget::paintEvent(QPaintEvent*)
         p.setFont(defaultFont());
         p.setPen(pal.color(QPalette::Text));
         p.drawText(area.adjusted(dataLeft(), 0, 0, 0).adjusted(0, 0, 0, -area.height() / 2).adjusted(0, 0, 0, area.height() / 2),
-                   Qt::AlignCenter, toQt(grid::gridText(grid::kNoDataText)));
+                   Qt::AlignCenter, fromCp1252(grid::gridText(grid::kNoDataText)));
         p.fillRect(QRect(0, 0, kIndicatorWidth, area.height()), styleBackground(-1));
         return;
     }
@@ -346,7 +335,7 @@ void GridWidget::paintLine(QPainter& p, std::size_t index, int y, bool focusShow
         if (!view_->expanded(line)) p.drawLine(button.center().x(), button.top() + 2, button.center().x(), button.bottom() - 2);
         p.setFont(defaultFont());
         p.setPen(highlighted ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::WindowText));
-        p.drawText(row.adjusted(kIndentWidth + 2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, toQt(view_->groupText(line)));
+        p.drawText(row.adjusted(kIndentWidth + 2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, fromCp1252(view_->groupText(line)));
         p.setPen(lines);
         p.drawLine(x, row.bottom(), right - 1, row.bottom());
         if (highlighted) {
@@ -364,7 +353,7 @@ void GridWidget::paintLine(QPainter& p, std::size_t index, int y, bool focusShow
             const grid::ColumnDef& def = view_->column(column);
             if (!def.summed) continue;
             const QRect cell = QRect(columnLeft(column), y, view_->columnWidth(column), rowHeight_).adjusted(1, 1, -2, -2);
-            const QString text = toQt(view_->groupFooterText(line, column));
+            const QString text = fromCp1252(view_->groupFooterText(line, column));
             if (!text.isEmpty()) {
                 // A sunken cell holds the sum, as in the footer.
                 p.setPen(pal.color(QPalette::Dark));
@@ -389,7 +378,7 @@ void GridWidget::paintLine(QPainter& p, std::size_t index, int y, bool focusShow
         p.setFont(styleFont(def.contentStyle));
         p.setPen(highlighted ? pal.color(QPalette::HighlightedText) : styleText(def.contentStyle));
         p.drawText(cell.adjusted(3, 0, -3, 0), qtAlignment(def.cellAlignment) | Qt::TextSingleLine,
-                   toQt(view_->cellText(line.row, column)));
+                   fromCp1252(view_->cellText(line.row, column)));
         p.setPen(lines);
         p.drawLine(cell.topRight(), cell.bottomRight());
         p.drawLine(cell.bottomLeft(), cell.bottomRight());
@@ -487,7 +476,7 @@ void GridWidget::moveFocus(std::size_t line)
 void GridWidget::copyToClipboard()
 {
     const std::string text = view_->copyText();
-    if (!text.empty()) QApplication::clipboard()->setText(toQt(text));
+    if (!text.empty()) QApplication::clipboard()->setText(fromCp1252(text));
 }
 
 void GridWidget::keyPressEvent(QKeyEvent* event)

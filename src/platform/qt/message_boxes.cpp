@@ -1,11 +1,29 @@
 #include "platform/qt/message_boxes.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include "platform/qt/application.h"
 
 namespace platform::qt {
+
+namespace {
+
+// A short text makes a narrow box whose title bar cuts its caption; a spacer
+// under the text keeps the box wide enough for the caption and the title
+// bar's own buttons.
+void fitCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 140;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+} // namespace
 
 void showMessage(QWidget* parent, const QString& text)
 {
@@ -13,6 +31,7 @@ void showMessage(QWidget* parent, const QString& text)
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    fitCaption(box);
     box.exec();
 }
 
@@ -25,6 +44,7 @@ bool askConfirmation(QWidget* parent, const QString& text)
     no->setText(QStringLiteral("No"));
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
+    fitCaption(box);
     box.exec();
     return box.clickedButton() == yes;
 }

@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "platform/qt/fonts.h"
-#include "platform/text/cp1252.h"
+#include "platform/qt/cp1252_text.h"
 
 namespace platform::qt {
 namespace {
 
-QFont baseFont(const report::FontSpec& spec)
+QFont baseFont(const report::FontFace& face)
 {
-    return desktopFont(QString::fromStdString(spec.family), static_cast<int>(std::lround(spec.pixelSize())), spec.bold);
+    return desktopFont(QString::fromStdString(face.family), static_cast<int>(std::lround(face.pixelSize())), face.bold);
 }
 
 struct MeasuringFont {
-    report::FontSpec spec;
+    report::FontFace face;
     QFont font;
     QFontMetricsF metrics;
     bool fixedPitch;
@@ -28,40 +28,40 @@ struct MeasuringFont {
 
 // A run asks for a handful of fonts millions of times: a short list
 // searched from the font asked for last.
-const MeasuringFont& measuringFont(const report::FontSpec& spec)
+const MeasuringFont& measuringFont(const report::FontFace& face)
 {
     static std::vector<std::unique_ptr<MeasuringFont>> fonts;
     static std::size_t last = 0;
-    if (last < fonts.size() && fonts[last]->spec == spec)
+    if (last < fonts.size() && fonts[last]->face == face)
         return *fonts[last];
     for (last = 0; last < fonts.size(); ++last)
-        if (fonts[last]->spec == spec)
+        if (fonts[last]->face == face)
             return *fonts[last];
-    QFont font = baseFont(spec);
+    QFont font = baseFont(face);
     font.setHintingPreference(QFont::PreferFullHinting);
     QFontMetricsF metrics(font);
     const bool fixed = QFontInfo(font).fixedPitch();
     fonts.push_back(std::make_unique<MeasuringFont>(
-        MeasuringFont{spec, font, metrics, fixed, metrics.horizontalAdvance(QLatin1Char('0'))}));
+        MeasuringFont{face, font, metrics, fixed, metrics.horizontalAdvance(QLatin1Char('0'))}));
     last = fonts.size() - 1;
     return *fonts.back();
 }
 
 } // namespace
 
-QFont reportMeasuringFont(const report::FontSpec& spec)
+QFont reportMeasuringFont(const report::FontFace& face)
 {
-    return measuringFont(spec).font;
+    return measuringFont(face).font;
 }
 
-QFont reportPaintingFont(const report::FontSpec& spec)
+QFont reportPaintingFont(const report::FontFace& face)
 {
-    QFont font = baseFont(spec);
+    QFont font = baseFont(face);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
-double QtTextMeasurer::width(const report::FontSpec& font, std::string_view text) const
+double QtTextMeasurer::width(const report::FontFace& font, std::string_view text) const
 {
     const MeasuringFont& measured = measuringFont(font);
     bool ascii = true;
@@ -69,10 +69,10 @@ double QtTextMeasurer::width(const report::FontSpec& font, std::string_view text
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (measured.fixedPitch && ascii)
         return measured.advance * static_cast<double>(text.size());
-    return measured.metrics.horizontalAdvance(QString::fromStdString(platform::cp1252ToUtf8(text)));
+    return measured.metrics.horizontalAdvance(fromCp1252(text));
 }
 
-double QtTextMeasurer::lineHeight(const report::FontSpec& font) const
+double QtTextMeasurer::lineHeight(const report::FontFace& font) const
 {
     return measuringFont(font).metrics.height();
 }

@@ -10,14 +10,14 @@
 namespace platform::qt {
 
 // The font for measuring at 96 dpi.
-QFont reportMeasuringFont(const report::FontSpec& spec);
+QFont reportMeasuringFont(const report::FontFace& spec);
 // The font for painting in 96-dpi units under a scaling transform.
-QFont reportPaintingFont(const report::FontSpec& spec);
+QFont reportPaintingFont(const report::FontFace& spec);
 
 class QtTextMeasurer final : public report::TextMeasurer {
 public:
-    double width(const report::FontSpec& font, std::string_view text) const override;
-    double lineHeight(const report::FontSpec& font) const override;
+    double width(const report::FontFace& font, std::string_view text) const override;
+    double lineHeight(const report::FontFace& font) const override;
 };
 
 // One shared measurer for the report runs of the program.

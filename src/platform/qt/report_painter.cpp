@@ -11,7 +11,7 @@
 
 #include "platform/qt/report_fonts.h"
 #include "platform/report/report_definition.h"
-#include "platform/text/cp1252.h"
+#include "platform/qt/cp1252_text.h"
 
 namespace platform::qt {
 namespace {
@@ -75,7 +75,7 @@ void paintReportPage(QPainter& painter, const report::Document& document, std::s
             painter.setPen(colors[item.style]);
             currentStyle = item.style;
         }
-        const QString text = QString::fromStdString(platform::cp1252ToUtf8(page.text(item)));
+        const QString text = fromCp1252(page.text(item));
         // The line as wide as fitting measured it, anchored on its aligned edge.
         const double natural = metrics[item.style].horizontalAdvance(text);
         const double wanted = measurer.width(style.font, page.text(item));
@@ -122,7 +122,7 @@ bool writeReportPdf(const report::Document& document, const QString& path, QStri
         return fail(file.errorString());
     {
         QPdfWriter pdf(&file);
-        pdf.setTitle(QString::fromStdString(platform::cp1252ToUtf8(document.title)));
+        pdf.setTitle(fromCp1252(document.title));
         pdf.setCreator(QStringLiteral("Scadenzario"));
         pdf.setPageSize(QPageSize(QSizeF(document.pageWidth, document.pageHeight), QPageSize::Millimeter,
                                   QString(), QPageSize::FuzzyOrientationMatch));

@@ -24,7 +24,7 @@
 #include "platform/qt/report_painter.h"
 #include "platform/qt/report_printing.h"
 #include "platform/report/report_file.h"
-#include "platform/text/cp1252.h"
+#include "platform/qt/cp1252_text.h"
 
 namespace platform::qt {
 
@@ -107,7 +107,7 @@ ReportPreview::ReportPreview(report::Report& report, RunFactory makeRun, QWidget
     : QMainWindow(parent, Qt::Window), report_(report), makeRun_(std::move(makeRun))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromStdString(platform::cp1252ToUtf8(report_.title)));
+    setWindowTitle(fromCp1252(report_.title));
     empty_.pageWidth = report_.page.pageWidth();
     empty_.pageHeight = report_.page.pageHeight();
 

@@ -11,18 +11,9 @@
 
 #include "platform/qt/print_progress.h"
 #include "platform/qt/report_painter.h"
-#include "platform/text/cp1252.h"
+#include "platform/qt/cp1252_text.h"
 
 namespace platform::qt {
-namespace {
-
-QString fromCp1252(const std::string& text)
-{
-    return QString::fromStdString(platform::cp1252ToUtf8(text));
-}
-
-} // namespace
-
 void applyPrinterSettings(QPrinter& printer, const report::Report& report)
 {
     const report::PrinterSettings& s = report.printer;

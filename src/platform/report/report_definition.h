@@ -16,14 +16,14 @@ inline constexpr double kMmPerInch = 25.4;
 inline double mmToPx(double mm) { return mm * kReferenceDpi / kMmPerInch; }
 inline double pxToMm(double px) { return px * kMmPerInch / kReferenceDpi; }
 
-struct FontSpec {
+struct FontFace {
     std::string family = "Arial";
     double pointSize = 10.0;
     bool bold = false;
 
     // Character height in pixels at 96 dpi (9 pt -> 12 px).
     double pixelSize() const { return pointSize * kReferenceDpi / 72.0; }
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const FontFace&) const = default;
 };
 
 // A fixed RGB colour, or the desktop's window-text colour, which only the
@@ -50,7 +50,7 @@ struct Element {
     ElementKind kind = ElementKind::Label;
     double left = 0, top = 0, width = 0, height = 0;  // mm, within the band
     Alignment alignment = Alignment::Left;
-    FontSpec font;
+    FontFace font;
     ColorSpec color = ColorSpec::windowTextColor();
     std::string caption;    // labels; single-byte text
     std::string fieldName;  // data texts; matched without regard to case
@@ -100,7 +100,7 @@ struct Report {
     std::string name;
     std::string title;
     PageSetup page;
-    FontSpec defaultFont;
+    FontFace defaultFont;
     PrinterSettings printer;
     std::vector<Band> bands;
 

@@ -14,7 +14,7 @@
 namespace platform::report {
 
 struct ItemStyle {
-    FontSpec font;
+    FontFace font;
     ColorSpec color;
     Alignment alignment = Alignment::Left;
     double penWidthMm = 0;  // lines

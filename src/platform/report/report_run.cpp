@@ -17,7 +17,7 @@ struct ReportRun::PreparedElement {
     std::uint16_t style = 0;
     float left = 0, top = 0, width = 0;  // mm within the band
     float lineHeight = 0;                // mm
-    FontSpec font;
+    FontFace font;
     double fittingWidthPx = 0;
     int maxLines = 0;
     int field = -1;

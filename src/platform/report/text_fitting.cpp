@@ -14,7 +14,7 @@ std::string_view withoutTrailingBlanks(std::string_view s)
 
 class LineBreaker {
 public:
-    LineBreaker(const FontSpec& font, double widthPx, std::size_t maxLines, const TextMeasurer& measurer)
+    LineBreaker(const FontFace& font, double widthPx, std::size_t maxLines, const TextMeasurer& measurer)
         : font_(font), widthPx_(widthPx), maxLines_(maxLines), measurer_(measurer) {}
 
     bool full() const { return lines_.size() >= maxLines_; }
@@ -77,7 +77,7 @@ private:
         return low;
     }
 
-    const FontSpec& font_;
+    const FontFace& font_;
     double widthPx_;
     std::size_t maxLines_;
     const TextMeasurer& measurer_;
@@ -86,7 +86,7 @@ private:
 
 } // namespace
 
-int linesThatFit(const FontSpec& font, double heightPx, const TextMeasurer& measurer)
+int linesThatFit(const FontFace& font, double heightPx, const TextMeasurer& measurer)
 {
     const double lineHeight = measurer.lineHeight(font);
     if (lineHeight <= 0)
@@ -94,18 +94,18 @@ int linesThatFit(const FontSpec& font, double heightPx, const TextMeasurer& meas
     return static_cast<int>(std::floor(heightPx / lineHeight + 1e-9));
 }
 
-bool lineFits(std::string_view line, const FontSpec& font, double widthPx, const TextMeasurer& measurer)
+bool lineFits(std::string_view line, const FontFace& font, double widthPx, const TextMeasurer& measurer)
 {
     return measurer.width(font, withoutTrailingBlanks(line)) + 1.0 <= widthPx;
 }
 
-std::vector<std::string> fitText(std::string_view text, const FontSpec& font, FitBox box,
+std::vector<std::string> fitText(std::string_view text, const FontFace& font, FitBox box,
                                  const TextMeasurer& measurer)
 {
     return fitLines(text, font, box.widthPx, linesThatFit(font, box.heightPx, measurer), measurer);
 }
 
-std::vector<std::string> fitLines(std::string_view text, const FontSpec& font, double widthPx, int maxLines,
+std::vector<std::string> fitLines(std::string_view text, const FontFace& font, double widthPx, int maxLines,
                                   const TextMeasurer& measurer)
 {
     if (text.empty() || maxLines <= 0)

@@ -19,16 +19,16 @@ struct FitBox {
 // The lines of `text` that are printed in `box`, top down. A line fits when
 // its width plus one pixel does not exceed the box's width; trailing blanks
 // do not count, since they print nothing.
-std::vector<std::string> fitText(std::string_view text, const FontSpec& font, FitBox box,
+std::vector<std::string> fitText(std::string_view text, const FontFace& font, FitBox box,
                                  const TextMeasurer& measurer);
 
 // The same with the number of lines already known (see linesThatFit).
-std::vector<std::string> fitLines(std::string_view text, const FontSpec& font, double widthPx, int maxLines,
+std::vector<std::string> fitLines(std::string_view text, const FontFace& font, double widthPx, int maxLines,
                                   const TextMeasurer& measurer);
 // Whether one line of text fits in a box `widthPx` wide.
-bool lineFits(std::string_view line, const FontSpec& font, double widthPx, const TextMeasurer& measurer);
+bool lineFits(std::string_view line, const FontFace& font, double widthPx, const TextMeasurer& measurer);
 
 // How many lines of `font` fit wholly in a box `heightPx` tall.
-int linesThatFit(const FontSpec& font, double heightPx, const TextMeasurer& measurer);
+int linesThatFit(const FontFace& font, double heightPx, const TextMeasurer& measurer);
 
 } // namespace platform::report

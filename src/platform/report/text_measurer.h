@@ -12,9 +12,9 @@ class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
     // `text` is single-byte Windows-1252.
-    virtual double width(const FontSpec& font, std::string_view text) const = 0;
+    virtual double width(const FontFace& font, std::string_view text) const = 0;
     // Distance from one line's top to the next line's top.
-    virtual double lineHeight(const FontSpec& font) const = 0;
+    virtual double lineHeight(const FontFace& font) const = 0;
 };
 
 // Every character advances 0.6 of the character height (Courier's advance)
@@ -22,9 +22,9 @@ public:
 // 10 px at 16 px); a line is 1.15 character heights tall.
 class FixedWidthMeasurer final : public TextMeasurer {
 public:
-    double width(const FontSpec& font, std::string_view text) const override;
-    double lineHeight(const FontSpec& font) const override;
-    static double advance(const FontSpec& font);
+    double width(const FontFace& font, std::string_view text) const override;
+    double lineHeight(const FontFace& font) const override;
+    static double advance(const FontFace& font);
 };
 
 } // namespace platform::report

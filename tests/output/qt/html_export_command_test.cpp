@@ -35,8 +35,7 @@ protected:
     {
         ProgramObjects::SetUp();
         grid_ = qobject_cast<platform::qt::GridWidget*>(FFMAIN->cxGrid1);
-        if (!grid_)
-            GTEST_SKIP() << "the main window shows no schedule grid yet";
+        ASSERT_NE(grid_, nullptr) << "the main window shows no schedule grid";
         FFMAIN->resize(1000, 600);
         FFMAIN->show();
         QApplication::processEvents();

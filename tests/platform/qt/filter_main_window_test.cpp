@@ -6,79 +6,32 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QListView>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "data/dm1.h"
-#include "data/program_files.h"
-#include "data/scad_fields.h"
+#include "main_window_register.h"
 #include "platform/qt/filter_box.h"
 #include "platform/qt/filter_dropdown_popup.h"
 #include "platform/qt/filter_grid_binding.h"
 #include "platform/qt/grid_header.h"
-#include "platform/qt/grid_widget.h"
-#include "ui/main/ffmain.h"
-#include "ui/texts/ucx_translate.h"
 
 namespace {
 
-enum { DScad, Descr, NDoc, DDoc, TDoc, Attivo, Passivo, Saldo, S };
+constexpr MarchEntry kEntries[] = {
+    {3, "Affitto ufficio marzo", "100", 0, 850, "S"},        {3, "Fattura Rossi S.r.l.", "101", 1250.5, 0, " "},
+    {10, "Bolletta energia elettrica", "102", 0, 212.37, " "}, {10, "Fattura Bianchi & C.", "103", 780, 0, "S"},
+    {17, "Rata leasing furgone", "104", 0, 430.9, " "},      {24, "Fattura Verdi S.p.A.", "105", 2300, 0, " "},
+    {24, "Contributi INPS", "106", 0, 1540.2, "S"},          {31, "Fattura Neri", "107", 415.8, 0, " "},
+};
 
-class FilterMainWindow : public testing::Test {
+class FilterMainWindow : public MainWindowRegister {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        UCXTRANSLATE();
-        platform::setCurrentRegional(platform::RegionalSettings::italian());
-        dm = std::make_unique<TDM1>([](const std::string& message) { ADD_FAILURE() << message; });
-        ProgramDir = QDir(dir.path()).absolutePath().toStdString() + "/";
-        struct Entry {
-            int day;
-            const char* descrizione;
-            double attivo, passivo;
-            const char* settled;
-        };
-        constexpr Entry kEntries[] = {
-            {3, "Affitto ufficio marzo", 0, 850, "S"},        {3, "Fattura Rossi S.r.l.", 1250.5, 0, " "},
-            {10, "Bolletta energia elettrica", 0, 212.37, " "}, {10, "Fattura Bianchi & C.", 780, 0, "S"},
-            {17, "Rata leasing furgone", 0, 430.9, " "},      {24, "Fattura Verdi S.p.A.", 2300, 0, " "},
-            {24, "Contributi INPS", 0, 1540.2, "S"},          {31, "Fattura Neri", 415.8, 0, " "},
-        };
-        platform::MemTable& t = dm->ScadData;
-        int n = 100;
-        for (const Entry& e : kEntries) {
-            t.append();
-            t.field(scad::kDScadenza).setAsDate(platform::makeDate(2030, 3, e.day));
-            t.field(scad::kDescrizione).setAsString(e.descrizione);
-            t.field(scad::kNDocumento).setAsString(std::to_string(n++));
-            t.field(scad::kDataDocumento).setAsDate(platform::makeDate(2030, 2, e.day - 2));
-            t.field(scad::kTDocumento).setAsAmount(e.attivo + e.passivo);
-            t.field(scad::kImportoAttivo).setAsAmount(e.attivo);
-            t.field(scad::kImportoPassivo).setAsAmount(e.passivo);
-            t.field(scad::kSaldo).setAsAmount(e.attivo - e.passivo);
-            t.field(scad::kTInserimento).setAsString(e.settled);
-            t.post();
-        }
-        t.first();
-        window = std::make_unique<TFFMAIN>();
-        FFMAIN = window.get();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        grid = qobject_cast<platform::qt::GridWidget*>(window->cxGrid1);
-        ASSERT_NE(grid, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open(kEntries));
         binding = grid->findChild<platform::qt::FilterGridBinding*>();
         ASSERT_NE(binding, nullptr);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        FFMAIN = nullptr;
-        dm.reset();
     }
 
     void choose(int column, const QString& text)
@@ -95,20 +48,6 @@ protected:
         QApplication::processEvents();
     }
 
-    void picture(const char* name)
-    {
-        QApplication::processEvents();
-        const QImage image = window->grab().toImage();
-        const QByteArray keep = qgetenv("SCAD_SCREENSHOT_DIR");
-        if (!keep.isEmpty()) {
-            EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(keep)).filePath(name)));
-        }
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TDM1> dm;
-    std::unique_ptr<TFFMAIN> window;
-    platform::qt::GridWidget* grid = nullptr;
     platform::qt::FilterGridBinding* binding = nullptr;
 };
 

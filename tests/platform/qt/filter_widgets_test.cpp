@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <memory>
 
 #include "../grid/filter_test_helpers.h"
 #include "platform/qt/filter_box.h"
@@ -45,17 +46,26 @@ using platform::qt::GridHeaderRow;
 using platform::qt::GridWidget;
 
 // Runs `answer` on the modal widget of type T as soon as it is the active
-// one (a dialog opened by exec() in the code under test).
+// one (a dialog opened by exec() in the code under test). A dialog of that
+// type that never comes fails the test after ten seconds and every open
+// modal dialog is rejected, so a stuck modal loop ends instead of hanging.
 template <typename T>
 void whenModal(std::function<void(T*)> answer)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             answer(w);
+        } else if (++*tries > 1000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " came up";
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->isModal()) d->reject();
         }
     });
     timer->start();
@@ -298,7 +308,7 @@ TEST_F(FilterWidgets, shouldBuildSaveClearOpenAgainAndSwitchOffAFilter)
             EXPECT_EQ(f->windowTitle(), "Salva in un file il filtro attivo");
             EXPECT_EQ(f->nameFilters(), QStringList({"Filters ( *.flt )"}));
             f->selectFile(file);
-            static_cast<QDialog*>(f)->accept();  // as its own button does, without waiting for its folder model
+            static_cast<QDialog*>(f)->done(QDialog::Accepted);  // no checks against a folder model still loading
         });
         QTest::mouseClick(d->saveButton(), Qt::LeftButton);
         EXPECT_EQ(d->windowTitle(), "Generazione filtro - [scadenze.flt]");
@@ -323,7 +333,7 @@ TEST_F(FilterWidgets, shouldBuildSaveClearOpenAgainAndSwitchOffAFilter)
         whenModal<QFileDialog>([&](QFileDialog* f) {
             EXPECT_EQ(f->windowTitle(), "Apri un filtro esistente");
             f->selectFile(file);
-            static_cast<QDialog*>(f)->accept();  // as its own button does, without waiting for its folder model
+            static_cast<QDialog*>(f)->done(QDialog::Accepted);  // no checks against a folder model still loading
         });
         QTest::mouseClick(d->openButton(), Qt::LeftButton);
         EXPECT_EQ(d->windowTitle(), "Generazione filtro - [scadenze.flt]");
@@ -370,7 +380,7 @@ TEST_F(FilterWidgets, shouldReportAFileThatIsNotAFilterAndKeepTheTree)
     QString message;
     whenModal<QFileDialog>([&](QFileDialog* f) {
         f->selectFile(file);
-        static_cast<QDialog*>(f)->accept();  // as its own button does, without waiting for its folder model
+        static_cast<QDialog*>(f)->done(QDialog::Accepted);  // no checks against a folder model still loading
         answerMessage(&message);
     });
     QTest::mouseClick(d.openButton(), Qt::LeftButton);

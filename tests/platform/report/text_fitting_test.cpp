@@ -6,7 +6,7 @@ namespace platform::report {
 namespace {
 
 // 9 point: 12 px characters, each 7 px wide, lines 13.8 px apart.
-const FontSpec kFont{"Courier New", 9, false};
+const FontFace kFont{"Courier New", 9, false};
 const FixedWidthMeasurer kMeasurer;
 
 std::string joined(const std::vector<std::string>& lines)
