@@ -18,6 +18,7 @@
 
 #include "data/scad_fields.h"
 #include "file_bytes.h"
+#include "without_root_powers.h"
 #include "platform/regional/regional_settings.h"
 
 namespace {
@@ -336,7 +337,7 @@ TEST_F(DataFileTest, aFileThatCannotBeOpenedSaysWhy)
 
 TEST_F(DataFileTest, anUnreadableFileSaysPermissionDenied)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const WithoutRootPowers plain;
     writeBytes(path, kHeader + "\r\n");
     ::chmod(path.c_str(), 0);
     EXPECT_EQ(load(kHeader), "Cannot open file \"" + path + "\". Permission denied");
@@ -485,7 +486,7 @@ TEST_F(DataFileTest, aReadOnlyFileIsNotReplaced)
 
 TEST_F(DataFileTest, aFolderThatCannotBeWrittenIsLeftAlone)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+    const WithoutRootPowers plain;
     writeBytes(path, "old\r\n");
     ::chmod(dir.c_str(), 0555);
     EXPECT_EQ(save(), "Cannot create file \"" + path + "\". Permission denied");

@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/program_files.h"
 #include "file_bytes.h"
+#include "without_root_powers.h"
 #include "platform/regional/regional_settings.h"
 
 // The data module finds its folder from the running executable and reads and
@@ -33,6 +35,8 @@ TEST(DataModuleChild, createsAndDestroysTheDataModule)
 {
     const char* log = std::getenv("SCAD_DM1_CHILD_LOG");
     if (!log) GTEST_SKIP() << "runs only as the copy started by the tests below";
+    std::optional<WithoutRootPowers> plain;
+    if (std::getenv("SCAD_DM1_CHILD_PLAIN")) plain.emplace();
     platform::setCurrentRegional(platform::RegionalSettings::italian());
     platform::pinLocalNow(platform::LocalDateTime{2026, 12, 11, 13, 45, 7});
     std::ofstream out(log, std::ios::app);
@@ -66,13 +70,14 @@ protected:
     }
 
     // Runs the copy once; returns the lines of its log.
-    std::vector<std::string> run()
+    // `plain`: the copy runs without root's powers over permissions.
+    std::vector<std::string> run(bool plain = false)
     {
         const std::string log = logFolder() + "log.txt";
         fs::remove(log);
         // Whatever the module keeps in the user's folders stays in the log's.
         const std::string command = "HOME='" + logFolder() + "' XDG_DATA_HOME='" + logFolder() +
-            "' SCAD_DM1_CHILD_LOG='" + log + "' '" + folder +
+            "' SCAD_DM1_CHILD_LOG='" + log + "' " + (plain ? "SCAD_DM1_CHILD_PLAIN=1 " : "") + "'" + folder +
             "scadenzario_child' --gtest_filter=DataModuleChild.* >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0);
         std::vector<std::string> lines;
@@ -158,11 +163,10 @@ TEST_F(DataModuleTest, reportsAFileThatCannotBeOpenedOrReplaced)
 
 TEST_F(DataModuleTest, leavesTheFileAloneWhenNoCopyOfItCanBeKept)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
     const std::string original = readBytes(SCAD_TEST_DATA "/fixtures/grouped_amount_line4.dat");
     writeBytes(dataFile, original);
     ::chmod(folder.c_str(), 0555);
-    const auto log = run();
+    const auto log = run(true);
     ::chmod(folder.c_str(), 0755);
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[1], "La lettura del file si è fermata alla riga 4 e non è stato possibile conservarne una copia "

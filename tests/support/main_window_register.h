@@ -82,7 +82,9 @@ protected:
         const QImage image = window->grab().toImage();
         EXPECT_FALSE(image.isNull());
         const QByteArray keep = qgetenv("SCAD_SCREENSHOT_DIR");
-        if (!keep.isEmpty()) EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(keep)).filePath(name)));
+        if (!keep.isEmpty()) {
+            EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(keep)).filePath(name)));
+        }
     }
 
     QTemporaryDir dir;

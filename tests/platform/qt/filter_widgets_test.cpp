@@ -80,6 +80,18 @@ void answerMessage(QString* text)
     });
 }
 
+// Types the file's whole path as its name and closes the file dialog with
+// it. selectFile() would not do: it leaves the name alone while the name
+// field has the focus, and the dialog's own accept() checks against a
+// folder model that may still be loading.
+void chooseFile(QFileDialog* f, const QString& path)
+{
+    auto* name = f->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    static_cast<QDialog*>(f)->done(QDialog::Accepted);
+}
+
 void triggerAction(QToolButton* button, const QString& text)
 {
     ASSERT_NE(button->menu(), nullptr);
@@ -307,8 +319,7 @@ TEST_F(FilterWidgets, shouldBuildSaveClearOpenAgainAndSwitchOffAFilter)
         whenModal<QFileDialog>([&](QFileDialog* f) {
             EXPECT_EQ(f->windowTitle(), "Salva in un file il filtro attivo");
             EXPECT_EQ(f->nameFilters(), QStringList({"Filters ( *.flt )"}));
-            f->selectFile(file);
-            static_cast<QDialog*>(f)->done(QDialog::Accepted);  // no checks against a folder model still loading
+            chooseFile(f, file);
         });
         QTest::mouseClick(d->saveButton(), Qt::LeftButton);
         EXPECT_EQ(d->windowTitle(), "Generazione filtro - [scadenze.flt]");
@@ -332,8 +343,7 @@ TEST_F(FilterWidgets, shouldBuildSaveClearOpenAgainAndSwitchOffAFilter)
     whenModal<FilterBuilderDialog>([&](FilterBuilderDialog* d) {
         whenModal<QFileDialog>([&](QFileDialog* f) {
             EXPECT_EQ(f->windowTitle(), "Apri un filtro esistente");
-            f->selectFile(file);
-            static_cast<QDialog*>(f)->done(QDialog::Accepted);  // no checks against a folder model still loading
+            chooseFile(f, file);
         });
         QTest::mouseClick(d->openButton(), Qt::LeftButton);
         EXPECT_EQ(d->windowTitle(), "Generazione filtro - [scadenze.flt]");
@@ -379,8 +389,7 @@ TEST_F(FilterWidgets, shouldReportAFileThatIsNotAFilterAndKeepTheTree)
     d.show();
     QString message;
     whenModal<QFileDialog>([&](QFileDialog* f) {
-        f->selectFile(file);
-        static_cast<QDialog*>(f)->done(QDialog::Accepted);  // no checks against a folder model still loading
+        chooseFile(f, file);
         answerMessage(&message);
     });
     QTest::mouseClick(d.openButton(), Qt::LeftButton);
