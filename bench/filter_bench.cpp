@@ -133,11 +133,12 @@ int main(int argc, char** argv)
     std::printf("  sort by Descrizione with the filter on       %9s %9.1f\n", "", sortedFiltered);
     state.clear();
 
-    std::printf("column drop-down, distinct values (processor ms)\n");
+    std::printf("column drop-down, distinct values (processor ms): first opening, opened again\n");
     for (int c = 0; c < view.columnCount(); ++c) {
         std::unique_ptr<ColumnDropDown> d;
-        const double t = ms([&] { d = std::make_unique<ColumnDropDown>(state, c); });
-        std::printf("  %-12s %9.1f  %zu entries\n", view.column(c).caption.c_str(), t, d->count());
+        const double first = ms([&] { d = std::make_unique<ColumnDropDown>(state, c); });
+        const double again = ms([&] { d = std::make_unique<ColumnDropDown>(state, c); });
+        std::printf("  %-12s %9.1f %9.3f  %zu entries\n", view.column(c).caption.c_str(), first, again, d->count());
     }
     return 0;
 }

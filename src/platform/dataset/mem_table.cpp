@@ -90,6 +90,7 @@ struct MemTable::Impl {
     bool bulkFromEmpty = false;
 
     int disabled = 0;
+    std::uint64_t dataVersion = 0;
     std::vector<TableObserver*> observers;
 
     std::int64_t dateKeyOfRow(RowId row) const
@@ -105,6 +106,11 @@ struct MemTable::Impl {
 
     void notify(const Change& change)
     {
+        // Counted even while observers are not told: a cache built before
+        // must not be trusted after.
+        if (change.kind == ChangeKind::Reset || change.kind == ChangeKind::RowInserted ||
+            change.kind == ChangeKind::RowChanged || change.kind == ChangeKind::RowDeleted)
+            ++dataVersion;
         if (disabled > 0 || observers.empty()) return;
         const std::vector<TableObserver*> copy = observers;
         for (TableObserver* o : copy)
@@ -582,6 +588,8 @@ TableState MemTable::state() const { return impl_->state; }
 bool MemTable::modified() const { return impl_->state != TableState::Browse && impl_->pending.modified; }
 
 std::size_t MemTable::recordCount() const { return impl_->order.size(); }
+
+std::uint64_t MemTable::dataVersion() const { return impl_->dataVersion; }
 
 namespace {
 

@@ -118,6 +118,9 @@ public:
 
     // Navigation over stored rows in table order.
     std::size_t recordCount() const;  // a pending new row is not counted
+    // Grows with every change of the stored rows (stored, changed, deleted,
+    // loaded, the table opened or closed), so a cache can tell it is stale.
+    std::uint64_t dataVersion() const;
     void first();
     void next();
     void prior();

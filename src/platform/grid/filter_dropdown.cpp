@@ -86,12 +86,12 @@ ColumnDropDown::ColumnDropDown(FilterState& state, int column) : state_(state), 
 {
     const FilterColumns& cols = state.columns();
     if (column >= 0 && static_cast<std::size_t>(column) < cols.size()) type_ = cols[static_cast<std::size_t>(column)].type;
-    if (const MemTable* t = state.view().table()) values_ = columnValues(*t, state.view().fieldOf(column));
+    values_ = state.distinctValues(column);
     recent_ = state.recentChoices(column);
-    fixed_ = values_.hasBlanks ? 4 : 2;
+    fixed_ = values_->hasBlanks ? 4 : 2;
 }
 
-std::size_t ColumnDropDown::count() const { return fixed_ + recent_.size() + values_.size(); }
+std::size_t ColumnDropDown::count() const { return fixed_ + recent_.size() + values_->size(); }
 
 ColumnDropDown::Kind ColumnDropDown::kind(std::size_t index) const
 {
@@ -115,7 +115,7 @@ std::string ColumnDropDown::text(std::size_t index) const
             return valueText(n.values[0], type_);
         return filterText(n, state_.columns());
     }
-    case Kind::Value: return valueText(values_.at(index - fixed_ - recent_.size()), type_);
+    case Kind::Value: return valueText(values_->at(index - fixed_ - recent_.size()), type_);
     }
     return {};
 }
@@ -131,8 +131,8 @@ std::size_t ColumnDropDown::currentIndex() const
         if (fixed_ == 4 && cond->op == FilterOperator::NotBlank) return 3;
     }
     if (!cond->group && cond->op == FilterOperator::Equal && cond->values.size() == 1 && !cond->values[0].null) {
-        const std::size_t at = values_.find(cond->values[0]);
-        if (at < values_.size()) return fixed_ + recent_.size() + at;
+        const std::size_t at = values_->find(cond->values[0]);
+        if (at < values_->size()) return fixed_ + recent_.size() + at;
     }
     for (std::size_t i = 0; i < recent_.size(); ++i)
         if (recent_[i] == *cond) return fixed_ + i;
@@ -146,7 +146,7 @@ FilterNode ColumnDropDown::conditionAt(std::size_t index) const
     case Kind::NonBlanks: return FilterNode::makeCondition(column_, FilterOperator::NotBlank);
     case Kind::Recent: return recent_[index - fixed_];
     case Kind::Value:
-        return FilterNode::makeCondition(column_, FilterOperator::Equal, {values_.at(index - fixed_ - recent_.size())});
+        return FilterNode::makeCondition(column_, FilterOperator::Equal, {values_->at(index - fixed_ - recent_.size())});
     default: return FilterNode::makeGroup();
     }
 }

@@ -7,6 +7,7 @@
 // Value texts are made when asked for, so that a list of a million values
 // opens at once.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ private:
     FilterState& state_;
     int column_;
     FieldType type_ = FieldType::Text;
-    ColumnValues values_;
+    std::shared_ptr<const ColumnValues> values_;
     std::vector<FilterNode> recent_;
     std::size_t fixed_ = 2;  // entries before the recent ones
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/grid/filter_dropdown.h"
 #include "platform/grid/filter_predicate.h"
 #include "platform/grid/filter_text.h"
 
@@ -24,6 +25,22 @@ bool plainAnd(const FilterNode& root) { return root.group && root.boolOperator =
 FilterState::FilterState(GridView& view) : view_(view), columns_(filterColumnsOf(view))
 {
     recentChoices_.resize(columns_.size());
+}
+
+std::shared_ptr<const ColumnValues> FilterState::distinctValues(int column)
+{
+    const MemTable* table = view_.table();
+    if (!table || column < 0) return std::make_shared<const ColumnValues>();
+    const auto at = static_cast<std::size_t>(column);
+    if (valuesCache_.size() <= at) valuesCache_.resize(at + 1);
+    CachedValues& cached = valuesCache_[at];
+    const int field = view_.fieldOf(column);
+    if (!cached.values || cached.version != table->dataVersion() || cached.field != field) {
+        cached.values = std::make_shared<const ColumnValues>(columnValues(*table, field));
+        cached.version = table->dataVersion();
+        cached.field = field;
+    }
+    return cached.values;
 }
 
 void FilterState::apply()

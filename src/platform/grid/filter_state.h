@@ -3,7 +3,9 @@
 // check box that switches it off without removing it, the last 10 filters
 // and each column's last 5 drop-down choices. Every change is applied to
 // the view at once.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "platform/grid/grid_view.h"
 
 namespace platform::grid {
+
+struct ColumnValues;
 
 class FilterState {
 public:
@@ -57,7 +61,18 @@ public:
     // Applies the filter again (the date operators follow the day).
     void apply();
 
+    // A column's distinct values for its drop-down, kept until the table's
+    // stored rows change: opened again on an unchanged register, the list
+    // comes at once.
+    std::shared_ptr<const ColumnValues> distinctValues(int column);
+
 private:
+    struct CachedValues {
+        std::uint64_t version = 0;
+        int field = -1;
+        std::shared_ptr<const ColumnValues> values;
+    };
+
     void commit(FilterNode root);
 
     GridView& view_;
@@ -66,6 +81,7 @@ private:
     bool active_ = true;
     std::vector<FilterNode> recentFilters_;
     std::vector<std::vector<FilterNode>> recentChoices_;
+    std::vector<CachedValues> valuesCache_;
 };
 
 } // namespace platform::grid

@@ -53,6 +53,23 @@ TEST_F(FilterDropDown, shouldListFixedEntriesBlanksOnlyWhenSomeRowLacksAValueThe
     EXPECT_EQ(entries(Saldo), "(Tutti)|(Personalizza...)|(Vuoti)|(NonVuoti)|-50,00|-20,00|0,00|100,00|1000,00|");
 }
 
+TEST_F(FilterDropDown, shouldListTheValuesOfTheRegisterAsItIsNowAfterRowsAreStoredChangedOrDeleted)
+{
+    const std::string before = entries(Descr);
+    EXPECT_EQ(entries(Descr), before) << "opened again on the same register";
+    reg.table.moveToRow(reg.rows[0]);
+    reg.table.edit();
+    reg.table.field(kDescrizione).setAsString("Bolletta");
+    reg.table.post();
+    EXPECT_EQ(entries(Descr), "(Tutti)|(Personalizza...)||Bolletta|Fattura Rossi|Fattura%|Fattura_Bianchi|affitto ufficio|");
+    reg.add({"07/01/2027", "Zucchero", "", "", "", "", "", "", ""});
+    EXPECT_EQ(entries(Descr),
+              "(Tutti)|(Personalizza...)||Bolletta|Fattura Rossi|Fattura%|Fattura_Bianchi|Zucchero|affitto ufficio|");
+    reg.table.moveToRow(reg.rows[2]);
+    reg.table.deleteCurrent();
+    EXPECT_EQ(entries(Descr), "(Tutti)|(Personalizza...)||Bolletta|Fattura%|Fattura_Bianchi|Zucchero|affitto ufficio|");
+}
+
 TEST_F(FilterDropDown, shouldFilterByChoicesCombiningColumnsWithAnd)
 {
     choose(S, "S");
