@@ -98,9 +98,12 @@ row "post a row, 1000000 rows sorted, grouped" "$(gv 'post one new row ') ms" ""
 filter=$("$build/bench/filter_bench" --rows "$big" 2>/dev/null || true)
 # slowest filter applied to the view, and the slowest column drop-down
 fv=$(awk '/^column drop-down/ { exit } NF >= 4 && $(NF-1) ~ /^[0-9.]+$/ && $NF ~ /^[0-9]+$/ { v = $(NF-1) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
-dv=$(awk '/^column drop-down/ { on = 1; next } on && $NF == "entries" { v = $(NF-2) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
+# drop-down lines: caption, first opening, opened again, count, "entries"
+dv=$(awk '/^column drop-down/ { on = 1; next } on && $NF == "entries" { v = $(NF-3) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
+da=$(awk '/^column drop-down/ { on = 1; next } on && $NF == "entries" { v = $(NF-2) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
 row "filter $big rows (slowest filter, view)" "${fv:-n/a} ms" "" "" "< 200 ms"
 row "column drop-down values, $big rows" "${dv:-n/a} ms" "" "" "at once"
+row "  the same drop-down opened again" "${da:-n/a} ms" "" "" "at once"
 
 report=$("$build/bench/report_bench" 2>/dev/null || true)
 rf=$(grep -iE 'first page' <<<"$report" | grep -oE '[0-9]+(\.[0-9]+)? ?ms' | head -1 || true)

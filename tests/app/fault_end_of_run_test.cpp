@@ -123,7 +123,7 @@ TEST_P(EndOfRunWriteFault, shouldKeepTheDataFileAndPutTheRegisterInTheRecoveryCo
     ASSERT_TRUE(run.waitUntilIdle()) << "the program did not start";
     if (fault.whileRunning) fault.whileRunning(folder);
     // The end-of-run box reports the failure; the next signal closes it.
-    EXPECT_EQ(run.endWithSigterm(), 0);
+    EXPECT_EQ(run.endWithSigterm(), 0) << run.output();
 
     if (fault.dataFileStaysAFile)
         EXPECT_EQ(readBytes(folder.dataFile()), kRegister) << "the data file is the old one";
@@ -149,7 +149,7 @@ TEST(EndOfRun, shouldWriteTheRegisterAndLeaveNoExtraFileOnANormalRun)
     writeBytes(folder.dataFile(), lf);
     ProgramRun run(folder);
     ASSERT_TRUE(run.waitUntilIdle());
-    EXPECT_EQ(run.endWithSigterm(), 0);
+    EXPECT_EQ(run.endWithSigterm(), 0) << run.output();
     const std::string written = readBytes(folder.dataFile());
     EXPECT_EQ(written.substr(0, kHeader.size()), kHeader);
     EXPECT_LT(written.find("prima"), written.find("dopo"));
@@ -179,7 +179,7 @@ TEST(EndOfRun, shouldNotStartASecondRegisterOnTheSameProgramFolder)
     EXPECT_EQ(readBytes(folder.dataFile()), kRegister);
     EXPECT_EQ(readBytes(folder.dir + "Scaddata.lock"), lockBefore);
     EXPECT_FALSE(first.ended()) << "the first copy goes on";
-    EXPECT_EQ(first.endWithSigterm(), 0);
+    EXPECT_EQ(first.endWithSigterm(), 0) << first.output();
     EXPECT_EQ(folder.programFiles(), QStringList{QStringLiteral("Scaddata.dat")});
 }
 
@@ -199,7 +199,7 @@ TEST(EndOfRun, shouldTakeOverTheLockOfAKilledRun)
     ProgramRun run(folder);
     ASSERT_TRUE(run.waitUntilIdle());
     EXPECT_EQ(readBytes(folder.dir + "Scaddata.lock"), std::to_string(run.pid()) + "\n");
-    EXPECT_EQ(run.endWithSigterm(), 0);
+    EXPECT_EQ(run.endWithSigterm(), 0) << run.output();
     EXPECT_EQ(readBytes(folder.dataFile()), kRegister);
     EXPECT_EQ(folder.programFiles(), QStringList{QStringLiteral("Scaddata.dat")});
 }
@@ -236,7 +236,7 @@ TEST(EndOfRun, shouldLeaveTheOldOrTheNewFileWhenKilledWhileWriting)
     // The next run sweeps away the temporary a killed writer left.
     ProgramRun next(folder);
     ASSERT_TRUE(next.waitUntilIdle());
-    EXPECT_EQ(next.endWithSigterm(), 0);
+    EXPECT_EQ(next.endWithSigterm(), 0) << next.output();
     EXPECT_EQ(readBytes(folder.dataFile()), newFile);
     EXPECT_EQ(folder.programFiles(), QStringList{QStringLiteral("Scaddata.dat")});
 }

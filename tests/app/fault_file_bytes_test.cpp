@@ -217,7 +217,7 @@ TEST_F(FileBytes, shouldKeepACopyOfADamagedFileWhenTheProgramStopsReadingIt)
 
     ProgramRun run(folder);
     ASSERT_TRUE(run.waitUntilIdle()) << "the error box is up";
-    EXPECT_EQ(run.endWithSigterm(), 0);
+    EXPECT_EQ(run.endWithSigterm(), 0) << run.output();
 
     const QStringList files = folder.programFiles();
     ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();

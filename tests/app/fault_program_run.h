@@ -133,11 +133,15 @@ public:
         std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C", "XDG_DATA_HOME=" + folder.data,
                                         "HOME=" + folder.home, "XDG_RUNTIME_DIR=" + folder.home,
                                         "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
+        // A sanitizer build keeps the options the tests run under.
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
         for (const std::string& e : extraEnv) {
             const std::string name = e.substr(0, e.find('=') + 1);
             std::erase_if(env, [&](const std::string& x) { return x.rfind(name, 0) == 0; });
             env.push_back(e);
         }
+        outputPath_ = folder.root() + "/program-output.txt";
         pid_ = ::fork();
         if (pid_ == 0) {
             std::vector<char*> argv, envp;
@@ -145,9 +149,9 @@ public:
             for (auto& e : env) envp.push_back(e.data());
             argv.push_back(nullptr);
             envp.push_back(nullptr);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
+            const int log = ::open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            ::dup2(log, 1);
+            ::dup2(log, 2);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
@@ -226,10 +230,14 @@ public:
         return ended() ? exitCode() : -1;
     }
     int exitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_); }
+    // What the program wrote on its standard output and error, to show
+    // beside a failed check.
+    std::string output() const { return readBytes(outputPath_); }
     bool killedBy(int signal) const { return WIFSIGNALED(status_) && WTERMSIG(status_) == signal; }
 
 private:
     pid_t pid_ = -1;
+    std::string outputPath_;
     bool finished_ = false;
     int status_ = 0;
 };

@@ -96,7 +96,7 @@ TEST(Signals, shouldDropTheHalfTypedEntryAndWriteTheRegisterOnSigterm)
     display.xdotool({"type", "--delay", "20", "mai confermata"});
     ASSERT_TRUE(run.waitUntilIdle());
 
-    EXPECT_EQ(run.endWithSigterm(), 0);
+    EXPECT_EQ(run.endWithSigterm(), 0) << run.output();
     EXPECT_EQ(readBytes(folder.dataFile()), registerBytes) << "the register, without the half-typed entry";
     EXPECT_EQ(folder.programFiles(), QStringList{QStringLiteral("Scaddata.dat")});
     EXPECT_TRUE(folder.recoveryFiles().empty());
