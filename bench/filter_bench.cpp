@@ -1,10 +1,12 @@
 // Filtering a generated register of 1,000,000 entries: the row predicate
 // alone, the grid view applying the filter (against building the view
 // without one, its peer), and the column drop-downs' distinct values.
-// Prints processor milliseconds: the machine may be shared.
+// Prints processor milliseconds (the machine may be shared), and for the
+// drop-downs the wall time too.
 //   filter_bench [--rows N]
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,14 @@ double ms(F&& f)
     const double t0 = cpuSeconds();
     f();
     return (cpuSeconds() - t0) * 1e3;
+}
+
+template <typename F>
+double wallMs(F&& f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 std::vector<ColumnDef> columns()
@@ -133,12 +143,16 @@ int main(int argc, char** argv)
     std::printf("  sort by Descrizione with the filter on       %9s %9.1f\n", "", sortedFiltered);
     state.clear();
 
-    std::printf("column drop-down, distinct values (processor ms): first opening, opened again\n");
+    // The values are sorted on two cores, so the wall time is what the
+    // user waits; processor time is shown beside it.
+    std::printf("column drop-down, distinct values (ms): processor, first opening, opened again\n");
     for (int c = 0; c < view.columnCount(); ++c) {
         std::unique_ptr<ColumnDropDown> d;
-        const double first = ms([&] { d = std::make_unique<ColumnDropDown>(state, c); });
-        const double again = ms([&] { d = std::make_unique<ColumnDropDown>(state, c); });
-        std::printf("  %-12s %9.1f %9.3f  %zu entries\n", view.column(c).caption.c_str(), first, again, d->count());
+        double first = 0;
+        const double cpu = ms([&] { first = wallMs([&] { d = std::make_unique<ColumnDropDown>(state, c); }); });
+        const double again = wallMs([&] { d = std::make_unique<ColumnDropDown>(state, c); });
+        std::printf("  %-12s %9.1f %9.1f %9.3f  %zu entries\n", view.column(c).caption.c_str(), cpu, first, again,
+                    d->count());
     }
     return 0;
 }
