@@ -12,9 +12,21 @@ source "$(dirname "${BASH_SOURCE[0]}")/run.sh"
 TEST_PACKAGES=(
     xvfb openbox xdotool x11-utils poppler-utils imagemagick
     clang libclang-rt-14-dev sqlite3 chromium
+    cups cups-client printer-driver-cups-pdf
 )
 
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+# A printer for the printing test: the print server with its PDF printer as
+# the desktop's default. Where the server cannot run, that test is skipped.
+start_pdf_printer() {
+    pgrep -x cupsd >/dev/null || /usr/sbin/cupsd || return 1
+    for _ in $(seq 50); do lpstat -r 2>/dev/null | grep -q "is running" && break; sleep 0.1; done
+    lpstat -v Scad-PDF >/dev/null 2>&1 ||
+        lpadmin -p Scad-PDF -v cups-pdf:/ -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null || return 1
+    lpadmin -d Scad-PDF
+}
+start_pdf_printer || echo "== no print server here: the test of printing to the desktop's printer is skipped" >&2
 
 # Tests never depend on the machine's display or locale.
 unset DISPLAY WAYLAND_DISPLAY

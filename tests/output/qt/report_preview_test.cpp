@@ -3,6 +3,8 @@
 // window's "Stampa TOTALE".
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -12,6 +14,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -172,8 +177,12 @@ TEST_F(ReportPreviewTest, pagesFillInWhileTheRunGoesOnWithProgressInStepsOfFive)
 
 TEST_F(ReportPreviewTest, printWithoutAPrinterDoesNothingAndSaysNothing)
 {
-    if (!QPrinterInfo::availablePrinters().isEmpty() || !QPrinterInfo::defaultPrinterName().isEmpty())
-        GTEST_SKIP() << "this desktop has a printer";
+    // A print server nobody answers on: the desktop has no printer. Each
+    // test runs in a process of its own, so no earlier look at the
+    // printers is cached.
+    qputenv("CUPS_SERVER", dir.filePath(QStringLiteral("no-cups.sock")).toLocal8Bit());
+    ASSERT_TRUE(QPrinterInfo::availablePrinters().isEmpty());
+    ASSERT_TRUE(QPrinterInfo::defaultPrinterName().isEmpty());
     addRows(table, 3);
     withPreview([&](qt::ReportPreview& preview) {
         const auto before = QApplication::topLevelWidgets().size();
@@ -181,6 +190,60 @@ TEST_F(ReportPreviewTest, printWithoutAPrinterDoesNothingAndSaysNothing)
         EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
         EXPECT_FALSE(QApplication::activeModalWidget());
     });
+}
+
+// The folder the CUPS PDF printer writes into for this user: "Out" in its
+// settings, where ${HOME} and ${USER} stand for the user's own.
+QString cupsPdfFolder()
+{
+    const passwd* user = ::getpwuid(::getuid());
+    if (!user) return {};
+    QString out = QStringLiteral("/var/spool/cups-pdf/${USER}");
+    QFile conf(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    if (conf.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : conf.readAll().split('\n'))
+            if (line.startsWith("Out ")) out = QString::fromLocal8Bit(line.mid(4).trimmed());
+    out.replace(QStringLiteral("${HOME}"), QString::fromLocal8Bit(user->pw_dir));
+    out.replace(QStringLiteral("${USER}"), QString::fromLocal8Bit(user->pw_name));
+    return out;
+}
+
+TEST_F(ReportPreviewTest, printGoesToTheDesktopsPrinterAsOneJobNamedAfterTheReport)
+{
+    // The test set-up gives the desktop a CUPS printer that writes PDF files.
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (printer.isNull() || !printer.makeAndModel().contains(QStringLiteral("CUPS-PDF")))
+        GTEST_SKIP() << "the desktop's default printer is not the CUPS PDF printer of the test set-up";
+    QDir out(cupsPdfFolder());
+    const QStringList pattern{QStringLiteral("STAMPA_SCADENZARIO*.pdf")};
+    for (const QString& old : out.entryList(pattern, QDir::Files)) out.remove(old);
+
+    addRows(table, 60);
+    withPreview([&](qt::ReportPreview& preview) { preview.command(QStringLiteral("Print"))->trigger(); });
+
+    // The job goes through the print server; its file appears when it is done.
+    QStringList printed;
+    for (int i = 0; i < 600 && printed.isEmpty(); ++i) {
+        QTest::qWait(100);
+        printed = out.entryList(pattern, QDir::Files);
+    }
+    ASSERT_EQ(printed.size(), 1) << "one job named after the report, in " << out.path().toStdString();
+    // The print server turns the fonts into pictures of letters, so the
+    // text cannot be read back; the job's title and pages can.
+    QString info;
+    for (int i = 0; i < 50 && !info.contains(QStringLiteral("Pages:")); ++i) {
+        QTest::qWait(100);
+        QProcess pdfinfo;
+        pdfinfo.start(QStringLiteral("pdfinfo"), {out.filePath(printed[0])});
+        pdfinfo.waitForFinished(30000);
+        info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
+    }
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title: +\\(?STAMPA SCADENZARIO\\)?\n"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +2\n"))))
+        << "50 rows on the first page, the rest on the second\n" << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << info.toStdString();
+    out.remove(printed[0]);
 }
 
 TEST_F(ReportPreviewTest, printRunsTheReportAgainOnTheTableAsItIsNowWithinTheChosenRange)
@@ -260,10 +323,11 @@ TEST_F(ReportPreviewTest, printerSetupKeepsTheChoicesOnlyWhenConfirmed)
         EXPECT_EQ(form.QRSTScad.printer.firstPage, 0);
 
         // Confirmed: printing into a file, pages 2 to 3, landscape.
-        form.QRSTScad.printer.outputFileName = output.toStdString();
         answerNextModal([&](QWidget* dialog) {
             auto* print = qobject_cast<QPrintDialog*>(dialog);
             ASSERT_TRUE(print);
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(output);
             print->printer()->setPrintRange(QPrinter::PageRange);
             print->printer()->setFromTo(2, 3);
             print->printer()->setPageOrientation(QPageLayout::Landscape);
