@@ -20,7 +20,7 @@ sizes=("$@")
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCAD_TESTS=OFF -DSCAD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target generate_register data_file_bench grid_bench filter_bench \
-    html_export_qt_bench report_bench entry_post_qt_bench scadenzario >/dev/null
+    html_export_qt_bench report_bench report_preview_qt_bench entry_post_qt_bench scadenzario >/dev/null
 
 work=$(mktemp -d)
 cleanup() {
@@ -107,7 +107,10 @@ row "  the same drop-down opened again" "${da:-n/a} ms" "" "" "at once"
 
 report=$("$build/bench/report_bench" 2>/dev/null || true)
 rf=$(grep -iE 'first page' <<<"$report" | grep -oE '[0-9]+(\.[0-9]+)? ?ms' | head -1 || true)
-row "report of 1000000 rows: first page" "${rf:-n/a}" "" "" "< 500 ms"
+row "report of 1000000 rows: first page laid out" "${rf:-n/a}" "" "" "< 500 ms"
+preview=$(QT_QPA_PLATFORM=offscreen "$build/bench/report_preview_qt_bench" 2>/dev/null || true)
+pf=$(grep -i 'first page painted' <<<"$preview" | grep -oE '[0-9]+(\.[0-9]+)? ?ms' | head -1 || true)
+row "  \"Stampa TOTALE\" to first page painted" "${pf:-n/a}" "" "" "< 500 ms"
 
 html=$(QT_QPA_PLATFORM=offscreen "$build/bench/html_export_qt_bench" --rows "$big" --tsv "$work/peer.tsv" 2>/dev/null || true)
 hcpu=$(awk '/as at start/ { for (i = 1; i < NF; ++i) if ($i == "cpu") { print $(i + 1); exit } }' <<<"$html")
