@@ -129,23 +129,35 @@ entry=$(QT_QPA_PLATFORM=offscreen "$build/bench/entry_post_qt_bench" --rows "$bi
 row "Conferma in the entry dialog" "$(value confirm_wall_ms_median "$entry") ms" "" "" "< 10 ms"
 
 # Start-up: the real program, in a program folder of its own holding the
-# register, on a virtual display, until its window is mapped.
+# register, on a virtual display, until its window is mapped. Once with the
+# file as the program writes it (in due-date order), once shuffled (a file
+# put together by hand or by another program).
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     prog="$work/prog"
     mkdir -p "$prog"
     cp "$build/scadenzario" "$prog/"
-    cp "$file" "$prog/Scaddata.dat"
     Xvfb :77 -screen 0 1366x768x24 >/dev/null 2>&1 & xvfb_pid=$!
     sleep 1
     DISPLAY=:77 openbox >/dev/null 2>&1 & wm_pid=$!
     sleep 1
-    start=$(date +%s.%N)
-    (cd "$prog" && DISPLAY=:77 HOME="$work" ./scadenzario >/dev/null 2>&1) & app_pid=$!
-    DISPLAY=:77 timeout 60 xdotool search --sync --onlyvisible --name '^Scadenzario$' >/dev/null || true
-    shown=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
-    kill -TERM "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-    row "start-up to the main window, $big rows" "$shown s wall" "" "" "< 2 s"
+    # startup <data file>: wall seconds until the main window is shown, best of three
+    startup() {
+        local best= shown start app_pid
+        for _ in 1 2 3; do
+            cp "$1" "$prog/Scaddata.dat"
+            start=$(date +%s.%N)
+            (cd "$prog" && DISPLAY=:77 HOME="$work" ./scadenzario >/dev/null 2>&1) & app_pid=$!
+            DISPLAY=:77 timeout 60 xdotool search --sync --onlyvisible --name '^Scadenzario$' >/dev/null || true
+            shown=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+            kill -TERM "$app_pid" 2>/dev/null || true
+            wait "$app_pid" 2>/dev/null || true
+            if [[ -z $best ]] || awk -v a="$shown" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$shown; fi
+        done
+        echo "$best"
+    }
+    "$build/bench/generate_register" "$work/in-order.dat" "$big" >/dev/null
+    row "start-up to the main window, $big rows" "$(startup "$work/in-order.dat") s wall" "" "" "< 2 s"
+    row "  the same, rows shuffled in the file" "$(startup "$file") s wall" "" "" "< 2 s"
 fi
 
 printf '| %-44s | %12s | %-34s | %12s | %6s |\n' "measure" "ours" "peer on the same file" "ours / peer" "target"
