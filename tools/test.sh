@@ -20,8 +20,11 @@ install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 # A printer for the printing test: the print server with its PDF printer as
 # the desktop's default. Where the server cannot run, that test is skipped.
 start_pdf_printer() {
-    pgrep -x cupsd >/dev/null || /usr/sbin/cupsd || return 1
-    for _ in $(seq 50); do lpstat -r 2>/dev/null | grep -q "is running" && break; sleep 0.1; done
+    for _ in $(seq 100); do
+        lpstat -r 2>/dev/null | grep -q "is running" && break
+        pgrep -x cupsd >/dev/null || /usr/sbin/cupsd || return 1
+        sleep 0.1
+    done
     lpstat -v Scad-PDF >/dev/null 2>&1 ||
         lpadmin -p Scad-PDF -v cups-pdf:/ -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>/dev/null || return 1
     lpadmin -d Scad-PDF
