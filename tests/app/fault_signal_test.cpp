@@ -1,84 +1,25 @@
 // SIGTERM while the entry dialog is open with an entry half typed: the run
 // ends as "Esci" does, the half-typed entry is dropped and the register is
 // written. On a virtual X display with a window manager, driven by keys.
-#include <QProcess>
-#include <QStandardPaths>
-
 #include <gtest/gtest.h>
 
 #include "fault_program_run.h"
+#include "virtual_desktop.h"
 
 namespace {
 
 using namespace fault;
 
-QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
-
-class Display {
-public:
-    // False when there is no Xvfb, openbox or xdotool here.
-    bool start()
-    {
-        if (tool("Xvfb").isEmpty() || tool("openbox").isEmpty() || tool("xdotool").isEmpty()) return false;
-        xvfb_.start(tool("Xvfb"), {"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
-        QByteArray number;
-        for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
-            xvfb_.waitForReadyRead(100);
-            number += xvfb_.readAllStandardOutput();
-        }
-        if (!number.contains('\n')) return false;
-        name = ":" + number.trimmed().toStdString();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", QString::fromStdString(name));
-        openbox_.setProcessEnvironment(env);
-        openbox_.start(tool("openbox"), {});
-        for (int i = 0; i < 100; ++i) {
-            if (run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    ~Display()
-    {
-        for (QProcess* p : {&openbox_, &xvfb_}) {
-            p->kill();
-            p->waitForFinished(3000);
-        }
-    }
-    QByteArray run(const char* program, const QStringList& args) const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", QString::fromStdString(name));
-        p.setProcessEnvironment(env);
-        p.start(tool(program), args);
-        p.waitForFinished(20000);
-        return p.readAllStandardOutput();
-    }
-    QByteArray xdotool(const QStringList& args) const { return run("xdotool", args); }
-    int visibleWindowsOf(pid_t pid) const
-    {
-        const QByteArray ids = xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}).trimmed();
-        return ids.isEmpty() ? 0 : static_cast<int>(ids.count('\n')) + 1;
-    }
-
-    std::string name;
-
-private:
-    QProcess xvfb_, openbox_;
-};
-
 TEST(Signals, shouldDropTheHalfTypedEntryAndWriteTheRegisterOnSigterm)
 {
-    Display display;
-    if (!display.start()) GTEST_SKIP() << "no virtual display (Xvfb, openbox, xdotool) here";
+    VirtualDesktop display;
+    ASSERT_TRUE(display.start()) << "no virtual display (Xvfb, openbox, xdotool, xprop)";
     ProgramFolder folder;
     folder.install();
     const std::string registerBytes = canonicalRegister(5);
     writeBytes(folder.dataFile(), registerBytes);
 
-    ProgramRun run(folder, {}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name});
+    ProgramRun run(folder, {}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.display().toStdString()});
     ASSERT_TRUE(run.waitUntilIdle());
     int windows = 0;
     for (int i = 0; i < 100 && (windows = display.visibleWindowsOf(run.pid())) < 1; ++i)

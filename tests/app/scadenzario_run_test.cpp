@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
+
+#include "virtual_desktop.h"
 
 namespace {
 
@@ -16,90 +16,16 @@ const QByteArray kHeader =
     "d_scadenza\tdescrizione\tdata_documento\tn_documento\tt_documento\timporto_attivo\t"
     "importo_passivo\tsaldo\tt_inserimento\tNumScad\r\n";
 
-QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
-
-// A virtual display with openbox on it, for as long as the object lives.
-class Desktop {
-public:
-    bool start()
-    {
-        xvfb_.setProgram(tool("Xvfb"));
-        xvfb_.setArguments({"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
-        xvfb_.start();
-        if (!xvfb_.waitForStarted(10000))
-            return false;
-        QByteArray number;
-        for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
-            xvfb_.waitForReadyRead(100);
-            number += xvfb_.readAllStandardOutput();
-        }
-        if (!number.contains('\n'))
-            return false;
-        display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-
-        openbox_.setProcessEnvironment(environment());
-        openbox_.start(tool("openbox"), {});
-        if (!openbox_.waitForStarted(10000))
-            return false;
-        // The window manager is ready once it announces itself on the root window.
-        for (int i = 0; i < 100; ++i) {
-            if (run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
-                return true;
-            QThread::msleep(100);
-        }
-        return false;
-    }
-
-    ~Desktop()
-    {
-        for (QProcess* p : {&openbox_, &xvfb_}) {
-            p->terminate();
-            if (!p->waitForFinished(5000))
-                p->kill();
-            p->waitForFinished(1000);
-        }
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display_);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.remove("WAYLAND_DISPLAY");
-        // The C locale: the program's regional settings are the Italian ones.
-        env.insert("LC_ALL", "C");
-        return env;
-    }
-
-    // Runs an X tool on this display and returns what it printed.
-    QByteArray run(const char* name, const QStringList& args, int timeoutMs = 20000) const
-    {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.start(tool(name), args);
-        p.waitForFinished(timeoutMs);
-        return p.readAllStandardOutput();
-    }
-
-private:
-    QProcess xvfb_;
-    QProcess openbox_;
-    QString display_;
-};
-
 enum class Ending { AltF4, TabToEsci };
 
 class ProgramRun : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* t : {"Xvfb", "openbox", "xdotool", "xprop"})
-            if (tool(t).isEmpty())
-                GTEST_SKIP() << t << " is not installed";
         ASSERT_TRUE(folder.isValid());
         exe = folder.filePath("scadenzario");
         ASSERT_TRUE(QFile::copy(QStringLiteral(SCAD_EXE), exe));
-        ASSERT_TRUE(desktop.start()) << "no virtual display";
+        ASSERT_TRUE(desktop.start()) << "no virtual display (Xvfb, openbox, xdotool, xprop)";
     }
 
     QString dataFile() const { return folder.filePath("Scaddata.dat"); }
@@ -138,7 +64,7 @@ protected:
 
     QTemporaryDir folder;
     QString exe;
-    Desktop desktop;
+    VirtualDesktop desktop;
 };
 
 } // namespace
