@@ -24,8 +24,9 @@ cmake --build "$build" -j "$(nproc)" --target generate_register data_file_bench 
 
 work=$(mktemp -d)
 cleanup() {
-    [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null
-    [[ -n ${wm_pid:-} ]] && kill "$wm_pid" 2>/dev/null
+    # openbox may be gone with its display already
+    [[ -z ${wm_pid:-} ]] || kill "$wm_pid" 2>/dev/null || true
+    [[ -z ${xvfb_pid:-} ]] || kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -146,7 +147,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
         for _ in 1 2 3; do
             cp "$1" "$prog/Scaddata.dat"
             start=$(date +%s.%N)
-            (cd "$prog" && DISPLAY=:77 HOME="$work" ./scadenzario >/dev/null 2>&1) & app_pid=$!
+            (cd "$prog" && DISPLAY=:77 HOME="$work" exec ./scadenzario >/dev/null 2>&1) & app_pid=$!
             DISPLAY=:77 timeout 60 xdotool search --sync --onlyvisible --name '^Scadenzario$' >/dev/null || true
             shown=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
             kill -TERM "$app_pid" 2>/dev/null || true
