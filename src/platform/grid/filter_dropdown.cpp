@@ -39,10 +39,13 @@ ColumnValues columnValues(const MemTable& table, int field)
     const std::size_t n = table.recordCount();
     out.type = table.fieldDef(field).type;
     if (out.type == FieldType::Text) {
-        // Sorted on the first sixteen bytes packed into two numbers, the rest
-        // only on a tie: a million texts sort without chasing every pointer.
+        // Sorted as plain numbers: the first sixteen bytes packed into two,
+        // and a hash of the rest, so that a million texts sort without
+        // reading them again and equal texts end up side by side. Texts that
+        // share their first sixteen bytes and differ later are then put in
+        // order among themselves, by their bytes.
         struct Entry {
-            std::uint64_t head, next;
+            std::uint64_t head, next, rest;
             std::string_view text;
         };
         const auto pack = [](std::string_view t, std::size_t from) {
@@ -50,6 +53,12 @@ ColumnValues columnValues(const MemTable& table, int field)
             for (std::size_t i = from; i < from + 8; ++i)
                 key = (key << 8) | (i < t.size() ? static_cast<unsigned char>(t[i]) : 0u);
             return key;
+        };
+        const auto hashRest = [](std::string_view t) {
+            if (t.size() <= 16) return static_cast<std::uint64_t>(t.size());
+            std::uint64_t h = 14695981039346656037ull ^ t.size();
+            for (std::size_t i = 16; i < t.size(); ++i) h = (h ^ static_cast<unsigned char>(t[i])) * 1099511628211ull;
+            return h;
         };
         std::vector<Entry> entries;
         entries.reserve(n);
@@ -60,17 +69,30 @@ ColumnValues columnValues(const MemTable& table, int field)
                 continue;
             }
             const std::string_view t = table.textValue(r, field);
-            entries.push_back({pack(t, 0), pack(t, 8), t});
+            entries.push_back({pack(t, 0), pack(t, 8), hashRest(t), t});
         }
         sortOnTwoCores(entries, [](const Entry& a, const Entry& b) {
             if (a.head != b.head) return a.head < b.head;
             if (a.next != b.next) return a.next < b.next;
-            // Both whole in their sixteen bytes: the shorter is the smaller.
-            if (a.text.size() <= 16 && b.text.size() <= 16) return a.text.size() < b.text.size();
-            return a.text < b.text;
+            return a.rest < b.rest;
         });
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (i == 0 || entries[i].text != entries[i - 1].text) out.texts.push_back(entries[i].text);
+        std::vector<std::string_view> run;
+        for (std::size_t i = 0; i < entries.size();) {
+            // One run of texts with the same first sixteen bytes.
+            std::size_t end = i + 1;
+            while (end < entries.size() && entries[end].head == entries[i].head && entries[end].next == entries[i].next)
+                ++end;
+            run.clear();
+            for (std::size_t k = i; k < end; ++k)
+                if (k == i || entries[k].rest != entries[k - 1].rest || entries[k].text != entries[k - 1].text)
+                    run.push_back(entries[k].text);
+            if (run.size() > 1) {
+                std::sort(run.begin(), run.end());
+                run.erase(std::unique(run.begin(), run.end()), run.end());
+            }
+            out.texts.insert(out.texts.end(), run.begin(), run.end());
+            i = end;
+        }
         return out;
     }
     out.numbers.reserve(n);

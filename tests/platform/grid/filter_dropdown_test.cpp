@@ -1,6 +1,11 @@
 // The column drop-down and the view's filter state, through the grid view.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "filter_test_helpers.h"
 #include "platform/grid/filter_dropdown.h"
 #include "platform/grid/filter_state.h"
@@ -51,6 +56,33 @@ TEST_F(FilterDropDown, shouldListFixedEntriesBlanksOnlyWhenSomeRowLacksAValueThe
     EXPECT_EQ(entries(S), "(Tutti)|(Personalizza...)|(Vuoti)|(NonVuoti)| |S|s|");
     EXPECT_EQ(entries(DScad), "(Tutti)|(Personalizza...)|30/11/2026|10/12/2026|11/12/2026|14/12/2026|05/01/2027|06/01/2027|");
     EXPECT_EQ(entries(Saldo), "(Tutti)|(Personalizza...)|(Vuoti)|(NonVuoti)|-50,00|-20,00|0,00|100,00|1000,00|");
+}
+
+TEST(ColumnValuesTest, shouldListEveryDistinctTextOnceInByteOrderWhateverItsFirstSixteenBytes)
+{
+    // Texts built to fall on every path of the listing: repeated, sharing
+    // their first sixteen bytes and differing later, exactly sixteen bytes
+    // long beside longer ones, and with accented letters (bytes over 127).
+    Register reg;
+    std::mt19937 random(7);
+    const std::vector<std::string> starts = {"Fattura fornitur", "Fattura fornitu", "acconto", "\xe8 scaduta", "Z"};
+    const std::vector<std::string> ends = {"", "a", "e ufficio", "e ufficio \xe0", "e energia", " canone", "\xe9"};
+    std::set<std::string> expected;
+    reg.table.beginBulkLoad();
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text = starts[random() % starts.size()] + ends[random() % ends.size()] +
+                                 (random() % 3 == 0 ? std::to_string(random() % 20) : "");
+        reg.table.append();
+        reg.table.field(kDScadenza).setAsString("01/01/2030");
+        reg.table.field(kDescrizione).setAsString(text);
+        reg.table.post();
+        expected.insert(text);
+    }
+    reg.table.endBulkLoad();
+
+    const ColumnValues values = columnValues(reg.table, kDescrizione);
+    std::vector<std::string> listed(values.texts.begin(), values.texts.end());
+    EXPECT_EQ(listed, std::vector<std::string>(expected.begin(), expected.end()));
 }
 
 TEST_F(FilterDropDown, shouldListTheValuesOfTheRegisterAsItIsNowAfterRowsAreStoredChangedOrDeleted)
