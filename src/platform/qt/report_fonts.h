@@ -10,9 +10,9 @@
 namespace platform::qt {
 
 // The font for measuring at 96 dpi.
-QFont reportMeasuringFont(const report::FontFace& spec);
+QFont reportMeasuringFont(const report::FontFace& face);
 // The font for painting in 96-dpi units under a scaling transform.
-QFont reportPaintingFont(const report::FontFace& spec);
+QFont reportPaintingFont(const report::FontFace& face);
 
 class QtTextMeasurer final : public report::TextMeasurer {
 public:
