@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/data_file.h"
 #include "data/scad_fields.h"
@@ -144,15 +145,32 @@ int main(int argc, char** argv)
     state.clear();
 
     // The values are sorted on two cores, so the wall time is what the
-    // user waits; processor time is shown beside it.
+    // user waits; processor time is shown beside it. Then one row is
+    // stored, and every drop-down opened again: the lists follow the change
+    // without being sorted again.
     std::printf("column drop-down, distinct values (ms): processor, first opening, opened again\n");
+    std::vector<std::unique_ptr<ColumnDropDown>> opened(static_cast<std::size_t>(view.columnCount()));
+    std::vector<double> first(opened.size()), cpu(opened.size()), again(opened.size());
+    for (int c = 0; c < view.columnCount(); ++c) {
+        auto& d = opened[static_cast<std::size_t>(c)];
+        cpu[c] = ms([&] { first[c] = wallMs([&] { d = std::make_unique<ColumnDropDown>(state, c); }); });
+        again[c] = wallMs([&] { d = std::make_unique<ColumnDropDown>(state, c); });
+    }
+    opened.clear();
+    const double post = wallMs([&] {
+        table.append();
+        table.field(0).setAsDate(today);
+        table.field(1).setAsString("Fattura fornitura energia elettrica, nuova");
+        table.field(5).setAsAmount(1234.5);
+        table.post();
+    });
+    std::printf("  %-12s %9s %9s %9s %9s\n", "", "", "", "", "after a post");
     for (int c = 0; c < view.columnCount(); ++c) {
         std::unique_ptr<ColumnDropDown> d;
-        double first = 0;
-        const double cpu = ms([&] { first = wallMs([&] { d = std::make_unique<ColumnDropDown>(state, c); }); });
-        const double again = wallMs([&] { d = std::make_unique<ColumnDropDown>(state, c); });
-        std::printf("  %-12s %9.1f %9.1f %9.3f  %zu entries\n", view.column(c).caption.c_str(), cpu, first, again,
-                    d->count());
+        const double afterPost = wallMs([&] { d = std::make_unique<ColumnDropDown>(state, c); });
+        std::printf("  %-12s %9.1f %9.1f %9.3f %9.3f  %zu entries\n", view.column(c).caption.c_str(), cpu[c],
+                    first[c], again[c], afterPost, d->count());
     }
+    std::printf("  storing one row with every list kept up to date: %.3f ms\n", post);
     return 0;
 }

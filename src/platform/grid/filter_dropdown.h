@@ -18,6 +18,8 @@ namespace platform::grid {
 // The distinct values of a table field: ascending as the grid sorts (dates
 // and amounts as numbers, texts by character code), and whether a row lacks
 // one. Texts point into the table: valid while it is unchanged.
+class ColumnValueIndex;
+
 struct ColumnValues {
     FieldType type = FieldType::Text;
     std::vector<double> numbers;          // dates and amounts
@@ -57,7 +59,7 @@ private:
     FilterState& state_;
     int column_;
     FieldType type_ = FieldType::Text;
-    std::shared_ptr<const ColumnValues> values_;
+    std::shared_ptr<const ColumnValueIndex> values_;  // nullptr: no values to list
     std::vector<FilterNode> recent_;
     std::size_t fixed_ = 2;  // entries before the recent ones
 };

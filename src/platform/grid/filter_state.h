@@ -15,14 +15,17 @@
 
 namespace platform::grid {
 
-struct ColumnValues;
+class ColumnValueIndex;
 
-class FilterState {
+class FilterState : private TableObserver {
 public:
     static constexpr std::size_t kRecentFilters = 10;
     static constexpr std::size_t kRecentChoices = 5;
 
     explicit FilterState(GridView& view);
+    ~FilterState() override;
+    FilterState(const FilterState&) = delete;
+    FilterState& operator=(const FilterState&) = delete;
 
     GridView& view() const { return view_; }
     const FilterColumns& columns() const { return columns_; }
@@ -61,17 +64,18 @@ public:
     // Applies the filter again (the date operators follow the day).
     void apply();
 
-    // A column's distinct values for its drop-down, kept until the table's
-    // stored rows change: opened again on an unchanged register, the list
-    // comes at once.
-    std::shared_ptr<const ColumnValues> distinctValues(int column);
+    // A column's distinct values for its drop-down. Sorted once, on the
+    // first opening, then kept up to date as rows are stored and deleted:
+    // the list comes at once, also right after a change.
+    std::shared_ptr<const ColumnValueIndex> distinctValues(int column);
 
 private:
     struct CachedValues {
-        std::uint64_t version = 0;
-        int field = -1;
-        std::shared_ptr<const ColumnValues> values;
+        std::uint64_t version = 0;  // the table's data version the index follows
+        std::shared_ptr<ColumnValueIndex> index;
     };
+
+    void tableChanged(const Change& change) override;
 
     void commit(FilterNode root);
 

@@ -60,6 +60,7 @@ public:
     std::function<void(unsigned changes)> changed;
 
     const MemTable* table() const { return source_.dataSet(); }
+    DataSource& source() const { return source_; }
 
     // Columns and styles, as designed.
     int columnCount() const { return static_cast<int>(columns_.size()); }

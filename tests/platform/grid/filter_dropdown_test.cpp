@@ -102,6 +102,71 @@ TEST_F(FilterDropDown, shouldListTheValuesOfTheRegisterAsItIsNowAfterRowsAreStor
     EXPECT_EQ(entries(Descr), "(Tutti)|(Personalizza...)||Bolletta|Fattura%|Fattura_Bianchi|Zucchero|affitto ufficio|");
 }
 
+// Drop-downs kept open across many changes of the register: after every
+// change each list must equal the one sorted afresh from the rows as they
+// are, for texts, dates and amounts, with values gone, come back, held by
+// one row or by many, and blanks appearing and disappearing.
+struct KeptUpToDateCase {
+    const char* name;
+    int column;
+    int field;
+    std::vector<const char*> pool;  // values a change may set; "" clears the field
+};
+
+class DropDownKeptUpToDate : public ::testing::TestWithParam<KeptUpToDateCase> {};
+
+TEST_P(DropDownKeptUpToDate, shouldListWhatASortFromScratchListsAfterEveryStoreChangeAndDelete)
+{
+    const KeptUpToDateCase& c = GetParam();
+    FilterRegister reg;
+    GridView view{reg.source, columns()};
+    FilterState state{view};
+    auto listed = [](FilterState& s, int column) {
+        ColumnDropDown d(s, column);
+        std::string out;
+        for (std::size_t i = 0; i < d.count(); ++i) out += d.text(i) + "|";
+        return out;
+    };
+    auto afresh = [&] {
+        GridView other{reg.source, columns()};
+        FilterState fresh{other};
+        return listed(fresh, c.column);
+    };
+    std::mt19937 random(11);
+    auto pick = [&] { return c.pool[random() % c.pool.size()]; };
+    listed(state, c.column);
+    for (int step = 0; step < 300; ++step) {
+        const unsigned what = random() % 10;
+        if (what < 4 || reg.table.recordCount() < 3) {
+            reg.add({"01/02/2027", "", "", "", "", "", "", "", ""});
+            reg.edit(reg.table.currentRow(), c.field, pick());
+        } else if (what < 8) {
+            reg.edit(reg.table.rowAt(random() % reg.table.recordCount()), c.field, pick());
+        } else {
+            reg.table.moveTo(random() % reg.table.recordCount());
+            reg.table.deleteCurrent();
+        }
+        if (step % 50 == 49) {
+            // Changes while nobody is told: the list must not miss them.
+            reg.table.disableControls();
+            reg.edit(reg.table.rowAt(0), c.field, pick());
+            reg.table.enableControls();
+        }
+        ASSERT_EQ(listed(state, c.column), afresh()) << "after step " << step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, DropDownKeptUpToDate,
+    ::testing::Values(
+        KeptUpToDateCase{"texts", Descr, kDescrizione,
+                         {"", "Affitto", "affitto ufficio", "Fattura fornitura energia", "Fattura fornitura gas",
+                          "Fattura fornitura", "Zucchero", "\xe8 scaduta"}},
+        KeptUpToDateCase{"fewTexts", S, kSettled, {"", "S", " "}},
+        KeptUpToDateCase{"dates", DDoc, kDataDocumento, {"", "01/12/2026", "02/12/2026", "31/12/2027", "01/01/2000"}},
+        KeptUpToDateCase{"amounts", Saldo, kSaldo, {"", "0", "-50", "100", "1000,5", "-0,01"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FilterDropDown, shouldFilterByChoicesCombiningColumnsWithAnd)
 {
     choose(S, "S");
