@@ -3,7 +3,8 @@
 // then sorted and grouped by due date and settled flag, each written to a
 // page beside the old one. Prints seconds (wall and processor) and the
 // page's size; with --tsv writes the same displayed rows as TAB-separated
-// text for the peer comparison (peers.sh).
+// text for the peer comparison (peers.sh); with --page keeps a copy of the
+// page as the program writes it at start, for the browser (page_paint.py).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -82,10 +83,11 @@ int main(int argc, char** argv)
 {
     std::size_t rows = 1000000;
     int repeats = 3;
-    std::string tsv;
+    std::string tsv, keptPage;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--rows")) rows = std::strtoul(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--tsv")) tsv = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--page")) keptPage = argv[i + 1];
         else if (!std::strcmp(argv[i], "--repeats")) repeats = std::max(1, std::atoi(argv[i + 1]));
     }
     setCurrentRegional(RegionalSettings::italian());
@@ -124,6 +126,7 @@ int main(int argc, char** argv)
     std::printf("HTML export, %zu rows (best of %d)\n", table.recordCount(), repeats);
     Timing t = best(repeats);
     std::printf("  as at start (ungrouped)          wall %6.3f s  cpu %6.3f s  %7.1f MB\n", t.wall, t.cpu, t.mb);
+    if (!keptPage.empty()) output::exportGridHtml(view, looks, keptPage);
     if (!tsv.empty() && !writeTsv(view, tsv)) {
         std::perror(tsv.c_str());
         return 1;

@@ -249,6 +249,18 @@ std::size_t ColumnValueIndex::find(const FilterValue& value) const
     return static_cast<std::size_t>(it - sorted_.begin());
 }
 
+void ColumnValueIndex::rankRows(const std::vector<RowId>& rows, std::vector<std::uint64_t>& ranks) const
+{
+    std::vector<std::uint32_t> rankOfId(count_.size(), 0);
+    for (std::size_t i = 0; i < sorted_.size(); ++i) rankOfId[sorted_[i]] = static_cast<std::uint32_t>(i + 1);
+    ranks.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const RowId r = rows[i];
+        const Id id = r < idOfRow_.size() ? idOfRow_[r] : kAbsent;
+        ranks[i] = id == kBlank || id == kAbsent ? 0 : rankOfId[id];
+    }
+}
+
 ColumnValues ColumnValueIndex::values() const
 {
     ColumnValues out;

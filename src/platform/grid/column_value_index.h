@@ -32,6 +32,9 @@ public:
     FilterValue at(std::size_t index) const;          // a value without a value past the end
     std::size_t find(const FilterValue& value) const;  // size() when absent
 
+    // Each row's rank among the values (1 the lowest), 0 for a row without one.
+    void rankRows(const std::vector<RowId>& rows, std::vector<std::uint64_t>& ranks) const;
+
     // All of them at once, texts pointing into the table (valid while it is unchanged).
     ColumnValues values() const;
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/grid/column_value_index.h"
-#include "platform/grid/filter_dropdown.h"
 #include "platform/grid/filter_predicate.h"
 #include "platform/grid/filter_text.h"
 
@@ -26,46 +24,11 @@ bool plainAnd(const FilterNode& root) { return root.group && root.boolOperator =
 FilterState::FilterState(GridView& view) : view_(view), columns_(filterColumnsOf(view))
 {
     recentChoices_.resize(columns_.size());
-    view_.source().addObserver(this);
-}
-
-FilterState::~FilterState() { view_.source().removeObserver(this); }
-
-void FilterState::tableChanged(const Change& change)
-{
-    const MemTable* table = view_.table();
-    if (!table) return;
-    for (CachedValues& cached : valuesCache_) {
-        if (!cached.index) continue;
-        // A change the index was not told of (while the table or the data
-        // source kept quiet) leaves it stale: it is sorted again when asked.
-        const bool rowChange = change.kind == ChangeKind::RowInserted || change.kind == ChangeKind::RowChanged ||
-                               change.kind == ChangeKind::RowDeleted;
-        if (change.kind == ChangeKind::Reset || (rowChange && table->dataVersion() != cached.version + 1)) {
-            cached.index.reset();
-            continue;
-        }
-        if (!rowChange) continue;
-        if (change.kind != ChangeKind::RowInserted) cached.index->rowRemoved(change.row);
-        if (change.kind != ChangeKind::RowDeleted) cached.index->rowAdded(change.row);
-        cached.version = table->dataVersion();
-    }
 }
 
 std::shared_ptr<const ColumnValueIndex> FilterState::distinctValues(int column)
 {
-    const MemTable* table = view_.table();
-    if (!table || column < 0 || !table->isOpen()) return nullptr;
-    const auto at = static_cast<std::size_t>(column);
-    if (valuesCache_.size() <= at) valuesCache_.resize(at + 1);
-    CachedValues& cached = valuesCache_[at];
-    const int field = view_.fieldOf(column);
-    if (field < 0) return nullptr;
-    if (!cached.index || cached.version != table->dataVersion() || cached.index->field() != field) {
-        cached.index = std::make_shared<ColumnValueIndex>(*table, field);
-        cached.version = table->dataVersion();
-    }
-    return cached.index;
+    return column < 0 ? nullptr : view_.valueIndex(view_.fieldOf(column));
 }
 
 void FilterState::apply()

@@ -17,15 +17,12 @@ namespace platform::grid {
 
 class ColumnValueIndex;
 
-class FilterState : private TableObserver {
+class FilterState {
 public:
     static constexpr std::size_t kRecentFilters = 10;
     static constexpr std::size_t kRecentChoices = 5;
 
     explicit FilterState(GridView& view);
-    ~FilterState() override;
-    FilterState(const FilterState&) = delete;
-    FilterState& operator=(const FilterState&) = delete;
 
     GridView& view() const { return view_; }
     const FilterColumns& columns() const { return columns_; }
@@ -64,18 +61,11 @@ public:
     // Applies the filter again (the date operators follow the day).
     void apply();
 
-    // A column's distinct values for its drop-down. Sorted once, on the
-    // first opening, then kept up to date as rows are stored and deleted:
-    // the list comes at once, also right after a change.
+    // A column's distinct values for its drop-down (the view's index of its
+    // field, kept up to date as rows change); nullptr when there are none.
     std::shared_ptr<const ColumnValueIndex> distinctValues(int column);
 
 private:
-    struct CachedValues {
-        std::uint64_t version = 0;  // the table's data version the index follows
-        std::shared_ptr<ColumnValueIndex> index;
-    };
-
-    void tableChanged(const Change& change) override;
 
     void commit(FilterNode root);
 
@@ -85,7 +75,6 @@ private:
     bool active_ = true;
     std::vector<FilterNode> recentFilters_;
     std::vector<std::vector<FilterNode>> recentChoices_;
-    std::vector<CachedValues> valuesCache_;
 };
 
 } // namespace platform::grid

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
+#include "platform/grid/column_value_index.h"
 #include "platform/grid/grid_texts.h"
 #include "platform/regional/regional_settings.h"
 
@@ -105,8 +105,37 @@ void GridView::notify(unsigned changes)
 
 // ---- Following the table --------------------------------------------------
 
+std::shared_ptr<const ColumnValueIndex> GridView::valueIndex(int field) const
+{
+    const MemTable* t = table();
+    if (!t || !t->isOpen() || field < 0 || field >= t->fieldCount()) return nullptr;
+    if (valueIndexes_.size() <= static_cast<std::size_t>(field)) valueIndexes_.resize(static_cast<std::size_t>(field) + 1);
+    ValueIndex& v = valueIndexes_[static_cast<std::size_t>(field)];
+    if (!v.index || v.version != t->dataVersion()) {
+        v.index = std::make_shared<ColumnValueIndex>(*t, field);
+        v.version = t->dataVersion();
+    }
+    return v.index;
+}
+
 void GridView::tableChanged(const platform::Change& change)
 {
+    const bool rowChange = change.kind == ChangeKind::RowInserted || change.kind == ChangeKind::RowChanged ||
+                           change.kind == ChangeKind::RowDeleted;
+    if (const MemTable* t = table(); t && (rowChange || change.kind == ChangeKind::Reset)) {
+        for (ValueIndex& v : valueIndexes_) {
+            if (!v.index) continue;
+            // A change the index was not told of (while the table or the data
+            // source kept quiet) leaves it stale: it is sorted again when asked.
+            if (!rowChange || t->dataVersion() != v.version + 1) {
+                v.index.reset();
+                continue;
+            }
+            if (change.kind != ChangeKind::RowInserted) v.index->rowRemoved(change.row);
+            if (change.kind != ChangeKind::RowDeleted) v.index->rowAdded(change.row);
+            v.version = t->dataVersion();
+        }
+    }
     switch (change.kind) {
     case ChangeKind::Reset:
         rebuild();
@@ -197,7 +226,7 @@ namespace {
 // whose order is the key's order (no value lowest), so that sorting and
 // grouping a million rows compare plain integers.
 std::vector<std::uint64_t> rankColumn(const MemTable& t, const std::vector<RowId>& rows, int field, FieldType type,
-                                      bool descending)
+                                      bool descending, const ColumnValueIndex* textIndex)
 {
     const std::size_t n = rows.size();
     std::vector<std::uint64_t> ranks(n, 0);
@@ -219,27 +248,10 @@ std::vector<std::uint64_t> rankColumn(const MemTable& t, const std::vector<RowId
                 ranks[i] = bits == 0 ? 1 : bits;  // 0 stays "no value"
             }
             break;
-        case FieldType::Text: {
-            // Distinct texts ranked by character code; rows take their rank.
-            std::unordered_map<std::string_view, std::uint32_t> ids;
-            std::vector<std::string_view> distinct;
-            std::vector<std::uint32_t> idOf(n, 0);
-            for (std::size_t i = 0; i < n; ++i) {
-                if (t.isNull(rows[i], field)) continue;
-                std::string_view v = t.textValue(rows[i], field);
-                auto [it, added] = ids.try_emplace(v, static_cast<std::uint32_t>(distinct.size() + 1));
-                if (added) distinct.push_back(v);
-                idOf[i] = it->second;
-            }
-            std::vector<std::uint32_t> byText(distinct.size());
-            for (std::size_t d = 0; d < byText.size(); ++d) byText[d] = static_cast<std::uint32_t>(d);
-            std::sort(byText.begin(), byText.end(),
-                      [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
-            std::vector<std::uint32_t> rankOfId(distinct.size() + 1, 0);
-            for (std::size_t r = 0; r < byText.size(); ++r) rankOfId[byText[r] + 1] = static_cast<std::uint32_t>(r + 1);
-            for (std::size_t i = 0; i < n; ++i) ranks[i] = rankOfId[idOf[i]];
+        case FieldType::Text:
+            // The rows' ranks among the field's distinct texts, from the index kept for it.
+            if (textIndex) textIndex->rankRows(rows, ranks);
             break;
-        }
         }
     }
     if (descending)
@@ -272,7 +284,10 @@ void GridView::rebuild()
             if (!filter_ || filter_(*t, r)) order_.push_back(r);
         }
         if (!keys_.empty() && !order_.empty()) {
-            for (const Key& key : keys_) ranks.push_back(rankColumn(*t, order_, key.field, key.type, key.descending));
+            for (const Key& key : keys_) {
+                const auto index = key.type == FieldType::Text ? valueIndex(key.field) : nullptr;
+                ranks.push_back(rankColumn(*t, order_, key.field, key.type, key.descending, index.get()));
+            }
             // The first two keys travel with the entries; ties on them go to
             // the others, then to the table's order (the entry's index).
             struct Entry {
@@ -301,13 +316,20 @@ void GridView::rebuild()
             }
         }
     }
-    // Row by row in storage order: far quicker than in display order.
-    rowSums_.clear();
-    rowSumNulls_.clear();
-    if (!order_.empty()) {
-        const RowId last = *std::max_element(order_.begin(), order_.end());
-        for (RowId r = 0; r <= last; ++r)
-            if (t->rowExists(r)) cacheSums(r);
+    // Row by row in storage order: far quicker than in display order. Taken
+    // again only when the rows or the summed fields changed since.
+    std::vector<int> sumFields;
+    for (int c : sumColumns_) sumFields.push_back(columns_[static_cast<std::size_t>(c)].field);
+    if (!t || t->dataVersion() != rowSumsVersion_ || sumFields != rowSumsFields_ || rowSumNulls_.empty()) {
+        rowSums_.clear();
+        rowSumNulls_.clear();
+        if (!order_.empty()) {
+            const RowId last = *std::max_element(order_.begin(), order_.end());
+            for (RowId r = 0; r <= last; ++r)
+                if (t->rowExists(r)) cacheSums(r);
+        }
+        rowSumsVersion_ = t ? t->dataVersion() : 0;
+        rowSumsFields_ = sumFields;
     }
 
     root_->end = order_.size();

@@ -21,6 +21,8 @@
 
 namespace platform::grid {
 
+class ColumnValueIndex;
+
 enum class LineKind { Data, Group, GroupFooter };
 
 // One line of the data area. `level` is the group level of a group row or
@@ -60,7 +62,11 @@ public:
     std::function<void(unsigned changes)> changed;
 
     const MemTable* table() const { return source_.dataSet(); }
-    DataSource& source() const { return source_; }
+
+    // The distinct values of a table field, sorted once and then kept up to
+    // date as rows change: the drop-downs list them, sorting and grouping
+    // by a text take each row's rank among them. nullptr for no field.
+    std::shared_ptr<const ColumnValueIndex> valueIndex(int field) const;
 
     // Columns and styles, as designed.
     int columnCount() const { return static_cast<int>(columns_.size()); }
@@ -195,6 +201,13 @@ private:
     // or deleted in the table leaves the sums it was counted in.
     std::vector<double> rowSums_;
     std::vector<std::uint8_t> rowSumNulls_;
+    std::uint64_t rowSumsVersion_ = 0;  // the table's data version they were all taken at
+    std::vector<int> rowSumsFields_;    // and of which fields
+    struct ValueIndex {
+        std::uint64_t version = 0;  // the table's data version it follows
+        std::shared_ptr<ColumnValueIndex> index;
+    };
+    mutable std::vector<ValueIndex> valueIndexes_;  // by field
     int availableWidth_ = 0;
     int headerStyle_ = -1;
     int footerStyle_ = -1;
