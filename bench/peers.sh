@@ -7,9 +7,13 @@
 #
 #   bash bench/peers.sh [rows ...]        (default: 10000 100000 1000000)
 #
-# Peers: `sort -t$'\t' -k1,1 -s` (load, save), Python's csv reader (load),
-# sqlite3 importing the TAB file (load), LibreOffice Calc converting the
-# rows to HTML (the HTML export; only when soffice is installed).
+# Peers, each in its fastest form: `LC_ALL=C sort -t$'\t' -k1,1 -s` (load,
+# save), `cat` of the file to /dev/null (the floor: reading the bytes and
+# nothing else), Python's csv reader (load), sqlite3 importing the TAB file
+# (load), LibreOffice Calc converting the rows to HTML (the HTML export, and
+# its page in the browser; only when soffice is installed). The exported page
+# is opened in headless Chromium (bench/page_paint.py) at $SCAD_BROWSER_ROWS
+# rows (default 20000: a browser takes minutes over a million).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -20,7 +24,8 @@ sizes=("$@")
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCAD_TESTS=OFF -DSCAD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target generate_register data_file_bench grid_bench filter_bench \
-    html_export_qt_bench report_bench report_preview_qt_bench entry_post_qt_bench scadenzario >/dev/null
+    html_export_qt_bench report_bench report_preview_qt_bench entry_post_qt_bench grid_click_qt_bench \
+    scadenzario >/dev/null
 
 work=$(mktemp -d)
 cleanup() {
@@ -71,15 +76,17 @@ for n in "${sizes[@]}"; do
         if [[ -z $best_load ]] || awk -v a="$l" -v b="$best_load" 'BEGIN { exit !(a < b) }'; then best_load=$l; out=$o; fi
         if [[ -z $best_save ]] || awk -v a="$s" -v b="$best_save" 'BEGIN { exit !(a < b) }'; then best_save=$s; fi
     done
-    read -r sort_cpu sort_wall < <(best3 sort -t $'\t' -k1,1 -s -o "$work/sorted" "$file")
+    read -r sort_cpu sort_wall < <(best3 env LC_ALL=C sort -t $'\t' -k1,1 -s -o "$work/sorted" "$file")
+    read -r cat_cpu _ < <(best3 cat "$file")
     read -r csv_cpu _ < <(best3 python3 -c "$python_csv" "$file")
     read -r sql_cpu _ < <(best3 sqlite3 "$work/peer.db" -cmd 'drop table if exists t' -cmd '.mode tabs' -cmd ".import $file t" '.exit')
     rm -f "$work/peer.db"
 
-    row "load $n rows ($mb MiB)" "$best_load s" "sort -k1,1 -s: $sort_cpu s" "$(ratio "$best_load" "$sort_cpu")" "≤ 1.0"
+    row "load $n rows ($mb MiB)" "$best_load s" "LC_ALL=C sort -k1,1 -s: $sort_cpu s" "$(ratio "$best_load" "$sort_cpu")" "≤ 0.5"
+    row "  the same" "$best_load s" "cat (the floor): $cat_cpu s" "$(ratio "$best_load" "$cat_cpu")" ""
     row "  the same" "$best_load s" "Python csv reader: $csv_cpu s" "$(ratio "$best_load" "$csv_cpu")" ""
     row "  the same" "$best_load s" "sqlite3 .import: $sql_cpu s" "$(ratio "$best_load" "$sql_cpu")" ""
-    row "save $n rows" "$best_save s" "sort -k1,1 -s: $sort_cpu s" "$(ratio "$best_save" "$sort_cpu")" "≤ 1.0"
+    row "save $n rows" "$best_save s" "LC_ALL=C sort -k1,1 -s: $sort_cpu s" "$(ratio "$best_save" "$sort_cpu")" "≤ 1.0"
     row "peak memory of the loaded register" "$(value register_mb "$out") MB" "file size: $mb MiB" \
         "$(value register_per_file "$out")" "≤ 2.0"
     row "post one row (no view)" "$(value post_cpu_ms "$out") ms" "" "" "< 10 ms"
@@ -99,12 +106,28 @@ row "post a row, 1000000 rows sorted, grouped" "$(gv 'post one new row ') ms" ""
 filter=$("$build/bench/filter_bench" --rows "$big" 2>/dev/null || true)
 # slowest filter applied to the view, and the slowest column drop-down
 fv=$(awk '/^column drop-down/ { exit } NF >= 4 && $(NF-1) ~ /^[0-9.]+$/ && $NF ~ /^[0-9]+$/ { v = $(NF-1) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
-# drop-down lines: caption, first opening, opened again, count, "entries"
-dv=$(awk '/^column drop-down/ { on = 1; next } on && $NF == "entries" { v = $(NF-3) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
-da=$(awk '/^column drop-down/ { on = 1; next } on && $NF == "entries" { v = $(NF-2) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
+# drop-down lines: caption, processor, first opening, opened again, after a post, count, "entries"
+dv=$(awk '/^column drop-down/ { on = 1; next } on && $NF == "entries" { v = $(NF-4) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
+da=$(awk '/^column drop-down/ { on = 1; next } on && $NF == "entries" { v = $(NF-3) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
+dp=$(awk '/^column drop-down/ { on = 1; next } on && $NF == "entries" { v = $(NF-2) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
+dpost=$(sed -n 's/.*kept up to date: \([0-9.]*\) ms/\1/p' <<<"$filter")
 row "filter $big rows (slowest filter, view)" "${fv:-n/a} ms" "" "" "< 200 ms"
 row "column drop-down values, $big rows" "${dv:-n/a} ms" "" "" "at once"
 row "  the same drop-down opened again" "${da:-n/a} ms" "" "" "at once"
+row "  opened right after a post" "${dp:-n/a} ms" "" "" "< 50 ms"
+row "  the post, every list kept up to date" "${dpost:-n/a} ms" "" "" "< 10 ms"
+
+# From the mouse to the repainted grid, on the grid widget itself; the
+# first click on a text column sorts its values once.
+click=$(QT_QPA_PLATFORM=offscreen "$build/bench/grid_click_qt_bench" --rows "$big" 2>/dev/null || true)
+# click lines: caption, first wall, first processor, best wall, best processor
+cw() { awk -v k="$1" -v f="$2" 'index($0, k) { print $(NF - 4 + f); exit }' <<<"$click"; }
+row "click on a header: sorted (1st time)" "$(cw 'click on Descrizione' 0) ms wall" "" "" "< 500 ms"
+row "  the same, later clicks" "$(cw 'click on Descrizione' 2) ms wall" "" "" "< 500 ms"
+row "header dragged to the group box: grouped" "$(cw 'group-by box' 2) ms wall" "" "" "< 500 ms"
+row "  dragged back: ungrouped" "$(cw 'dragged back' 2) ms wall" "" "" "< 500 ms"
+row "value chosen in a drop-down: filtered" "$(cw 'chosen in the drop-down' 2) ms wall" "" "" "< 500 ms"
+row "filter box remove button: filter cleared" "$(cw 'remove button' 2) ms wall" "" "" "< 500 ms"
 
 report=$("$build/bench/report_bench" 2>/dev/null || true)
 rf=$(grep -iE 'first page' <<<"$report" | grep -oE '[0-9]+(\.[0-9]+)? ?ms' | head -1 || true)
@@ -124,6 +147,41 @@ if command -v soffice >/dev/null && [[ -s $work/peer.tsv ]]; then
     row "HTML export ($big rows)" "$hcpu s" "LibreOffice: $lo_wall s wall" "$(ratio "$hcpu" "$lo_wall")" "< 3 s, ≤ 0.1"
 else
     row "HTML export ($big rows)" "$hcpu s" "LibreOffice not installed" "" "< 3 s"
+fi
+
+# The exported page in the browser: when it first shows content and when it
+# is loaded whole, from Chromium's own timeline, best of three; beside it the
+# page LibreOffice writes for the same rows.
+browser_rows=${SCAD_BROWSER_ROWS:-20000}
+if command -v chromium >/dev/null; then
+    QT_QPA_PLATFORM=offscreen "$build/bench/html_export_qt_bench" --rows "$browser_rows" --repeats 1 \
+        --page "$work/page.html" --tsv "$work/page.csv" >/dev/null 2>&1 || true
+    pages=("$work/page.html")
+    if command -v soffice >/dev/null && [[ -s $work/page.csv ]]; then
+        soffice --headless --norestore "-env:UserInstallation=file://$work/lo" --infilter="CSV:9,34,76" \
+            --convert-to html --outdir "$work/lo-page" "$work/page.csv" >/dev/null 2>&1 || true
+        [[ -s $work/lo-page/page.html ]] && pages+=("$work/lo-page/page.html")
+    fi
+    # paint <page>: "fcp load" in milliseconds, each the best of three
+    paint() {
+        local out
+        out=$(for _ in 1 2 3; do python3 "$here/page_paint.py" "$1" 2>/dev/null || true; done)
+        awk '{ for (i = 2; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
+               if (v["fcp_ms"] != "n/a" && (f == "" || v["fcp_ms"] + 0 < f)) f = v["fcp_ms"] + 0
+               if (l == "" || v["load_ms"] + 0 < l) l = v["load_ms"] + 0 }
+             END { print (f == "" ? "n/a" : f), (l == "" ? "n/a" : l) }' <<<"$out"
+    }
+    read -r our_fcp our_load < <(paint "${pages[0]}")
+    if [[ ${#pages[@]} -gt 1 ]]; then
+        read -r lo_fcp lo_load < <(paint "${pages[1]}")
+        row "exported page, $browser_rows rows: first paint" "$our_fcp ms" "LibreOffice's page: $lo_fcp ms" \
+            "$(ratio "$our_fcp" "$lo_fcp")" "< 1000 ms"
+        row "  loaded whole in the browser" "$our_load ms" "LibreOffice's page: $lo_load ms" \
+            "$(ratio "$our_load" "$lo_load")" "≤ 1.0"
+    else
+        row "exported page, $browser_rows rows: first paint" "$our_fcp ms" "" "" "< 1000 ms"
+        row "  loaded whole in the browser" "$our_load ms" "LibreOffice not installed" "" ""
+    fi
 fi
 
 entry=$(QT_QPA_PLATFORM=offscreen "$build/bench/entry_post_qt_bench" --rows "$big" 2>/dev/null || true)
@@ -157,8 +215,8 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
         echo "$best"
     }
     "$build/bench/generate_register" "$work/in-order.dat" "$big" >/dev/null
-    row "start-up to the main window, $big rows" "$(startup "$work/in-order.dat") s wall" "" "" "< 2 s"
-    row "  the same, rows shuffled in the file" "$(startup "$file") s wall" "" "" "< 2 s"
+    row "start-up to the main window, $big rows" "$(startup "$work/in-order.dat") s wall" "" "" "< 0.7 s"
+    row "  the same, rows shuffled in the file" "$(startup "$file") s wall" "" "" "< 0.7 s"
 fi
 
 printf '| %-44s | %12s | %-34s | %12s | %6s |\n' "measure" "ours" "peer on the same file" "ours / peer" "target"
