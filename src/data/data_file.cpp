@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -239,8 +240,11 @@ void SaveDataFile(MemTable& table, const std::string& path)
     chunk.append("\r\n");
     const std::size_t rows = table.recordCount();
     std::vector<int> textFields;
-    for (int f = 0; f < fields; ++f)
+    std::vector<bool> amountField(static_cast<std::size_t>(fields));
+    for (int f = 0; f < fields; ++f) {
         if (table.fieldDef(f).type == platform::FieldType::Text) textFields.push_back(f);
+        amountField[static_cast<std::size_t>(f)] = table.fieldDef(f).type == platform::FieldType::Amount;
+    }
     constexpr std::size_t kAhead = 16;
     for (std::size_t pos = 0; pos < rows; ++pos) {
         // Texts of rows read in another order lie scattered: ask for them early.
@@ -251,6 +255,9 @@ void SaveDataFile(MemTable& table, const std::string& path)
         const platform::RowId row = table.rowAt(pos);
         for (int f = 0; f < fields; ++f) {
             if (f > 0) chunk.push_back('\t');
+            // An amount that is no number ("INF", "NAN") would not read back:
+            // it is written as no value.
+            if (amountField[static_cast<std::size_t>(f)] && !std::isfinite(table.amountValue(row, f))) continue;
             table.appendDisplayText(chunk, row, f, rs);
         }
         chunk.append("\r\n");

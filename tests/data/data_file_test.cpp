@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "data/scad_fields.h"
 #include "file_bytes.h"
 #include "without_root_powers.h"
+#include "platform/regional/amount_range.h"
 #include "platform/regional/regional_settings.h"
 
 namespace {
@@ -431,6 +434,76 @@ TEST_F(DataFileTest, whatIsWrittenReadsBackTheSame)
     // A second writing gives the very same bytes.
     ASSERT_EQ(save(), "");
     EXPECT_EQ(readBytes(path), bytes);
+}
+
+TEST_F(DataFileTest, everyAmountTheProgramTakesReadsBackExactlyWhateverTheCLibraryLocale)
+{
+    // On an Italian desktop the C library's decimal separator is a comma; the
+    // file's text forms follow the regional settings alone.
+    ASSERT_NE(std::setlocale(LC_ALL, "it_IT.UTF-8"), nullptr) << "not generated here (tools/test.sh generates it)";
+    struct Case {
+        double attivo, passivo;
+        const char* cells;  // t_documento .. saldo as written
+    };
+    constexpr double L = platform::kLargestAmount;
+    const Case cases[] = {
+        {L, -L, "999999999999,99\t999999999999,99\t-999999999999,99\t1999999999999,98"},
+        {-L, L, "-999999999999,99\t-999999999999,99\t999999999999,99\t-1999999999999,98"},
+        {L, L, "999999999999,99\t999999999999,99\t999999999999,99\t0,00"},
+        {L - 0.01, 0.01, "999999999999,98\t999999999999,98\t0,01\t999999999999,97"},
+        {0.01, -0.01, "0,01\t0,01\t-0,01\t0,02"},
+        {1.5, 0, "1,50\t1,50\t0,00\t1,50"},
+        {123456789012.34, 98765432109.87, "123456789012,34\t123456789012,34\t98765432109,87\t24691356902,47"},
+    };
+    for (const Case& c : cases) {
+        table.append();
+        table.field(scad::kDScadenza).setAsDate(platform::makeDate(2030, 3, 1) + static_cast<int>(&c - cases));
+        table.field(scad::kTDocumento).setAsAmount(c.attivo);
+        table.field(scad::kImportoAttivo).setAsAmount(c.attivo);
+        table.field(scad::kImportoPassivo).setAsAmount(c.passivo);
+        table.field(scad::kSaldo).setAsAmount(c.attivo - c.passivo);
+        table.post();
+    }
+    const std::vector<std::string> before = rows();
+    ASSERT_EQ(save(), "");
+    const std::string bytes = readBytes(path);
+    for (const Case& c : cases) EXPECT_NE(bytes.find(std::string("\t") + c.cells + "\t"), std::string::npos) << c.cells;
+
+    table.close();
+    table.open();
+    LoadDataFile(table, path);
+    std::setlocale(LC_ALL, "C");
+    ASSERT_EQ(table.recordCount(), std::size(cases));
+    EXPECT_EQ(rows(), before);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].cells);
+        const platform::RowId row = table.rowAt(i);
+        EXPECT_EQ(table.amountValue(row, scad::kImportoAttivo), cases[i].attivo);
+        EXPECT_EQ(table.amountValue(row, scad::kImportoPassivo), cases[i].passivo);
+    }
+}
+
+TEST_F(DataFileTest, anAmountThatIsNoNumberIsWrittenAsNoValue)
+{
+    // INF or NAN in the file would not read back, and would cost every line after it.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double v : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+        table.append();
+        table.field(scad::kDScadenza).setAsDate(platform::makeDate(2030, 3, 1));
+        table.field(scad::kImportoAttivo).setAsAmount(v);
+        table.field(scad::kSaldo).setAsAmount(v);
+        table.post();
+    }
+    addRow(2, "after", 5);
+    ASSERT_EQ(save(), "");
+    const std::string bytes = readBytes(path);
+    EXPECT_EQ(bytes.find("INF"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("NAN"), std::string::npos) << bytes;
+    table.close();
+    table.open();
+    EXPECT_EQ(load(bytes), "");
+    ASSERT_EQ(table.recordCount(), 4u);
+    EXPECT_EQ(table.textValue(table.rowAt(3), scad::kDescrizione), "after");
 }
 
 // --- Replacing the file safely -----------------------------------------------
