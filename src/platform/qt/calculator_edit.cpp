@@ -3,7 +3,10 @@
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 
+#include "platform/error.h"
 #include "platform/qt/calculator.h"
+#include "platform/qt/cp1252_text.h"
+#include "platform/regional/amount_range.h"
 
 namespace platform::qt {
 
@@ -45,6 +48,13 @@ QString DbCalcEdit::fieldText(const Field& field, bool editing) const
     if (field.isNull()) return {};
     if (editing) return DbLineEdit::fieldText(field, editing);
     return formatGroupedAmount(field.asAmount());
+}
+
+void DbCalcEdit::storeText(Field& field, const QString& text)
+{
+    if (std::optional<double> typed = parseAmount(toCp1252(text)); typed && !amountInRange(*typed))
+        throw Error(amountRangeMessage());
+    DbLineEdit::storeText(field, text);
 }
 
 void DbCalcEdit::aboutToDropDown()
