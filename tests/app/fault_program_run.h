@@ -130,7 +130,11 @@ public:
     {
         std::vector<std::string> args = prefix;
         args.push_back(folder.dir + "scadenzario");
-        std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C", "XDG_DATA_HOME=" + folder.data,
+        // The locale the test runs under (the Italian one, as tools/test.sh
+        // sets it up), as on a user's desktop.
+        const char* locale = std::getenv("LC_ALL");
+        std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", std::string("LC_ALL=") + (locale ? locale : "C"),
+                                        "XDG_DATA_HOME=" + folder.data,
                                         "HOME=" + folder.home, "XDG_RUNTIME_DIR=" + folder.home,
                                         "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
         // A sanitizer build keeps the options the tests run under.
