@@ -78,13 +78,13 @@ void paintReportPage(QPainter& painter, const report::Document& document, std::s
         }
         const QString text = fromCp1252(page.text(item));
         // The line as wide as fitting measured it, anchored on its aligned
-        // edge; one wider than its box condensed to the box, one pixel kept
-        // free as fitting keeps it, so it never touches its neighbour.
+        // edge; one wider than its box condensed to the box less two pixels,
+        // so that it keeps clear of the text beside it.
         const double natural = metrics[item.style].horizontalAdvance(text);
         const double left = px(item.x), right = px(item.x + item.width);
         double wanted = measurer.width(style.font, page.text(item));
         if (wanted > right - left + 0.05)  // beyond the box's rounding to mm
-            wanted = std::max(1.0, right - left - 1.0);
+            wanted = std::max(1.0, right - left - 2.0);
         const double anchor = style.alignment == report::Alignment::Right    ? right
                               : style.alignment == report::Alignment::Center ? (left + right) / 2
                                                                              : left;

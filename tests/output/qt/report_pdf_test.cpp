@@ -154,8 +154,8 @@ TEST_F(ReportPdf, longAmountsPrintWholeWithinTheirColumnsWithoutTouchingTheNeigh
     }
     table.endBulkLoad();
     const QString pdf = writePdf();
-    const std::vector<Word> words =
-        wordsOf(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    const QString bbox = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const std::vector<Word> words = wordsOf(bbox);
 
     // The amount columns' boxes on the page (10 mm margin), in points.
     auto pt = [](double mm) { return mm * 72 / 25.4; };

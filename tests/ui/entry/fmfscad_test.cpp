@@ -467,6 +467,8 @@ TEST_F(EntryDialogTest, AmountsTheRegisterCannotKeepAreRefusedInTheirField)
             click(dlg().BBEsci);
         });
         if (c.refused) {
+            QTest::qWait(50);
+            EXPECT_EQ(answerer.texts.size(), 1) << "Esci leaves without a second word";
             EXPECT_EQ(table().recordCount(), 0u);
         } else {
             ASSERT_EQ(table().recordCount(), 1u);
