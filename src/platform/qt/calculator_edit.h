@@ -3,7 +3,9 @@
 // it shows the amount as "###,###,##0.00" (thousands grouped, two decimals,
 // the desktop's separators); while being edited it shows and takes a plain
 // number. The calculator's result goes into the field. An amount outside
-// the range the register keeps is refused with a message.
+// the range the register keeps is refused with a message. An amount too
+// wide for the edit shows as overflow marks away from the focus, whole in
+// the hint: never cut.
 #include <QString>
 
 #include "platform/qt/db_line_edit.h"
@@ -30,8 +32,12 @@ protected:
     void storeText(Field& field, const QString& text) override;
     void aboutToDropDown() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    int textRoom() const;  // pixels the text may take
+
     Calculator* calculator_ = nullptr;
 };
 

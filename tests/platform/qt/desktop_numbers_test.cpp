@@ -2,11 +2,13 @@
 // are really installed: the C library's numeric locale is the user's, as Qt
 // sets it. Run under it_IT.UTF-8 and en_US.UTF-8.
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <clocale>
 #include <gtest/gtest.h>
@@ -138,6 +140,38 @@ TEST_F(DesktopNumbersTest, AmountsAreTypedComputedAndShownInTheDesktopsForm)
         other_.setFocus(Qt::TabFocusReason);
         EXPECT_EQ(sum_.text(), inDesktopForm(c.shown));
     }
+}
+
+TEST_F(DesktopNumbersTest, AnAmountTooWideForItsEditShowsAsMarksAndWholeInTheHint)
+{
+    table_.append();
+    table_.field(0).setAsAmount(-999999999999.99);
+    other_.setFocus(Qt::TabFocusReason);
+    const QString whole = inDesktopForm("-999G999G999G999D99");
+    struct Case {
+        int width;
+        bool whole;
+    };
+    const Case cases[] = {{400, true}, {90, false}, {300, true}, {40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        QToolTip::hideText();  // it fades out
+        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 3000));
+        sum_.setFixedWidth(c.width);
+        QApplication::processEvents();
+        if (c.whole) {
+            EXPECT_EQ(sum_.text(), whole);
+        } else {
+            EXPECT_FALSE(sum_.text().isEmpty());
+            EXPECT_EQ(sum_.text(), QString(sum_.text().size(), QLatin1Char('#'))) << sum_.text().toStdString();
+        }
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), sum_.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&sum_, &help);
+        EXPECT_EQ(QToolTip::text(), c.whole ? QString() : whole);
+    }
+    // Into the edit the amount comes whole, to be typed over.
+    sum_.setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(sum_.text(), inDesktopForm("-999999999999D99"));
 }
 
 TEST_F(DesktopNumbersTest, TheRangeIsToldInTheDesktopsForm)
