@@ -147,10 +147,6 @@ void forEachCell(std::string_view line, F&& f)
     }
 }
 
-} // namespace
-
-namespace {
-
 // Blanks around a header name are not part of it (an editor's leftovers).
 std::string_view trimBlanks(std::string_view name)
 {
@@ -191,7 +187,8 @@ void LoadDataFile(MemTable& table, const std::string& path)
     if (::fstat(file.get(), &st) == 0 && S_ISDIR(st.st_mode))
         throw Error("Cannot open file \"" + path + "\". " + systemMessage(EISDIR));
     if (!S_ISREG(st.st_mode))
-        throw DataFileNotRegular("Il file dei dati \"" + path + "\" non è un file ordinario: il programma non lo legge e non lo sovrascrive");
+        throw DataFileNotRegular("Il file dei dati \"" + path
+                                 + "\" non è un file ordinario: il programma non lo legge e non lo sovrascrive");
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
 
     LineReader reader(file.get());

@@ -187,7 +187,7 @@ const UntouchableFile kUntouchable[] = {
          ::chmod(t.folder.c_str(), 0555);
          plain = true;
      },
-     "'1.234,50' is not a valid floating point value for field 't_documento'.\nLa lettura del file si è fermata "
+     "'1.234,50' is not a valid floating point value for field 't_documento'\nLa lettura del file si è fermata "
      "alla riga 4 e non è stato possibile conservarne una copia (Permission denied). " + kKept,
      "all'avvio è stato letto solo in parte e non è stato possibile conservarne una copia"},
     {"a link to nothing",
@@ -221,17 +221,21 @@ TEST_P(UntouchedDataFile, shouldKeepTheFileAndPutTheRegisterInTheRecoveryCopy)
     ::chmod(dataFile.c_str(), 0644);
 
     const std::string copy = logFolder() + "Scadenzario/Scaddata-recupero-" + ProgramDirTag(folder) + ".dat";
-    EXPECT_THAT(log, ::testing::Contains("error: " + withPaths(GetParam().startMessage, dataFile, folder)));
-    EXPECT_THAT(log, ::testing::Contains("error: Il file dei dati \"" + dataFile + "\" non è stato sovrascritto: "
-                                         + GetParam().why + "."));
-    EXPECT_THAT(log, ::testing::Contains("Il registro di questa sessione non è andato perso: è stato salvato in \""
-                                         + copy + "\". Al prossimo avvio il programma proporrà di ripristinarlo."));
-    EXPECT_THAT(log, ::testing::Not(::testing::Contains(HasSubstr("Cannot create file"))));
+    std::string boxes;  // the log splits a box's lines
+    for (const std::string& line : log) boxes += line + "\n";
+    EXPECT_THAT(boxes, HasSubstr("error: " + withPaths(GetParam().startMessage, dataFile, folder) + "\n"));
+    EXPECT_THAT(boxes, HasSubstr("error: Il file dei dati \"" + dataFile + "\" non è stato sovrascritto: "
+                                 + GetParam().why + ".\nIl registro di questa sessione non è andato perso: è stato "
+                                 "salvato in \"" + copy + "\". Al prossimo avvio il programma proporrà di "
+                                 "ripristinarlo.\n"));
+    EXPECT_THAT(boxes, ::testing::Not(HasSubstr("Cannot create file")));
     struct stat after{};
     ::lstat(dataFile.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, never replaced";
     EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
-    if (S_ISREG(before.st_mode)) EXPECT_EQ(readBytes(dataFile), bytesBefore);
+    if (S_ISREG(before.st_mode)) {
+        EXPECT_EQ(readBytes(dataFile), bytesBefore);
+    }
     EXPECT_THAT(readBytes(copy), ::testing::StartsWith(kHeader)) << "the register of the run";
 }
 

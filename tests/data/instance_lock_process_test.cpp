@@ -137,6 +137,9 @@ TEST_F(InstanceLockTest, shouldNotBeHeldByProgramsStartedFromTheRun)
             ::_exit(127);
         }
         children.push_back(opener);
+        // Started: running its own program, no longer a copy of ours.
+        for (int i = 0; i < 500 && readBytes("/proc/" + std::to_string(opener) + "/comm") != "sleep\n"; ++i)
+            ::usleep(10000);
     }
     InstanceLock next(programDir);
     EXPECT_EQ(next.outcome(), InstanceLock::Outcome::Acquired);

@@ -290,7 +290,9 @@ TEST_F(HtmlExport, shouldLeaveAReadOnlyPageOrWhatIsNoFileAsItWas)
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-        if (S_ISREG(before.st_mode)) EXPECT_EQ(readBytes(path_), "old page");
+        if (S_ISREG(before.st_mode)) {
+            EXPECT_EQ(readBytes(path_), "old page");
+        }
         EXPECT_FALSE(fs::exists(scratch + "/gone.html"));
         // Nothing but the page and the scratch folder: no temporary left.
         EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
