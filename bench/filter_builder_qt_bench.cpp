@@ -72,8 +72,9 @@ int main(int argc, char** argv)
     const std::string path = "/tmp/filter_builder_bench_" + std::to_string(::getpid()) + ".flt";
 
     std::printf("shape\trows\twall ms\tcpu ms\tms per 100 rows\n");
-    for (const auto& [shape, groupEvery] : {std::pair<const char*, int>{"wide", 0}, {"deep", 2}}) {
-        for (const int rows : {125, 250, 500, kMaxFilterRows}) {
+    // The first opening also loads fonts and styles: not counted.
+    for (const auto& [shape, groupEvery] : {std::pair<const char*, int>{"warm-up", 0}, {"wide", 0}, {"deep", 2}}) {
+        for (const int rows : {kMaxFilterRows / 8, kMaxFilterRows / 4, kMaxFilterRows / 2, kMaxFilterRows}) {
             std::FILE* f = std::fopen(path.c_str(), "wb");
             const std::string bytes = filterFile(rows, groupEvery);
             std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -89,7 +90,7 @@ int main(int argc, char** argv)
             app.processEvents();
             const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             const double cpu = (cpuSeconds() - c0) * 1e3;
-            std::printf("%s\t%d\t%.0f\t%.0f\t%.1f\n", shape, rows, wall, cpu, wall / rows * 100);
+            if (std::string(shape) != "warm-up") std::printf("%s\t%d\t%.0f\t%.0f\t%.1f\n", shape, rows, wall, cpu, wall / rows * 100);
         }
     }
     std::remove(path.c_str());
