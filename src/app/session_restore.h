@@ -1,8 +1,8 @@
 #pragma once
 // At start-up: a recovery copy that differs from the data file means the
-// last run did not end in order (or could not write the data file). The user is asked
-// whether to restore its unsaved changes; "No" keeps the copy aside under a
-// dated name, so nothing is thrown away either way.
+// last run did not end in order (or could not write the data file). The
+// user is asked whether to restore its unsaved changes; "No" keeps the copy
+// aside under a dated name, so nothing is thrown away either way.
 #include <functional>
 
 class TDM1;

@@ -48,8 +48,7 @@ std::string ownerText()
         if (const char* name = std::getenv("USER")) user = name;
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
-    std::string text = std::to_string(static_cast<long>(::getpid())) + "\n" + user + "\n" + host + "\n";
-    return text;
+    return std::to_string(static_cast<long>(::getpid())) + "\n" + user + "\n" + host + "\n";
 }
 
 // The program folder itself, locked as well: deleting the lock file by

@@ -70,6 +70,19 @@ protected:
         return "";
     }
 
+    // Loads `bytes`, whose reading must stop with `message` at `line`.
+    void expectReadingStops(const std::string& bytes, const std::string& message, long line)
+    {
+        writeBytes(path, bytes);
+        try {
+            LoadDataFile(table, path);
+            ADD_FAILURE() << "no error";
+        } catch (const DataFileReadError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+            EXPECT_EQ(e.line(), line);
+        }
+    }
+
     std::string save()
     {
         try {
@@ -265,14 +278,7 @@ TEST_F(DataFileTest, stopsAtWhatIsNotTheRegisterSayingWhereAndWhy)
     };
     for (const NotTheRegister& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(path, c.bytes);
-        try {
-            LoadDataFile(table, path);
-            ADD_FAILURE() << "no error";
-        } catch (const DataFileReadError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-            EXPECT_EQ(e.line(), c.line);
-        }
+        expectReadingStops(c.bytes, c.message, c.line);
         EXPECT_EQ(table.recordCount(), c.kept);
         EXPECT_EQ(table.state(), platform::TableState::Browse);
         EXPECT_FALSE(table.controlsDisabled());
@@ -418,14 +424,7 @@ TEST_F(DataFileTest, stopsAtABadLineKeepingTheEntriesBeforeIt)
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(path, c.bytes);
-        try {
-            LoadDataFile(table, path);
-            ADD_FAILURE() << "no error";
-        } catch (const DataFileReadError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-            EXPECT_EQ(e.line(), c.line);
-        }
+        expectReadingStops(c.bytes, c.message, c.line);
         std::vector<std::string> d;
         for (std::size_t p = 0; p < table.recordCount(); ++p)
             d.emplace_back(table.textValue(table.rowAt(p), scad::kDescrizione));
