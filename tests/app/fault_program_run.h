@@ -249,4 +249,20 @@ private:
 // Runs a shell command; true when it succeeded.
 inline bool shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
+inline bool isRoot() { return ::geteuid() == 0; }
+
+// Runs the program as an unprivileged user when we are root (root writes
+// anyway); empty when that is impossible here.
+inline std::vector<std::string> unprivileged()
+{
+    if (!isRoot()) return {"/usr/bin/env"};
+    if (!shell("setpriv --reuid=nobody --regid=nogroup --clear-groups true")) return {};
+    return {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+}
+
+inline void giveToNobody(const std::string& path)
+{
+    if (isRoot()) shell("chown -R nobody:nogroup '" + path + "'");
+}
+
 } // namespace fault

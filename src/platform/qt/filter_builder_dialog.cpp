@@ -211,7 +211,11 @@ void FilterBuilderDialog::rebuild()
     }
     treeArea_ = new QWidget;
     treeArea_->setObjectName("filterTree");
-    treeLayout_ = new QVBoxLayout(treeArea_);
+    // Filled first and set on the tree once complete: each row added to a
+    // layout already on its widget would post a layout request that Qt
+    // compares with every event still pending, one per new widget, which
+    // made a large filter cost the square of its rows.
+    treeLayout_ = new QVBoxLayout;
     treeLayout_->setContentsMargins(6, 6, 6, 6);
     treeLayout_->setSpacing(2);
     std::function<void(Node*, int)> walk = [&](Node* n, int depth) {
@@ -235,6 +239,7 @@ void FilterBuilderDialog::rebuild()
     hintRow->addStretch();
     treeLayout_->addLayout(hintRow);
     treeLayout_->addStretch();
+    treeArea_->setLayout(treeLayout_);
     scroll_->setWidget(treeArea_);
 }
 
