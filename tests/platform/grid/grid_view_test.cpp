@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "grid_test_table.h"
 
@@ -271,6 +272,13 @@ struct RandomRegister : Register {
     }
 };
 
+// Setting the filter lays the whole view out again.
+void setFilter(GridView& view, bool filtered)
+{
+    if (filtered) view.setFilter([](const MemTable& t, RowId r) { return t.textValue(r, kNDocumento) != "9"; });
+    else view.setFilter({});
+}
+
 void arrangeLike(GridView& view, bool filtered)
 {
     view.groupBy(S, 0);
@@ -278,13 +286,16 @@ void arrangeLike(GridView& view, bool filtered)
     view.clickHeader(Passivo, CM::None);
     view.clickHeader(Descr, CM::Shift);
     view.clickHeader(Descr, CM::Shift);
-    if (filtered) view.setFilter([](const MemTable& t, RowId r) { return t.textValue(r, kNDocumento) != "9"; });
+    setFilter(view, filtered);
 }
 
 TEST(GridViewFollowing, shouldShowAfterEachChangeWhatAFreshViewShows)
 {
-    for (bool filtered : {false, true}) {
+    // Followed row by row, and laid out again after every change from what
+    // the view kept of the rows (the ranks of the texts, the summed values).
+    for (const auto& [filtered, laidOutAgain] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         SCOPED_TRACE(filtered ? "filtered" : "unfiltered");
+        SCOPED_TRACE(laidOutAgain ? "laid out again" : "followed");
         RandomRegister reg;
         for (int i = 0; i < 30; ++i) reg.addRandom();
         GridView view(reg.source, columns());
@@ -294,6 +305,7 @@ TEST(GridViewFollowing, shouldShowAfterEachChangeWhatAFreshViewShows)
             if (what == 0 || reg.rows.size() < 5) reg.addRandom();
             else if (what == 1) reg.editRandom();
             else reg.deleteRandom();
+            if (laidOutAgain) setFilter(view, filtered);
 
             GridView fresh(reg.source, columns());
             arrangeLike(fresh, filtered);
