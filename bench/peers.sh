@@ -120,14 +120,14 @@ row "  the post, every list kept up to date" "${dpost:-n/a} ms" "" "" "< 10 ms"
 # From the mouse to the repainted grid, on the grid widget itself; the
 # first click on a text column sorts its values once.
 click=$(QT_QPA_PLATFORM=offscreen "$build/bench/grid_click_qt_bench" --rows "$big" 2>/dev/null || true)
-# click lines: caption, first wall, first processor, best wall, best processor
-cw() { awk -v k="$1" -v f="$2" 'index($0, k) { print $(NF - 4 + f); exit }' <<<"$click"; }
-row "click on a header: sorted (1st time)" "$(cw 'click on Descrizione' 0) ms wall" "" "" "< 500 ms"
-row "  the same, later clicks" "$(cw 'click on Descrizione' 2) ms wall" "" "" "< 500 ms"
-row "header dragged to the group box: grouped" "$(cw 'group-by box' 2) ms wall" "" "" "< 500 ms"
-row "  dragged back: ungrouped" "$(cw 'dragged back' 2) ms wall" "" "" "< 500 ms"
-row "value chosen in a drop-down: filtered" "$(cw 'chosen in the drop-down' 2) ms wall" "" "" "< 500 ms"
-row "filter box remove button: filter cleared" "$(cw 'remove button' 2) ms wall" "" "" "< 500 ms"
+# click lines: caption, then wall and processor of the first round, then of the best later one
+cw() { awk -v k="$1" -v back="$2" 'index($0, k) { print $(NF - back); exit }' <<<"$click"; }
+row "click on a header: sorted (1st time)" "$(cw 'click on Descrizione' 3) ms wall" "" "" "< 500 ms"
+row "  the same, later clicks" "$(cw 'click on Descrizione' 1) ms wall" "" "" "< 500 ms"
+row "header dragged to the group box: grouped" "$(cw 'group-by box' 1) ms wall" "" "" "< 500 ms"
+row "  dragged back: ungrouped" "$(cw 'dragged back' 1) ms wall" "" "" "< 500 ms"
+row "value chosen in a drop-down: filtered" "$(cw 'chosen in the drop-down' 1) ms wall" "" "" "< 500 ms"
+row "filter box remove button: filter cleared" "$(cw 'remove button' 1) ms wall" "" "" "< 500 ms"
 
 report=$("$build/bench/report_bench" 2>/dev/null || true)
 rf=$(grep -iE 'first page' <<<"$report" | grep -oE '[0-9]+(\.[0-9]+)? ?ms' | head -1 || true)
