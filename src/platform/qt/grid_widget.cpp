@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/grid/grid_texts.h"
+#include "platform/qt/accessibility/accessibility.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/grid_header.h"
 #include "platform/qt/cp1252_text.h"
@@ -161,6 +162,8 @@ int GridWidget::columnAt(int x) const
     return -1;
 }
 
+QWidget* GridWidget::footerRow() const { return footer_; }
+
 int GridWidget::firstVisibleLine() const { return verticalScrollBar()->value(); }
 
 int GridWidget::visibleLineCount() const { return std::max(1, viewport()->height() / rowHeight_); }
@@ -247,6 +250,7 @@ void GridWidget::viewChanged(unsigned changes)
     header_->update();
     footer_->update();
     viewport()->update();
+    accessibility::gridChanged(this, changes);
 }
 
 void GridWidget::ensureFocusedVisible()
@@ -471,6 +475,7 @@ void GridWidget::moveFocus(std::size_t line)
     lastFocused_ = view_->focusedLine();
     ensureFocusedVisible();
     viewport()->update();
+    accessibility::gridFocusMoved(this);
 }
 
 void GridWidget::copyToClipboard()
@@ -517,6 +522,7 @@ void GridWidget::keyPressEvent(QKeyEvent* event)
         if (right && it + 1 != header.end()) focusedColumn_ = *(it + 1);
         if (!right && it != header.begin()) focusedColumn_ = *(it - 1);
         viewport()->update();
+        accessibility::gridFocusMoved(this);
         return;
     }
     default:
@@ -529,6 +535,7 @@ void GridWidget::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    accessibility::gridFocusMoved(this, true);
 }
 
 void GridWidget::focusOutEvent(QFocusEvent* event)
