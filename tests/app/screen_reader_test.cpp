@@ -23,7 +23,7 @@ const QByteArray kRegister =
     "importo_passivo\tsaldo\tt_inserimento\tNumScad\r\n"
     "05/03/2030\tAffitto\t01/03/2030\t7\t100,00\t100,00\t0,00\t100,00\tS\t300305120000\r\n"
     "10/04/2030\tLuce\t01/01/1900\t\t0,00\t0,00\t20,50\t-20,50\t \t300410120000\r\n"
-    "31/12/2030\tGas\t01/01/1900\t\t0,00\t1.000,25\t0,00\t1.000,25\t \t301231120000\r\n";
+    "31/12/2030\tGas\t01/01/1900\t\t0,00\t1000,25\t0,00\t1000,25\t \t301231120000\r\n";
 
 class ScreenReader : public testing::Test {
 protected:
@@ -107,7 +107,8 @@ TEST_F(ScreenReader, FindsTheMainWindowsButtonsByName)
     for (const char* name : {"Inserisci", "Modifica", "Cancella", "Stampa", "Esci"})
         EXPECT_TRUE(buttons.contains(QString::fromLatin1(name))) << name << " among: " << buttons.join(", ").toStdString()
                                                                   << "\n" << errors.toStdString();
-    EXPECT_EQ(one("link"), "www.example.it");
+    EXPECT_EQ(one("link").toStdString(), "www.velmaro.example");
+    EXPECT_TRUE(read("label").contains("Scadenzario")) << "the program's name in the banner, painted by hand";
 }
 
 TEST_F(ScreenReader, ReadsTheRegisterAsATableWithItsHeadersCellsAndSums)
@@ -121,11 +122,11 @@ TEST_F(ScreenReader, ReadsTheRegisterAsATableWithItsHeadersCellsAndSums)
                         {"header.8", "S"},
                         {"cell.0.1", "Affitto"},
                         {"cell.0.0", "05/03/2030"},
-                        {"cell.2.5", "1.000,25"},
+                        {"cell.2.5", "1000,25"},
                         {"cell.1.7", "-20,50"},
-                        {"sum.ATTIVO", "1.100,25"},
+                        {"sum.ATTIVO", "1100,25"},
                         {"sum.PASSIVO", "20,50"},
-                        {"sum.SALDO", "1.079,75"},
+                        {"sum.SALDO", "1079,75"},
                     });
 }
 
@@ -155,7 +156,9 @@ TEST_F(ScreenReader, ReadsTheNewRowAndTheNewSumsAfterTheEntry)
 {
     checkAll(*seen, {
                         {"after.rows", "4"},
-                        {"after.sum.ATTIVO", "2.334,75"},
+                        {"after.sum.ATTIVO", "2334,75"},
+                        {"after.cell.2.1", "BOLLETTA ACQUA"},
+                        {"after.cell.2.5", "1234,50"},
                         {"exit", "0"},
                     });
 }

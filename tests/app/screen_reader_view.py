@@ -128,6 +128,9 @@ def read(program):
             out("button", acc.name)
     link = first(main_window, pyatspi.ROLE_LINK)
     out("link", link.name.strip() if link else "")
+    for acc in descendants(main_window):
+        if acc.getRole() == pyatspi.ROLE_LABEL and showing(acc):
+            out("label", acc.name)
 
     table = wait_for(lambda: first(main_window, pyatspi.ROLE_TABLE, "Scadenze"), "the register's table")
     read_table(table, "")
@@ -161,20 +164,22 @@ def read(program):
     click(first(main_window, pyatspi.ROLE_PUSH_BUTTON, "Inserisci"))
     dialog = wait_for(lambda: window(app, pyatspi.ROLE_DIALOG, "INSERIMENTO/MODIFICA SCADENZA"), "the entry dialog")
     pump(1)
-    xdotool("key", "--delay", "60", "Tab")
-    for typed in ["15/07/2030", "Tab", "Bolletta acqua", "Tab", "42", "Tab", "Tab", "Tab", "1234,5", "Tab"]:
-        if typed == "Tab":
-            xdotool("key", "--delay", "60", "Tab")
-        else:
-            xdotool("type", "--delay", "40", typed)
+    fields = {acc.name.strip(): acc for acc in descendants(dialog)
+              if acc.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY) and showing(acc)}
+    for name, typed in [("Data Scadenza", "15/07/2030"), ("Descrizione", "Bolletta acqua"),
+                        ("Num.Doc.", "42"), ("ATTIVO", "1234,5")]:
+        if name not in fields:
+            out("missing", f"the field {name}")
+            continue
+        click(fields[name])
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", "40", typed)
     pump(1)
-    for acc in descendants(dialog):
-        if acc.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY) and showing(acc):
-            text = acc.queryText()
-            out(f"field.{acc.name.strip()}", text.getText(0, -1))
-            for relation in acc.getRelationSet():
-                if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
-                    out(f"labelled_by.{acc.name.strip()}", relation.getTarget(0).name.strip())
+    for name, acc in fields.items():
+        out(f"field.{name}", acc.queryText().getText(0, -1))
+        for relation in acc.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+                out(f"labelled_by.{name}", relation.getTarget(0).name.strip())
     click(first(dialog, pyatspi.ROLE_PUSH_BUTTON, "Conferma"))
     pump(1)
     click(wait_for(lambda: first(dialog, pyatspi.ROLE_PUSH_BUTTON, "Esci"), "the dialog's Esci"))

@@ -30,6 +30,10 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object)
     if (auto* edit = qobject_cast<DbDateEdit*>(widget)) return new DropDownEditAccessible(edit, false);
     if (auto* link = qobject_cast<HyperlinkField*>(widget)) return new HyperlinkAccessible(link);
     if (auto* panel = qobject_cast<Panel*>(widget)) return new PanelAccessible(panel);
+    // A window made straight from a plain widget (the main window) is a
+    // frame to a screen reader, which announces it by its title.
+    if (widget->isWindow() && widget->metaObject()->superClass() == &QWidget::staticMetaObject)
+        return new QAccessibleWidget(widget, QAccessible::Window);
     if (auto* grid = qobject_cast<GridWidget*>(widget->parentWidget())) {
         if (widget == grid->groupByBox()) return new GridGroupByBoxAccessible(widget, grid);
         if (widget == grid->footerRow()) return new GridFooterAccessible(widget, grid);
