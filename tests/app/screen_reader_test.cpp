@@ -162,3 +162,14 @@ TEST_F(ScreenReader, ReadsTheNewRowAndTheNewSumsAfterTheEntry)
                         {"exit", "0"},
                     });
 }
+
+TEST_F(ScreenReader, OpensStampasMenuThroughItsActionAndReadsThePreviewsPage)
+{
+    EXPECT_TRUE(one("stampa_actions").split(',').contains("ShowMenu")) << one("stampa_actions").toStdString();
+    EXPECT_EQ(one("told_menu_item").toStdString(), "Stampa TOTALE");
+    EXPECT_FALSE(one("preview_page").isEmpty());
+    const QStringList lines = read("preview_line");
+    for (const char* row : {"05/03/2030 | Affitto | 7 | 01/03/2030 | 100,00 | 100,00 | 0,00",
+                            "15/07/2030 | BOLLETTA ACQUA | 42 | 01/01/1900 | 0,00 | 1234,50 | 0,00"})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(row))) << row << "\nin:\n" << lines.join('\n').toStdString();
+}

@@ -140,7 +140,7 @@ def read(program):
     told = []
 
     def on_focus(event):
-        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_TABLE_CELL:
+        if event.detail1 == 1:
             told.append(event.source)
 
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
@@ -151,10 +151,10 @@ def read(program):
     xdotool("key", "Down")
     pump(2)
     out("selected_rows", ",".join(str(r) for r in t.getSelectedRows()))
-    if told:
-        cell = told[-1]
-        out("told_focus", cell.name)
-        out("told_focus_row", t.getRowAtIndex(cell.getIndexInParent()))
+    cells = [acc for acc in told if acc.getRole() == pyatspi.ROLE_TABLE_CELL]
+    if cells:
+        out("told_focus", cells[-1].name)
+        out("told_focus_row", t.getRowAtIndex(cells[-1].getIndexInParent()))
     for c in range(t.nColumns):
         if t.getAccessibleAt(1, c).getState().contains(pyatspi.STATE_FOCUSED):
             out("focused_cell", f"1.{c}")
@@ -187,6 +187,28 @@ def read(program):
              "the dialog closing")
     pump(1)
     read_table(table, "after.")
+
+    # "Stampa" opens its menu through its own action; its first item opens
+    # the print preview, whose page reads as a document.
+    stampa = first(main_window, pyatspi.ROLE_PUSH_BUTTON, "Stampa")
+    action = stampa.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    out("stampa_actions", ",".join(names))
+    if "ShowMenu" in names:
+        action.doAction(names.index("ShowMenu"))
+    pump(1)
+    del told[:]
+    xdotool("key", "Down")
+    pump(1)
+    items = [acc.name for acc in told if acc.getRole() == pyatspi.ROLE_MENU_ITEM]
+    out("told_menu_item", items[-1] if items else "")
+    xdotool("key", "Return")
+    page = wait_for(lambda: next((acc for w in app if w is not None and showing(w)
+                                  for acc in descendants(w) if acc.getRole() == pyatspi.ROLE_DOCUMENT_FRAME
+                                  and acc.name), None), "the preview's page")
+    out("preview_page", page.name)
+    for line in page.queryText().getText(0, -1).split("\n"):
+        out("preview_line", line)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 // link and the captioned panels.
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -30,6 +31,11 @@ using namespace gridtest;
 using platform::qt::GridWidget;
 
 QAccessibleInterface* of(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+
+// A window of the program's own, made straight from a plain widget.
+class MainWindow : public QWidget {
+    Q_OBJECT
+};
 
 struct AccessibleGridTest : ::testing::Test {
     Register reg;
@@ -353,4 +359,28 @@ TEST(AccessibleButtonsAndLinks, ReadTheirCaptionsAndActLikeAClick)
     EXPECT_EQ(of(notice)->text(QAccessible::Name), "Avviso");
 }
 
+TEST(AccessibleWindows, APlainWindowIsAFrameWhileMenusAndDialogsKeepTheirOwnInterfaces)
+{
+    platform::qt::accessibility::install();
+    MainWindow main;
+    main.setWindowTitle(QStringLiteral("Scadenzario"));
+    QMenu menu;
+    menu.addAction(QStringLiteral("Stampa TOTALE"));
+    QDialog dialog;
+    struct Case {
+        QWidget* window;
+        QAccessible::Role role;
+        int children;
+    };
+    const Case cases[] = {{&main, QAccessible::Window, 0}, {&menu, QAccessible::PopupMenu, 1}, {&dialog, QAccessible::Dialog, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        EXPECT_EQ(of(c.window)->role(), c.role);
+        EXPECT_EQ(of(c.window)->childCount(), c.children);
+    }
+    EXPECT_EQ(of(&main)->text(QAccessible::Name), "Scadenzario");
+}
+
 } // namespace
+
+#include "accessible_widgets_test.moc"

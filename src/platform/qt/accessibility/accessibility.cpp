@@ -7,6 +7,7 @@
 #include "platform/qt/accessibility/edit_accessible.h"
 #include "platform/qt/accessibility/grid_accessible.h"
 #include "platform/qt/accessibility/panel_accessible.h"
+#include "platform/qt/accessibility/report_page_accessible.h"
 #include "platform/qt/accessibility/split_button_accessible.h"
 #include "platform/qt/calculator_edit.h"
 #include "platform/qt/date_edit.h"
@@ -30,9 +31,11 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object)
     if (auto* edit = qobject_cast<DbDateEdit*>(widget)) return new DropDownEditAccessible(edit, false);
     if (auto* link = qobject_cast<HyperlinkField*>(widget)) return new HyperlinkAccessible(link);
     if (auto* panel = qobject_cast<Panel*>(widget)) return new PanelAccessible(panel);
+    if (ReportPreview* preview = ReportPageAccessible::previewOf(widget)) return new ReportPageAccessible(widget, preview);
     // A window made straight from a plain widget (the main window) is a
     // frame to a screen reader, which announces it by its title.
-    if (widget->isWindow() && widget->metaObject()->superClass() == &QWidget::staticMetaObject)
+    // Popups (menus) and dialogs have interfaces of their own.
+    if (widget->windowType() == Qt::Window && widget->metaObject()->superClass() == &QWidget::staticMetaObject)
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (auto* grid = qobject_cast<GridWidget*>(widget->parentWidget())) {
         if (widget == grid->groupByBox()) return new GridGroupByBoxAccessible(widget, grid);
