@@ -299,6 +299,17 @@ TEST_F(AccessibleEditsTest, AreEditableTextsNamedByTheirCaptionsThatTakeTextAsTy
         EXPECT_EQ(iface->textInterface()->text(0, iface->textInterface()->characterCount()), c.typed);
         EXPECT_TRUE(c.edit->isEdited()) << "counts as typed, so it is written like typing";
         EXPECT_EQ(iface->valueInterface() != nullptr, c.hasValue);
+        // Where its characters stand, asked without disturbing a selection.
+        c.edit->setSelection(1, 3);
+        QAccessibleTextInterface* text = iface->textInterface();
+        const QRect first = text->characterRect(0), second = text->characterRect(1);
+        EXPECT_GT(first.width(), 0);
+        EXPECT_EQ(second.left(), first.right() + 1);
+        EXPECT_TRUE(c.edit->rect().contains(c.edit->mapFromGlobal(first.center())));
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 4));
+        EXPECT_EQ(c.edit->selectedText(), QString::fromLatin1(c.typed).mid(1, 3));
         // The drop-down opens through its action, and its button says what it opens.
         ASSERT_TRUE(iface->actionInterface());
         EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));

@@ -38,8 +38,8 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object)
     if (widget->windowType() == Qt::Window && widget->metaObject()->superClass() == &QWidget::staticMetaObject)
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (auto* grid = qobject_cast<GridWidget*>(widget->parentWidget())) {
-        if (widget == grid->groupByBox()) return new GridGroupByBoxAccessible(widget, grid);
-        if (widget == grid->footerRow()) return new GridFooterAccessible(widget, grid);
+        if (widget == grid->groupByBox()) return new GridStripAccessible(widget, grid, GridStripAccessible::Kind::GroupByBox);
+        if (widget == grid->footerRow()) return new GridStripAccessible(widget, grid, GridStripAccessible::Kind::Footer);
     }
     return nullptr;
 }

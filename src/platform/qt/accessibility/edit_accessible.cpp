@@ -1,5 +1,6 @@
 #include "platform/qt/accessibility/edit_accessible.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -83,19 +84,14 @@ QRect LineEditAccessible::characterRect(int offset) const
     QLineEdit* edit = lineEdit();
     const QString shown = edit->displayText();
     if (offset < 0 || offset >= shown.size()) return {};
-    // Where the cursor would stand before and after the character.
-    const int keep = edit->cursorPosition();
-    QRect before, after;
-    {
-        const QSignalBlocker quiet(edit);
-        edit->setCursorPosition(offset);
-        before = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        edit->setCursorPosition(offset + 1);
-        after = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        edit->setCursorPosition(keep);
-    }
-    const QRect local(before.left(), before.top(), std::max(1, after.left() - before.left()), before.height());
-    return QRect(edit->mapToGlobal(local.topLeft()), local.size());
+    // Measured from where the cursor stands, which follows the alignment and
+    // the scrolling of the text; the cursor and selection are left alone.
+    const int cursor = edit->cursorPosition();
+    const QRect at = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QFontMetrics metrics(edit->font());
+    const int x = offset >= cursor ? at.left() + metrics.horizontalAdvance(shown.mid(cursor, offset - cursor))
+                                   : at.left() - metrics.horizontalAdvance(shown.mid(offset, cursor - offset));
+    return QRect(edit->mapToGlobal(QPoint(x, at.top())), QSize(metrics.horizontalAdvance(shown.at(offset)), at.height()));
 }
 
 int LineEditAccessible::offsetAtPoint(const QPoint& point) const

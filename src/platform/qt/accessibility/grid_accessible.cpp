@@ -368,6 +368,7 @@ QList<QWidget*> GridAccessible::besideWidgets() const
 
 int GridAccessible::columnCount() const { return static_cast<int>(grid()->view().headerColumns().size()); }
 
+// Capped so that child indexes (rows times columns) stay within an int.
 int GridAccessible::rowCount() const
 {
     return static_cast<int>(std::min<std::size_t>(grid()->view().lineCount(), INT32_MAX / 64));
@@ -395,10 +396,7 @@ QAccessibleInterface* GridAccessible::child(int index) const
 int GridAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
     if (!child) return -1;
-    if (QObject* object = child->object()) {
-        const int i = static_cast<int>(besideWidgets().indexOf(qobject_cast<QWidget*>(object)));
-        return i;
-    }
+    if (QObject* object = child->object()) return static_cast<int>(besideWidgets().indexOf(qobject_cast<QWidget*>(object)));
     if (child->role() == QAccessible::ColumnHeader && child->parent() == this) {
         for (int p = 0; p < columnCount(); ++p)
             if (part(Part::Header, p) == child) return headerIndex(p);
@@ -541,66 +539,44 @@ void GridAccessible::announceFocus(bool always)
 
 // ---- Footer and group-by box -------------------------------------------------------
 
-GridFooterAccessible::GridFooterAccessible(QWidget* footer, GridWidget* grid)
-    : QAccessibleWidget(footer, QAccessible::Footer), grid_(grid)
+GridStripAccessible::GridStripAccessible(QWidget* strip, GridWidget* grid, Kind kind)
+    : QAccessibleWidget(strip, kind == Kind::Footer ? QAccessible::Footer : QAccessible::Grouping), grid_(grid), kind_(kind)
 {
 }
 
-namespace {
-std::vector<int> summedHeaderColumns(const GridWidget& grid)
+std::vector<int> GridStripAccessible::keys() const
 {
-    std::vector<int> summed;
-    for (int column : grid.view().headerColumns())
-        if (grid.view().column(column).summed) summed.push_back(column);
-    return summed;
-}
-} // namespace
-
-QString GridFooterAccessible::text(QAccessible::Text t) const
-{
-    if (t == QAccessible::Name) return accessibility::text(Text::Footer);
-    return QAccessibleWidget::text(t);
+    std::vector<int> keys;
+    if (!grid_) return keys;
+    if (kind_ == Kind::GroupByBox) {
+        for (int level = 0; level < grid_->levels(); ++level) keys.push_back(level);
+        return keys;
+    }
+    for (int column : grid_->view().headerColumns())
+        if (grid_->view().column(column).summed) keys.push_back(column);
+    return keys;
 }
 
-int GridFooterAccessible::childCount() const { return grid_ ? static_cast<int>(summedHeaderColumns(*grid_).size()) : 0; }
-
-QAccessibleInterface* GridFooterAccessible::child(int index) const
+QString GridStripAccessible::text(QAccessible::Text t) const
 {
-    if (!grid_ || index < 0) return nullptr;
-    const std::vector<int> summed = summedHeaderColumns(*grid_);
-    if (index >= static_cast<int>(summed.size())) return nullptr;
-    return gridAccessible(grid_)->part(GridAccessible::Part::FooterSum, summed[index]);
-}
-
-int GridFooterAccessible::indexOfChild(const QAccessibleInterface* child) const
-{
-    for (int i = 0; i < childCount(); ++i)
-        if (this->child(i) == child) return i;
-    return -1;
-}
-
-GridGroupByBoxAccessible::GridGroupByBoxAccessible(QWidget* box, GridWidget* grid)
-    : QAccessibleWidget(box, QAccessible::Grouping), grid_(grid)
-{
-}
-
-QString GridGroupByBoxAccessible::text(QAccessible::Text t) const
-{
-    if (t == QAccessible::Name) return accessibility::text(Text::GroupByBox);
-    if (t == QAccessible::Description && grid_ && grid_->levels() == 0)
+    if (t == QAccessible::Name) return accessibility::text(kind_ == Kind::Footer ? Text::Footer : Text::GroupByBox);
+    // The empty box shows a hint.
+    if (t == QAccessible::Description && kind_ == Kind::GroupByBox && grid_ && grid_->levels() == 0)
         return fromCp1252(grid::gridText(grid::kGroupByBoxHint));
     return QAccessibleWidget::text(t);
 }
 
-int GridGroupByBoxAccessible::childCount() const { return grid_ ? grid_->levels() : 0; }
+int GridStripAccessible::childCount() const { return static_cast<int>(keys().size()); }
 
-QAccessibleInterface* GridGroupByBoxAccessible::child(int index) const
+QAccessibleInterface* GridStripAccessible::child(int index) const
 {
-    if (!grid_ || index < 0 || index >= grid_->levels()) return nullptr;
-    return gridAccessible(grid_)->part(GridAccessible::Part::GroupItem, index);
+    const std::vector<int> keys = this->keys();
+    if (index < 0 || index >= static_cast<int>(keys.size())) return nullptr;
+    return gridAccessible(grid_)->part(kind_ == Kind::Footer ? GridAccessible::Part::FooterSum : GridAccessible::Part::GroupItem,
+                                       keys[index]);
 }
 
-int GridGroupByBoxAccessible::indexOfChild(const QAccessibleInterface* child) const
+int GridStripAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
     for (int i = 0; i < childCount(); ++i)
         if (this->child(i) == child) return i;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace platform::qt {
 
@@ -79,10 +80,13 @@ private:
     std::pair<int, int> announced_{-1, -1};
 };
 
-// The footer under the data: one static text per summed column.
-class GridFooterAccessible : public QAccessibleWidget {
+// A strip beside the data whose children are parts of the grid: the footer
+// with a static text per summed column, or the group-by box with a button
+// per grouped column, in level order.
+class GridStripAccessible : public QAccessibleWidget {
 public:
-    GridFooterAccessible(QWidget* footer, GridWidget* grid);
+    enum class Kind { Footer, GroupByBox };
+    GridStripAccessible(QWidget* strip, GridWidget* grid, Kind kind);
 
     QString text(QAccessible::Text t) const override;
     int childCount() const override;
@@ -90,21 +94,11 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
 
 private:
+    // What names each child: the summed header columns, or the group levels.
+    std::vector<int> keys() const;
+
     QPointer<GridWidget> grid_;
-};
-
-// The group-by box: one button per grouped column, in level order.
-class GridGroupByBoxAccessible : public QAccessibleWidget {
-public:
-    GridGroupByBoxAccessible(QWidget* box, GridWidget* grid);
-
-    QString text(QAccessible::Text t) const override;
-    int childCount() const override;
-    QAccessibleInterface* child(int index) const override;
-    int indexOfChild(const QAccessibleInterface* child) const override;
-
-private:
-    QPointer<GridWidget> grid_;
+    Kind kind_;
 };
 
 // The table interface of a grid, made when missing.
