@@ -72,10 +72,6 @@ protected:
         folder = nullptr;
     }
 
-    // What the reader printed under `key`; every value when it printed several.
-    static QStringList read(const QString& key) { return seen->values(key); }
-    static QString one(const QString& key) { return seen->value(key, QStringLiteral("<not read>")); }
-
     static QTemporaryDir* folder;
     static QMultiMap<QString, QString>* seen;
     static QByteArray errors;
@@ -85,91 +81,74 @@ QTemporaryDir* ScreenReader::folder = new QTemporaryDir;
 QMultiMap<QString, QString>* ScreenReader::seen = new QMultiMap<QString, QString>;
 QByteArray ScreenReader::errors;
 
-struct Expect {
-    const char* key;
-    const char* value;
-};
-
-void checkAll(const QMultiMap<QString, QString>& seen, std::initializer_list<Expect> cases)
-{
-    for (const Expect& e : cases) {
-        SCOPED_TRACE(e.key);
-        EXPECT_EQ(seen.value(QString::fromLatin1(e.key), QStringLiteral("<not read>")).toStdString(),
-                  e.value);
-    }
-}
-
 } // namespace
 
-TEST_F(ScreenReader, FindsTheMainWindowsButtonsByName)
+// One run of the program, read and driven as a screen reader user would,
+// and what was found checked against what the screen shows.
+TEST_F(ScreenReader, FindsTheWindowsTheRegisterTheEntryDialogAndThePreviewAsTheScreenShowsThem)
 {
-    const QStringList buttons = read("button");
-    for (const char* name : {"Inserisci", "Modifica", "Cancella", "Stampa", "Esci"})
-        EXPECT_TRUE(buttons.contains(QString::fromLatin1(name))) << name << " among: " << buttons.join(", ").toStdString()
-                                                                  << "\n" << errors.toStdString();
-    EXPECT_EQ(one("link").toStdString(), "www.velmaro.example");
-    EXPECT_TRUE(read("label").contains("Scadenzario")) << "the program's name in the banner, painted by hand";
-}
-
-TEST_F(ScreenReader, ReadsTheRegisterAsATableWithItsHeadersCellsAndSums)
-{
-    checkAll(*seen, {
-                        {"rows", "3"},
-                        {"columns", "9"},
-                        {"header.0", "D.Scad."},
-                        {"header.1", "Descrizione"},
-                        {"header.5", "ATTIVO"},
-                        {"header.8", "S"},
-                        {"cell.0.1", "Affitto"},
-                        {"cell.0.0", "05/03/2030"},
-                        {"cell.2.5", "1000,25"},
-                        {"cell.1.7", "-20,50"},
-                        {"sum.ATTIVO", "1100,25"},
-                        {"sum.PASSIVO", "20,50"},
-                        {"sum.SALDO", "1079,75"},
-                    });
-}
-
-TEST_F(ScreenReader, HearsTheNewRowWhenMovingDownInTheRegister)
-{
-    checkAll(*seen, {
-                        {"selected_rows", "1"},
-                        {"focused_cell", "1.1"},
-                        {"told_focus", "Luce"},
-                        {"told_focus_row", "1"},
-                    });
-}
-
-TEST_F(ScreenReader, ReadsTheEntryDialogsFieldsByTheirCaptionsWithWhatWasTyped)
-{
-    checkAll(*seen, {
-                        {"field.Data Scadenza", "15/07/2030"},
-                        {"field.Descrizione", "BOLLETTA ACQUA"},
-                        {"field.Num.Doc.", "42"},
-                        {"field.ATTIVO", "1234,5"},
-                        {"labelled_by.Data Scadenza", "Data Scadenza"},
-                        {"labelled_by.ATTIVO", "ATTIVO"},
-                    });
-}
-
-TEST_F(ScreenReader, ReadsTheNewRowAndTheNewSumsAfterTheEntry)
-{
-    checkAll(*seen, {
-                        {"after.rows", "4"},
-                        {"after.sum.ATTIVO", "2334,75"},
-                        {"after.cell.2.1", "BOLLETTA ACQUA"},
-                        {"after.cell.2.5", "1234,50"},
-                        {"exit", "0"},
-                    });
-}
-
-TEST_F(ScreenReader, OpensStampasMenuThroughItsActionAndReadsThePreviewsPage)
-{
-    EXPECT_TRUE(one("stampa_actions").split(',').contains("ShowMenu")) << one("stampa_actions").toStdString();
-    EXPECT_EQ(one("told_menu_item").toStdString(), "Stampa TOTALE");
-    EXPECT_FALSE(one("preview_page").isEmpty());
-    const QStringList lines = read("preview_line");
-    for (const char* row : {"05/03/2030 | Affitto | 7 | 01/03/2030 | 100,00 | 100,00 | 0,00",
-                            "15/07/2030 | BOLLETTA ACQUA | 42 | 01/01/1900 | 0,00 | 1234,50 | 0,00"})
-        EXPECT_TRUE(lines.contains(QString::fromLatin1(row))) << row << "\nin:\n" << lines.join('\n').toStdString();
+    enum Check { Is, Among };
+    struct Case {
+        const char* key;
+        const char* value;
+        Check check;
+    };
+    const Case cases[] = {
+        // The main window's buttons by name, the banner painted by hand, the link.
+        {"button", "Inserisci", Among},
+        {"button", "Modifica", Among},
+        {"button", "Cancella", Among},
+        {"button", "Stampa", Among},
+        {"button", "Esci", Among},
+        {"label", "Scadenzario", Among},
+        {"link", "www.velmaro.example", Is},
+        // The register as a table: its size, header captions, cells and footer sums.
+        {"rows", "3", Is},
+        {"columns", "9", Is},
+        {"header.0", "D.Scad.", Is},
+        {"header.1", "Descrizione", Is},
+        {"header.5", "ATTIVO", Is},
+        {"header.8", "S", Is},
+        {"cell.0.0", "05/03/2030", Is},
+        {"cell.0.1", "Affitto", Is},
+        {"cell.2.5", "1000,25", Is},
+        {"cell.1.7", "-20,50", Is},
+        {"sum.ATTIVO", "1100,25", Is},
+        {"sum.PASSIVO", "20,50", Is},
+        {"sum.SALDO", "1079,75", Is},
+        // Down from the first row: the second is focused, and told.
+        {"selected_rows", "1", Is},
+        {"focused_cell", "1.1", Is},
+        {"told_focus", "Luce", Is},
+        {"told_focus_row", "1", Is},
+        // The entry dialog's fields by their captions, with what was typed.
+        {"field.Data Scadenza", "15/07/2030", Is},
+        {"field.Descrizione", "BOLLETTA ACQUA", Is},
+        {"field.Num.Doc.", "42", Is},
+        {"field.ATTIVO", "1234,5", Is},
+        {"labelled_by.Data Scadenza", "Data Scadenza", Is},
+        {"labelled_by.ATTIVO", "ATTIVO", Is},
+        // The register after the entry.
+        {"after.rows", "4", Is},
+        {"after.cell.2.1", "BOLLETTA ACQUA", Is},
+        {"after.cell.2.5", "1234,50", Is},
+        {"after.sum.ATTIVO", "2334,75", Is},
+        // "Stampa" opens its menu through its action; the preview's page reads line by line.
+        {"stampa_action", "ShowMenu", Among},
+        {"told_menu_item", "Stampa TOTALE", Is},
+        {"preview_line", "05/03/2030 | Affitto | 7 | 01/03/2030 | 100,00 | 100,00 | 0,00", Among},
+        {"preview_line", "15/07/2030 | BOLLETTA ACQUA | 42 | 01/01/1900 | 0,00 | 1234,50 | 0,00", Among},
+        // The run ends as usual.
+        {"exit", "0", Is},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        const QStringList found = seen->values(QString::fromLatin1(c.key));
+        if (c.check == Among)
+            EXPECT_TRUE(found.contains(QString::fromUtf8(c.value))) << "found: " << found.join(" / ").toStdString();
+        else
+            EXPECT_EQ(found.value(0, QStringLiteral("<not read>")).toStdString(), c.value);
+    }
+    EXPECT_FALSE(seen->value("preview_page").isEmpty()) << "the page shown is named";
+    if (HasFailure()) ADD_FAILURE() << "what the program said:\n" << errors.toStdString();
 }

@@ -193,7 +193,8 @@ def read(program):
     stampa = first(main_window, pyatspi.ROLE_PUSH_BUTTON, "Stampa")
     action = stampa.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
-    out("stampa_actions", ",".join(names))
+    for name in names:
+        out("stampa_action", name)
     if "ShowMenu" in names:
         action.doAction(names.index("ShowMenu"))
     pump(1)
