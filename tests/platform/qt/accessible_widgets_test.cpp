@@ -331,6 +331,20 @@ TEST_F(AccessibleEditsTest, AreEditableTextsNamedByTheirCaptionsThatTakeTextAsTy
     EXPECT_FALSE(of(when)->state().editable);
 }
 
+TEST_F(AccessibleEditsTest, AnAmountShownAsOverflowMarksIsReadWhole)
+{
+    table.append();
+    table.field(1).setAsAmount(123456789.5);
+    table.post();
+    sum->setFixedWidth(70);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sum->text().startsWith('#')) << sum->text().toStdString() << ": the edit is too narrow to show it";
+    QAccessibleInterface* iface = of(sum);
+    EXPECT_EQ(iface->text(QAccessible::Value), "123.456.789,50");
+    EXPECT_EQ(iface->textInterface()->text(0, iface->textInterface()->characterCount()), "123.456.789,50");
+    EXPECT_DOUBLE_EQ(iface->valueInterface()->currentValue().toDouble(), 123456789.5);
+}
+
 TEST(AccessibleButtonsAndLinks, ReadTheirCaptionsAndActLikeAClick)
 {
     platform::qt::accessibility::install();

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "platform/qt/accessibility/accessible_texts.h"
+#include "platform/qt/calculator_edit.h"
 #include "platform/qt/hyperlink_field.h"
 #include "platform/regional/regional_settings.h"
 
@@ -18,7 +19,7 @@ QLineEdit* LineEditAccessible::lineEdit() const { return static_cast<QLineEdit*>
 
 QString LineEditAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Value) return lineEdit()->displayText();
+    if (t == QAccessible::Value) return readText();
     // The caption tied to the edit names it.
     return QAccessibleWidget::text(t);
 }
@@ -74,10 +75,12 @@ void LineEditAccessible::setCursorPosition(int position) { lineEdit()->setCursor
 QString LineEditAccessible::text(int startOffset, int endOffset) const
 {
     if (startOffset > endOffset) return {};
-    return lineEdit()->displayText().mid(startOffset, endOffset - startOffset);
+    return readText().mid(startOffset, endOffset - startOffset);
 }
 
-int LineEditAccessible::characterCount() const { return static_cast<int>(lineEdit()->displayText().size()); }
+int LineEditAccessible::characterCount() const { return static_cast<int>(readText().size()); }
+
+QString LineEditAccessible::readText() const { return lineEdit()->displayText(); }
 
 QRect LineEditAccessible::characterRect(int offset) const
 {
@@ -179,9 +182,18 @@ QStringList DropDownEditAccessible::keyBindingsForAction(const QString& actionNa
     return LineEditAccessible::keyBindingsForAction(actionName);
 }
 
+QString DropDownEditAccessible::readText() const
+{
+    // An amount too wide for the edit shows as overflow marks; it is read whole.
+    auto* amount = isAmount_ ? static_cast<DbCalcEdit*>(lineEdit()) : nullptr;
+    if (amount && !amount->hasFocus() && !amount->isEdited())
+        if (std::optional<Field> f = amount->field(); f && !f->isNull()) return formatGroupedAmount(f->asAmount());
+    return LineEditAccessible::readText();
+}
+
 QVariant DropDownEditAccessible::currentValue() const
 {
-    return shownAmount(lineEdit()->displayText(), currentRegional().decimalSeparator);
+    return shownAmount(readText(), currentRegional().decimalSeparator);
 }
 
 void DropDownEditAccessible::setCurrentValue(const QVariant& value)

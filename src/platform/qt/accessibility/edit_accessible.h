@@ -45,9 +45,14 @@ public:
     void deleteText(int startOffset, int endOffset) override;
     void insertText(int offset, const QString& text) override;
     void replaceText(int startOffset, int endOffset, const QString& text) override;
+
+protected:
+    // The text read out: the one shown, unless a subclass knows better.
+    virtual QString readText() const;
 };
 
-// A date or amount edit with its drop-down.
+// A date or amount edit with its drop-down. `edit` is a DbDateEdit, or a
+// DbCalcEdit when `isAmount`.
 class DropDownEditAccessible : public LineEditAccessible, public QAccessibleValueInterface {
 public:
     // `isAmount`: the edit holds an amount, also given as a value.
@@ -64,6 +69,9 @@ public:
     QVariant maximumValue() const override { return {}; }
     QVariant minimumValue() const override { return {}; }
     QVariant minimumStepSize() const override { return {}; }
+
+protected:
+    QString readText() const override;
 
 private:
     bool isAmount_;
