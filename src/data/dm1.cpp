@@ -14,6 +14,7 @@
 #include "data/fallback_save.h"
 #include "data/program_files.h"
 #include "data/recovery_copy.h"
+#include "data/register_backup.h"
 #include "data/scad_fields.h"
 #include "platform/error.h"
 #include "platform/regional/regional_settings.h"
@@ -147,14 +148,28 @@ void TDM1::DataModuleCreate()
 void TDM1::DataModuleDestroy()
 {
     if (!keepDataFile_) {
+        std::string backup, backupFailure;
+        keepBackup(backup, backupFailure);
         try {
             SaveDataFile(ScadData, ProgramDir + DataFileName);
             RemoveRecoveryCopy(ProgramDir);
+            if (!backupFailure.empty()) reportError(backupFailure);
         } catch (const platform::Error& e) {
+            // The data file is the one the backup holds.
+            if (!backup.empty()) ::unlink(backup.c_str());
             reportError(FallbackSaveMessage(e.what(), ScadData, ProgramDir));
         }
     }
     if (ScadData.isOpen()) ScadData.close();
+}
+
+void TDM1::keepBackup(std::string& backup, std::string& failure) const
+{
+    try {
+        backup = KeepRegisterBackup(ProgramDir + DataFileName, ProgramDir);
+    } catch (const platform::Error& e) {
+        failure = RegisterBackupFailureMessage(e.what());
+    }
 }
 
 void TDM1::ScadDataAfterInsert() { scad::applyInsertDefaults(ScadData); }

@@ -154,7 +154,11 @@ TEST(EndOfRun, shouldWriteTheRegisterAndLeaveNoExtraFileOnANormalRun)
     EXPECT_EQ(written.substr(0, kHeader.size()), kHeader);
     EXPECT_LT(written.find("prima"), written.find("dopo"));
     EXPECT_EQ(folder.programFiles(), QStringList{QStringLiteral("Scaddata.dat")});
-    EXPECT_TRUE(folder.recoveryFiles().empty());
+    // No recovery copy; the file the run replaced is kept as its backup.
+    const std::vector<std::string> kept = folder.recoveryFiles();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].rfind("Scaddata-backup-", 0), 0u) << kept[0];
+    EXPECT_EQ(readBytes(folder.recoveryFolder() + kept[0]), lf);
 }
 
 TEST(EndOfRun, shouldNotStartASecondRegisterOnTheSameProgramFolder)
