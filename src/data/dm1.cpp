@@ -84,6 +84,17 @@ std::string keepCopy(const std::string& path)
     return copy;
 }
 
+// Keeps the data file the end of the run is about to replace as a dated
+// backup: its path in `backup`, or the error box's line in `failure`.
+void keepBackup(std::string& backup, std::string& failure)
+{
+    try {
+        backup = KeepRegisterBackup(ProgramDir + DataFileName, ProgramDir);
+    } catch (const platform::Error& e) {
+        failure = RegisterBackupFailureMessage(e.what());
+    }
+}
+
 } // namespace
 
 TDM1::TDM1(std::function<void(const std::string& message)> onError)
@@ -161,15 +172,6 @@ void TDM1::DataModuleDestroy()
         }
     }
     if (ScadData.isOpen()) ScadData.close();
-}
-
-void TDM1::keepBackup(std::string& backup, std::string& failure) const
-{
-    try {
-        backup = KeepRegisterBackup(ProgramDir + DataFileName, ProgramDir);
-    } catch (const platform::Error& e) {
-        failure = RegisterBackupFailureMessage(e.what());
-    }
 }
 
 void TDM1::ScadDataAfterInsert() { scad::applyInsertDefaults(ScadData); }

@@ -29,9 +29,6 @@ public:
 
 private:
     void reportError(const std::string& message);
-    // Keeps the data file the end of the run is about to replace as a dated
-    // backup: its path in `backup`, or the error box's line in `failure`.
-    void keepBackup(std::string& backup, std::string& failure) const;
 
     // Set when the data file was read only in part and no copy of it could
     // be kept: the end of the run then leaves the file alone.
