@@ -26,21 +26,14 @@ public:
         painter->restore();
     }
 
+    // QIcon asks for the pixmap in device pixels, the screen's scale
+    // applied: it is painted at that size, not scaled from a smaller one.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    // Drawn at the device pixels of the screen, not scaled from a smaller one.
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pixmap(size * scale);
+        QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
-        {
-            QPainter p(&pixmap);
-            paint(&p, QRect(QPoint(0, 0), pixmap.size()), mode, state);
-        }
-        pixmap.setDevicePixelRatio(scale);
+        QPainter p(&pixmap);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
         return pixmap;
     }
 
