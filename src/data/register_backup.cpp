@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
 #include <vector>
-#include <algorithm>
 
 #include "data/backup_rotation.h"
 #include "data/recovery_copy.h"
@@ -105,8 +105,9 @@ std::string KeepRegisterBackup(const std::string& dataPath, const std::string& p
     std::string path;
     for (int n = 1;; ++n) {
         path = folder + prefix + stamp + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".dat";
+        // Any other answer than "exists" ends the search; writing then says why it failed.
         struct stat existing{};
-        if (::lstat(path.c_str(), &existing) != 0 && errno == ENOENT) break;
+        if (::lstat(path.c_str(), &existing) != 0) break;
     }
     try {
         platform::ReplacingFile out(path);

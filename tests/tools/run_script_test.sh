@@ -68,15 +68,14 @@ cat >"$fake/sudo" <<FAKE
 echo "\$*" >>"$work/sudo.log"
 FAKE
 chmod 755 "$fake"/*
+touch "$work/sudo.log"
+chown "$user" "$work/sudo.log"
 # A PATH with every command but sudo.
 nosudo="$work/nosudo"
 mkdir "$nosudo"
-for dir in /usr/local/bin /usr/bin /usr/sbin; do
-    for cmd in "$dir"/*; do
-        name=${cmd##*/}
-        [[ "$name" == sudo || -e "$nosudo/$name" ]] || ln -s "$cmd" "$nosudo/$name"
-    done
-done
+# One ln for them all; a name found twice keeps its first place in PATH order.
+ln -s /usr/local/bin/* /usr/bin/* /usr/sbin/* "$nosudo/" 2>/dev/null || true
+rm -f "$nosudo/sudo" "$nosudo/dpkg-query"
 cp "$fake/dpkg-query" "$nosudo/dpkg-query"
 
 as_user() { runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" "$@"; }
