@@ -86,10 +86,10 @@ std::string keepCopy(const std::string& path)
 
 // Keeps the data file the end of the run is about to replace as a dated
 // backup: its path in `backup`, or the error box's line in `failure`.
-void keepBackup(std::string& backup, std::string& failure)
+void keepBackup(const std::string& path, std::string& backup, std::string& failure)
 {
     try {
-        backup = KeepRegisterBackup(ProgramDir + DataFileName, ProgramDir);
+        backup = KeepRegisterBackup(path, ProgramDir);
     } catch (const platform::Error& e) {
         failure = RegisterBackupFailureMessage(e.what());
     }
@@ -129,7 +129,14 @@ void TDM1::DataModuleCreate()
     ScadData.open();
     const std::string path = ProgramDir + DataFileName;
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return;
+    if (::lstat(path.c_str(), &st) != 0) return;  // no file: the register starts empty
+    readDataFile(path);
+}
+
+void TDM1::readDataFile(const std::string& path)
+{
+    const std::string kept = "Il file non verrà sovrascritto: alla chiusura il registro di questa sessione verrà "
+                             "salvato nella copia di recupero.";
     try {
         LoadDataFile(ScadData, path);
     } catch (const DataFileReadError& e) {
@@ -145,33 +152,54 @@ void TDM1::DataModuleCreate()
             message += "La lettura del file si è fermata" + where
                 + ": il file originale è stato conservato intatto in \"" + copy + "\".";
         } catch (const platform::Error& copyError) {
-            keepDataFile_ = true;
+            keepDataFile_ = "all'avvio è stato letto solo in parte e non è stato possibile conservarne una copia";
             message += "La lettura del file si è fermata" + where
-                + " e non è stato possibile conservarne una copia (" + copyError.what()
-                + "): alla chiusura il file non verrà sovrascritto.";
+                + " e non è stato possibile conservarne una copia (" + copyError.what() + "). " + kept;
         }
         reportError(message);
+    } catch (const DataFileNotRegular& e) {
+        keepDataFile_ = "non è un file ordinario";
+        reportError(std::string(e.what()) + ".\n" + kept);
     } catch (const platform::Error& e) {
-        reportError(e.what());
+        keepDataFile_ = "all'avvio non è stato possibile leggerlo";
+        std::string message = e.what();
+        if (message.empty() || static_cast<unsigned char>(message.back()) > '.') message += '.';
+        reportError(message + "\n" + kept);
     }
 }
 
 void TDM1::DataModuleDestroy()
 {
-    if (!keepDataFile_) {
-        std::string backup, backupFailure;
-        keepBackup(backup, backupFailure);
-        try {
-            SaveDataFile(ScadData, ProgramDir + DataFileName);
-            RemoveRecoveryCopy(ProgramDir);
-            if (!backupFailure.empty()) reportError(backupFailure);
-        } catch (const platform::Error& e) {
-            // The data file is the one the backup holds.
-            if (!backup.empty()) ::unlink(backup.c_str());
-            reportError(FallbackSaveMessage(e.what(), ScadData, ProgramDir));
-        }
+    const std::string path = ProgramDir + DataFileName;
+    if (!leaveFiles_) {
+        if (keepDataFile_.empty())
+            saveToDataFile(path);
+        else
+            saveToRecoveryCopy(path);
     }
     if (ScadData.isOpen()) ScadData.close();
+}
+
+void TDM1::saveToDataFile(const std::string& path)
+{
+    std::string backup, backupFailure;
+    keepBackup(path, backup, backupFailure);
+    try {
+        SaveDataFile(ScadData, path);
+        RemoveRecoveryCopy(ProgramDir);
+        if (!backupFailure.empty()) reportError(backupFailure);
+    } catch (const platform::Error& e) {
+        // The data file is the one the backup holds.
+        if (!backup.empty()) ::unlink(backup.c_str());
+        reportError(FallbackSaveMessage(e.what(), ScadData, ProgramDir));
+    }
+}
+
+void TDM1::saveToRecoveryCopy(const std::string& path)
+{
+    if (!ScadData.isOpen()) return;
+    reportError(FallbackSaveMessage("Il file dei dati \"" + path + "\" non è stato sovrascritto: " + keepDataFile_,
+                                    ScadData, ProgramDir));
 }
 
 void TDM1::ScadDataAfterInsert() { scad::applyInsertDefaults(ScadData); }
