@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "platform/qt/busy_cursor.h"
+#include "platform/qt/drawn_icon.h"
 #include "platform/qt/report_painter.h"
 #include "platform/qt/report_printing.h"
 #include "platform/report/report_file.h"
@@ -32,18 +34,6 @@ namespace {
 
 constexpr int kPageMargin = 12;      // grey border around the sheet, pixels
 constexpr qint64 kSliceMs = 20;      // work per turn of the event loop
-
-// Small drawn icons for the commands the style has none for.
-QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.4));
-    draw(p);
-    return QIcon(pixmap);
-}
 
 void drawSheet(QPainter& p, QRectF r)
 {
@@ -152,20 +142,20 @@ void ReportPreview::buildCommands()
         return a;
     };
 
-    fit_ = add(QStringLiteral("Zoom to fit"), drawnIcon([](QPainter& p) {
+    fit_ = add(QStringLiteral("Zoom to fit"), themeIcon(QStringLiteral("zoom-fit-best"), drawnIcon([](QPainter& p) {
                    p.drawRect(QRectF(2.5, 2.5, 19, 19));
                    drawSheet(p, QRectF(7.5, 5.5, 9, 13));
-               }),
+               })),
                &ReportPreview::zoomToFit);
-    actual_ = add(QStringLiteral("100%"), drawnIcon([](QPainter& p) {
+    actual_ = add(QStringLiteral("100%"), themeIcon(QStringLiteral("zoom-original"), drawnIcon([](QPainter& p) {
                       QFont f = p.font();
                       f.setPixelSize(10);
                       f.setBold(true);
                       p.setFont(f);
                       p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("1:1"));
-                  }),
+                  })),
                   &ReportPreview::zoomToActualSize);
-    width_ = add(QStringLiteral("Zoom to width"), drawnIcon([](QPainter& p) {
+    width_ = add(QStringLiteral("Zoom to width"), themeIcon(QStringLiteral("zoom-fit-width"), drawnIcon([](QPainter& p) {
                      drawSheet(p, QRectF(4.5, 3.5, 15, 17));
                      p.setPen(QPen(QColor(0x20, 0x40, 0xa0), 1.6));
                      p.drawLine(QPointF(1.5, 12), QPointF(22.5, 12));
@@ -173,7 +163,7 @@ void ReportPreview::buildCommands()
                      p.drawLine(QPointF(1.5, 12), QPointF(4.5, 15));
                      p.drawLine(QPointF(22.5, 12), QPointF(19.5, 9));
                      p.drawLine(QPointF(22.5, 12), QPointF(19.5, 15));
-                 }),
+                 })),
                  &ReportPreview::zoomToWidth);
     auto* zoomGroup = new QActionGroup(this);
     for (QAction* a : {fit_, actual_, width_}) {
@@ -183,31 +173,31 @@ void ReportPreview::buildCommands()
     width_->setChecked(true);  // shown pressed on opening, while the page shows at 100%
     bar->addSeparator();
 
-    first_ = add(QStringLiteral("First page"), st->standardIcon(QStyle::SP_MediaSkipBackward), &ReportPreview::firstPage,
+    first_ = add(QStringLiteral("First page"), themeIcon(QStringLiteral("go-first"), st->standardIcon(QStyle::SP_MediaSkipBackward)), &ReportPreview::firstPage,
                  {QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
-    previous_ = add(QStringLiteral("Previous page"), st->standardIcon(QStyle::SP_ArrowLeft),
+    previous_ = add(QStringLiteral("Previous page"), themeIcon(QStringLiteral("go-previous"), st->standardIcon(QStyle::SP_ArrowLeft)),
                     &ReportPreview::previousPage, {QKeySequence(Qt::Key_PageUp)});
-    next_ = add(QStringLiteral("Next page"), st->standardIcon(QStyle::SP_ArrowRight), &ReportPreview::nextPage,
+    next_ = add(QStringLiteral("Next page"), themeIcon(QStringLiteral("go-next"), st->standardIcon(QStyle::SP_ArrowRight)), &ReportPreview::nextPage,
                 {QKeySequence(Qt::Key_PageDown)});
-    last_ = add(QStringLiteral("Last page"), st->standardIcon(QStyle::SP_MediaSkipForward), &ReportPreview::lastPage,
+    last_ = add(QStringLiteral("Last page"), themeIcon(QStringLiteral("go-last"), st->standardIcon(QStyle::SP_MediaSkipForward)), &ReportPreview::lastPage,
                 {QKeySequence(Qt::Key_End), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
     bar->addSeparator();
 
-    setup_ = add(QStringLiteral("Printer setup"), drawnIcon([](QPainter& p) {
+    setup_ = add(QStringLiteral("Printer setup"), themeIcon(QStringLiteral("document-page-setup"), drawnIcon([](QPainter& p) {
                      drawPrinter(p);
                      p.setBrush(QColor(0x20, 0x40, 0xa0));
                      p.setPen(Qt::NoPen);
                      p.drawEllipse(QPointF(18, 6), 4.5, 4.5);
                      p.setBrush(Qt::white);
                      p.drawEllipse(QPointF(18, 6), 1.6, 1.6);
-                 }),
+                 })),
                  &ReportPreview::printerSetup);
-    print_ = add(QStringLiteral("Print"), drawnIcon(drawPrinter), &ReportPreview::print);
+    print_ = add(QStringLiteral("Print"), themeIcon(QStringLiteral("document-print"), drawnIcon(drawPrinter)), &ReportPreview::print);
     bar->addSeparator();
-    save_ = add(QStringLiteral("Save Report"), st->standardIcon(QStyle::SP_DialogSaveButton), &ReportPreview::saveReport);
-    load_ = add(QStringLiteral("Load Report"), st->standardIcon(QStyle::SP_DialogOpenButton), &ReportPreview::loadReport);
+    save_ = add(QStringLiteral("Save Report"), themeIcon(QStringLiteral("document-save"), st->standardIcon(QStyle::SP_DialogSaveButton)), &ReportPreview::saveReport);
+    load_ = add(QStringLiteral("Load Report"), themeIcon(QStringLiteral("document-open"), st->standardIcon(QStyle::SP_DialogOpenButton)), &ReportPreview::loadReport);
     bar->addSeparator();
-    close_ = add(QStringLiteral("&Close"), st->standardIcon(QStyle::SP_DialogCloseButton), nullptr,
+    close_ = add(QStringLiteral("&Close"), themeIcon(QStringLiteral("window-close"), st->standardIcon(QStyle::SP_DialogCloseButton)), nullptr,
                  {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_C)});
     connect(close_, &QAction::triggered, this, &QWidget::close);
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(close_)))
@@ -449,7 +439,12 @@ void ReportPreview::saveReport()
     if (QFileInfo(path).suffix().isEmpty())
         path += filter == pdf ? QStringLiteral(".pdf") : QStringLiteral(".") + QLatin1String(report::kReportFileExtension);
     QString error;
-    if (!saveReportTo(path, &error))
+    bool saved;
+    {
+        const BusyCursor busy;
+        saved = saveReportTo(path, &error);
+    }
+    if (!saved)
         QMessageBox::warning(this, QStringLiteral("Save Report"),
                              QStringLiteral("The report could not be saved to %1:\n%2").arg(path, error));
 }
