@@ -56,14 +56,14 @@ int main(int argc, char** argv)
     start = Clock::now();
     report::MemTableSource source(table);
     report::ReportRun run(output::makeQRSTScad(), source, measurer);
-    while (!run.finished() && run.document().pageCount() < 2)
+    while (!run.finished() && run.pageCount() < 2)
         run.step(64);
     const double firstPageMs = msSince(start);
     run.runToEnd();
     const double runMs = msSince(start);
 
     std::printf("first page laid out:      %8.3f ms\n", firstPageMs);
-    std::printf("whole report (%zu pages): %8.0f ms\n", run.document().pageCount(), runMs);
+    std::printf("whole report (%zu pages): %8.0f ms\n", run.pageCount(), runMs);
     std::printf("peer, plain walk reading the printed texts (%zu bytes): %.0f ms\n", bytes, walkMs);
     std::printf("ratio whole report / plain walk: %.2f\n", runMs / walkMs);
     return 0;

@@ -45,6 +45,11 @@ QSizeF reportPageSizePx(const report::Document& document)
 
 void paintReportPage(QPainter& painter, const report::Document& document, std::size_t index)
 {
+    paintReportPage(painter, document, document.page(index));
+}
+
+void paintReportPage(QPainter& painter, const report::Document& document, const report::Page& page)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -59,7 +64,6 @@ void paintReportPage(QPainter& painter, const report::Document& document, std::s
         colors.push_back(toQColor(style.color));
     }
     const report::TextMeasurer& measurer = qtTextMeasurer();
-    const report::Page& page = document.page(index);
     int currentStyle = -1;
     for (const report::Item& item : page.items()) {
         const report::ItemStyle& style = document.styles()[item.style];
@@ -96,47 +100,63 @@ void paintReportPage(QPainter& painter, const report::Document& document, std::s
     painter.restore();
 }
 
-bool paintReportPages(QPainter& painter, QPagedPaintDevice& device, const report::Document& document,
-                      std::size_t first, std::size_t last, const std::function<bool()>& keepGoing)
+bool paintReportPages(QPainter& painter, QPagedPaintDevice& device, report::ReportPages& pages, std::size_t first,
+                      std::size_t last, const std::function<bool()>& keepGoing)
 {
-    for (std::size_t i = first; i <= last && i < document.pageCount(); ++i) {
+    for (std::size_t i = first; i <= last && i < pages.pageCount(); ++i) {
         if (keepGoing && !keepGoing())
             return false;
         if (i > first && !device.newPage())
             return false;
         beginSheet(painter, device);
-        paintReportPage(painter, document, i);
+        paintReportPage(painter, pages.format(), pages.page(i));
     }
     return true;
 }
 
-bool writeReportPdf(const report::Document& document, const QString& path, QString* error)
+bool writeReportPdf(report::ReportPages& pages, const QString& path, QString* error, const PdfProgress& progress)
 {
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
         return false;
     };
+    const report::Document& format = pages.format();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
+    bool stopped = false;
     {
         QPdfWriter pdf(&file);
-        pdf.setTitle(fromCp1252(document.title));
+        pdf.setTitle(fromCp1252(format.title));
         pdf.setCreator(QStringLiteral("Scadenzario"));
-        pdf.setPageSize(QPageSize(QSizeF(document.pageWidth, document.pageHeight), QPageSize::Millimeter,
-                                  QString(), QPageSize::FuzzyOrientationMatch));
+        pdf.setPageSize(QPageSize(QSizeF(format.pageWidth, format.pageHeight), QPageSize::Millimeter, QString(),
+                                  QPageSize::FuzzyOrientationMatch));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         QPainter painter;
         if (!painter.begin(&pdf))
             return fail(QStringLiteral("cannot start the PDF"));
-        if (document.pageCount() > 0)
-            paintReportPages(painter, pdf, document, 0, document.pageCount() - 1);
+        const std::size_t count = pages.pageCount();
+        std::size_t done = 0;  // asked before each page: the pages painted so far
+        if (count > 0)
+            stopped = !paintReportPages(painter, pdf, pages, 0, count - 1,
+                                        [&] { return !progress || progress(done++, count); }) ||
+                      (progress && !progress(count, count));
         painter.end();
+    }
+    if (stopped) {
+        file.cancelWriting();
+        return fail(QStringLiteral("the save was cancelled"));
     }
     if (!file.commit())
         return fail(file.errorString());
     return true;
+}
+
+bool writeReportPdf(const report::Document& document, const QString& path, QString* error)
+{
+    report::DocumentPages pages(document);
+    return writeReportPdf(pages, path, error);
 }
 
 } // namespace platform::qt

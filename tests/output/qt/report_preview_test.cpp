@@ -261,7 +261,7 @@ TEST_F(ReportPreviewTest, printRunsTheReportAgainOnTheTableAsItIsNowWithinTheCho
         table.post();
         preview.command(QStringLiteral("Print"))->trigger();
         // the pages on screen stay as they were
-        EXPECT_EQ(preview.document().page(2).plainText().find("Cambiata"), std::string::npos);
+        EXPECT_EQ(preview.page(2).plainText().find("Cambiata"), std::string::npos);
     });
     const QString text = pdfText(output);
     const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
@@ -282,7 +282,7 @@ TEST_F(ReportPreviewTest, savedPagesLoadBackAndPrintAsTheyStand)
         QString error;
         EXPECT_TRUE(preview.saveReportTo(saved, &error)) << error.toStdString();
         EXPECT_TRUE(preview.saveReportTo(asPdf, &error)) << error.toStdString();
-        firstPage = preview.document().page(0).plainText();
+        firstPage = preview.page(0).plainText();
     });
     EXPECT_TRUE(pdfText(asPdf).contains(QStringLiteral("Riga 60")));
 
@@ -299,7 +299,7 @@ TEST_F(ReportPreviewTest, savedPagesLoadBackAndPrintAsTheyStand)
         ASSERT_TRUE(preview.loadReportFrom(saved, &error)) << error.toStdString();
         EXPECT_EQ(preview.pageCount(), 2u);
         EXPECT_EQ(preview.pageText(), QStringLiteral("Page 1 of 2"));
-        EXPECT_EQ(preview.document().page(0).plainText(), firstPage);
+        EXPECT_EQ(preview.page(0).plainText(), firstPage);
         preview.command(QStringLiteral("Print"))->trigger();
     });
     const QString text = pdfText(printed);
