@@ -2,15 +2,14 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPalette>
-#include <QPdfWriter>
-#include <QSaveFile>
 #include <vector>
 
 #include "platform/qt/report_fonts.h"
 #include "platform/report/report_definition.h"
+#include "platform/report/report_pdf.h"
 #include "platform/qt/cp1252_text.h"
 
 namespace platform::qt {
@@ -116,40 +115,11 @@ bool paintReportPages(QPainter& painter, QPagedPaintDevice& device, report::Repo
 
 bool writeReportPdf(report::ReportPages& pages, const QString& path, QString* error, const PdfProgress& progress)
 {
-    auto fail = [&](const QString& why) {
+    if (auto failure = report::writePdf(pages, qtTextMeasurer(), path.toStdString(), progress)) {
         if (error)
-            *error = why;
+            *error = QString::fromStdString(*failure);
         return false;
-    };
-    const report::Document& format = pages.format();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    bool stopped = false;
-    {
-        QPdfWriter pdf(&file);
-        pdf.setTitle(fromCp1252(format.title));
-        pdf.setCreator(QStringLiteral("Scadenzario"));
-        pdf.setPageSize(QPageSize(QSizeF(format.pageWidth, format.pageHeight), QPageSize::Millimeter, QString(),
-                                  QPageSize::FuzzyOrientationMatch));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        QPainter painter;
-        if (!painter.begin(&pdf))
-            return fail(QStringLiteral("cannot start the PDF"));
-        const std::size_t count = pages.pageCount();
-        std::size_t done = 0;  // asked before each page: the pages painted so far
-        if (count > 0)
-            stopped = !paintReportPages(painter, pdf, pages, 0, count - 1,
-                                        [&] { return !progress || progress(done++, count); }) ||
-                      (progress && !progress(count, count));
-        painter.end();
     }
-    if (stopped) {
-        file.cancelWriting();
-        return fail(QStringLiteral("the save was cancelled"));
-    }
-    if (!file.commit())
-        return fail(file.errorString());
     return true;
 }
 

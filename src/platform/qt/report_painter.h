@@ -28,12 +28,11 @@ QSizeF reportPageSizePx(const report::Document& document);
 bool paintReportPages(QPainter& painter, QPagedPaintDevice& device, report::ReportPages& pages, std::size_t first,
                       std::size_t last, const std::function<bool()>& keepGoing = {});
 
-// Told after each page written (pages done, pages in all); false stops.
 using PdfProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
-// Writes every page as a PDF of the pages' paper size, laying the pages out
-// one at a time. On failure (or when `progress` stops it) the file is left
-// as it was and `error` says why.
+// Writes every page as a PDF of the pages' paper size (see report_pdf.h),
+// with the widths this desktop's fonts give. On failure (or when `progress`
+// stops it) the file is left as it was and `error` says why.
 bool writeReportPdf(report::ReportPages& pages, const QString& path, QString* error = nullptr,
                     const PdfProgress& progress = {});
 bool writeReportPdf(const report::Document& document, const QString& path, QString* error = nullptr);
