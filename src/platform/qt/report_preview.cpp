@@ -36,6 +36,7 @@ namespace {
 
 constexpr int kPageMargin = 12;      // grey border around the sheet, pixels
 constexpr qint64 kSliceMs = 20;      // work per turn of the event loop
+constexpr std::size_t kPagesShownSaving = 200;  // a save this long shows its progress at once
 
 // Small drawn icons for the commands the style has none for.
 QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
@@ -471,6 +472,9 @@ bool ReportPreview::saveReportTo(const QString& path, QString* error)
     progress.setMinimumDuration(300);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
+    // A long report shows its progress from the start.
+    if (pageCount() >= kPagesShownSaving)
+        progress.show();
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     auto keepGoing = [&](std::size_t done, std::size_t total) {
