@@ -41,7 +41,7 @@ double memoryMb(const char* key)
 }
 
 struct PreviewFigures {
-    double firstPageMs = -1, countMs = -1, slowestJumpMs = 0, lastPageMs = 0, saveMs = -1, saveCpuMs = -1;
+    double firstPageMs = -1, countMs = -1, slowestJumpMs = 0, slowestJumpCpuMs = 0, lastPageMs = 0, saveMs = -1, saveCpuMs = -1;
     qint64 longestGap = 0;
     double openMb = 0;
     std::size_t pages = 0;
@@ -70,9 +70,11 @@ PreviewFigures measure(MemTable& table, const QString& savePdf)
         for (std::size_t page : jumps) {
             QElapsedTimer jump;
             jump.start();
+            const double cpu = cpuSeconds();
             preview->showPage(page);
             preview->grab();  // the window painted whole, the page laid out for it
             const double ms = jump.nsecsElapsed() / 1e6;
+            f.slowestJumpCpuMs = std::max(f.slowestJumpCpuMs, (cpuSeconds() - cpu) * 1e3);
             f.slowestJumpMs = std::max(f.slowestJumpMs, ms);
             if (page == f.pages - 1)
                 f.lastPageMs = ms;
@@ -151,14 +153,15 @@ int main(int argc, char** argv)
     std::printf("Stampa TOTALE to the final page count: %.1f ms\n", big.countMs);
     std::printf("longest wait of the event loop while pages were counted: %lld ms\n",
                 static_cast<long long>(big.longestGap));
-    std::printf("slowest page shown after a jump: %.1f ms (last page: %.1f ms)\n", big.slowestJumpMs, big.lastPageMs);
+    std::printf("slowest page shown after a jump: %.1f ms wall, %.1f ms processor (last page: %.1f ms wall)\n",
+                big.slowestJumpMs, big.slowestJumpCpuMs, big.lastPageMs);
     std::printf("memory with the preview open: %.1f MB; loaded register: %.1f MB; ratio %.2f\n", openMb, registerMb,
                 registerMb > 0 ? openMb / registerMb : 0.0);
     std::printf("Save Report to PDF, %zu pages: %.0f ms wall, %.0f ms processor\n", tenth.pages, tenth.saveMs,
                 tenth.saveCpuMs);
-    std::printf("first_page_ms=%.1f\ncount_ms=%.1f\njump_ms=%.1f\nlast_page_ms=%.1f\nopen_mb=%.1f\nregister_mb=%.1f\n"
+    std::printf("first_page_ms=%.1f\ncount_ms=%.1f\njump_ms=%.1f\njump_cpu_ms=%.1f\nlast_page_ms=%.1f\nopen_mb=%.1f\nregister_mb=%.1f\n"
                 "open_per_register=%.2f\nsave_pages=%zu\nsave_pdf_ms=%.0f\nsave_pdf_cpu_ms=%.0f\n",
-                big.firstPageMs, big.countMs, big.slowestJumpMs, big.lastPageMs, openMb, registerMb,
+                big.firstPageMs, big.countMs, big.slowestJumpMs, big.slowestJumpCpuMs, big.lastPageMs, openMb, registerMb,
                 registerMb > 0 ? openMb / registerMb : 0.0, tenth.pages, tenth.saveMs, tenth.saveCpuMs);
     return 0;
 }
