@@ -143,9 +143,12 @@ void DbLineEdit::focusOutEvent(QFocusEvent* event)
     try {
         updateRecord();
     } catch (const Error& e) {
-        // Back into the edit with the typing kept, once the focus change is over.
+        // Back into the edit with the typing kept, once the focus change is
+        // over; unless the focus went to a command that dropped the typing
+        // or closed the window (Esci).
         const std::string message = e.what();
         QTimer::singleShot(0, this, [this, message] {
+            if (!edited_ || !isVisible()) return;
             setFocus(Qt::OtherFocusReason);
             selectAll();
             showErrorBox(message);

@@ -157,8 +157,8 @@ std::optional<FilterNode> FilterBuilderDialog::filter()
         Node* n = row->node;
         if (n->group) continue;
         const FieldType type = cols[static_cast<std::size_t>(n->column)].type;
-        auto bad = [&](QLineEdit* edit) {
-            showMessage(this, filterUiText("Invalid value"));
+        auto bad = [&](QLineEdit* edit, const QString& text) {
+            showMessage(this, invalidValueMessage(text, type));
             if (edit) {
                 edit->setFocus();
                 edit->selectAll();
@@ -170,12 +170,12 @@ std::optional<FilterNode> FilterBuilderDialog::filter()
             const QString all = n->texts.value(0);
             for (const QString& piece : all.split(';')) {
                 const QString t = type == FieldType::Text ? piece : piece.trimmed();
-                if (!parseValue(toCp1252(t), type)) ok = bad(row->edits.empty() ? nullptr : row->edits[0]);
+                if (!parseValue(toCp1252(t), type)) ok = bad(row->edits.empty() ? nullptr : row->edits[0], t);
                 if (!ok) break;
             }
         } else {
             for (std::size_t i = 0; ok && i < row->values.size(); ++i)
-                if (!row->values[i]->value()) ok = bad(row->values[i]->lineEdit());
+                if (!row->values[i]->value()) ok = bad(row->values[i]->lineEdit(), row->values[i]->text());
         }
         if (!ok) return std::nullopt;
     }
@@ -211,7 +211,11 @@ void FilterBuilderDialog::rebuild()
     }
     treeArea_ = new QWidget;
     treeArea_->setObjectName("filterTree");
-    treeLayout_ = new QVBoxLayout(treeArea_);
+    // Filled first and set on the tree once complete: each row added to a
+    // layout already on its widget would post a layout request that Qt
+    // compares with every event still pending, one per new widget, which
+    // made a large filter cost the square of its rows.
+    treeLayout_ = new QVBoxLayout;
     treeLayout_->setContentsMargins(6, 6, 6, 6);
     treeLayout_->setSpacing(2);
     std::function<void(Node*, int)> walk = [&](Node* n, int depth) {
@@ -235,6 +239,7 @@ void FilterBuilderDialog::rebuild()
     hintRow->addStretch();
     treeLayout_->addLayout(hintRow);
     treeLayout_->addStretch();
+    treeArea_->setLayout(treeLayout_);
     scroll_->setWidget(treeArea_);
 }
 

@@ -23,9 +23,15 @@ struct ItemStyle {
 };
 
 enum class ItemKind : std::uint8_t {
-    Text,  // one line of text, aligned within x..x+width, its top at y
+    Text,  // one line of text, aligned within x..x+width, its top at y; a
+           // line wider than that is condensed to it, never printed outside
     Line,  // horizontal, from (x, y) to (x + width, y)
 };
+
+// The width a text line prints at, in pixels at 96 dpi: as wide as it
+// measures, but a line wider than its box is condensed to the box less two
+// pixels, so that it keeps clear of the text beside it.
+double printedLineWidthPx(double measuredPx, double boxWidthMm);
 
 struct Item {
     ItemKind kind = ItemKind::Text;

@@ -111,9 +111,10 @@ std::string pageContent(const Document& format, const Page& page, const TextMeas
         }
         const std::string_view text = page.text(item);
         const double size = style.font.pointSize;
-        // The width the layout measured, in points; the face's own width for
-        // Courier (every character 0.6 of the size) gives the stretch.
-        const double wanted = measurer.width(style.font, text) * 72.0 / kReferenceDpi;
+        // The width the layout measured (condensed to the box when wider), in
+        // points; the face's own width for Courier (every character 0.6 of
+        // the size) gives the stretch.
+        const double wanted = printedLineWidthPx(measurer.width(style.font, text), item.width) * 72.0 / kReferenceDpi;
         const int face = faceOf(style.font);
         const double natural = face <= 1 ? 0.6 * size * static_cast<double>(text.size()) : wanted;
         const double left = item.x * kPtPerMm, right = (item.x + item.width) * kPtPerMm;

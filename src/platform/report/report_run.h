@@ -64,7 +64,6 @@ private:
     PreparedBand prepare(const Band& band);
     void begin();
     void printBand(const PreparedBand& band, bool withData);
-    void addWholeLine(Page& page, const PreparedElement& e, float x, float y);
     void moveSourceTo(std::size_t row);
 
     Report report_;
