@@ -32,10 +32,12 @@ int faceOf(const FontFace& font)
 
 const char* const kFaceNames[] = {"Courier", "Courier-Bold", "Helvetica", "Helvetica-Bold", "Times-Roman", "Times-Bold"};
 
-void appendNumber(std::string& out, double value)
+// Hundredths of a point place a mark well within a printer's dot; a scale
+// needs more digits, as it multiplies a whole line.
+void appendNumber(std::string& out, double value, int decimals = 2)
 {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     // "12.50" -> "12.5", "3.00" -> "3"
     while (text.size() > 1 && text.back() == '0')
@@ -138,7 +140,7 @@ std::string pageContent(const Document& format, const Page& page, const TextMeas
             appendColor(out, style.color, "rg");
             fontShown = item.style;
         }
-        appendNumber(out, natural > 0 ? wanted / natural : 1.0);
+        appendNumber(out, natural > 0 ? wanted / natural : 1.0, 5);
         out += " 0 0 1 ";
         appendNumber(out, x);
         out += ' ';
