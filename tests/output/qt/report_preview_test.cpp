@@ -214,15 +214,22 @@ QString cupsPdfFolder()
     return out;
 }
 
+// The test set-up gives the desktop a CUPS printer that writes PDF files.
+bool pdfPrinterIsTheDefault()
+{
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    return !printer.isNull() && printer.makeAndModel().contains(QStringLiteral("CUPS-PDF"));
+}
+
+// The files the PDF printer makes of the report's jobs.
+const QStringList kPrintedPattern{QStringLiteral("STAMPA_SCADENZARIO*.pdf")};
+
 TEST_F(ReportPreviewTest, printGoesToTheDesktopsPrinterAsOneJobNamedAfterTheReport)
 {
-    // The test set-up gives the desktop a CUPS printer that writes PDF files.
-    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-    if (printer.isNull() || !printer.makeAndModel().contains(QStringLiteral("CUPS-PDF")))
+    if (!pdfPrinterIsTheDefault())
         GTEST_SKIP() << "the desktop's default printer is not the CUPS PDF printer of the test set-up";
     QDir out(cupsPdfFolder());
-    const QStringList pattern{QStringLiteral("STAMPA_SCADENZARIO*.pdf")};
-    for (const QString& old : out.entryList(pattern, QDir::Files)) out.remove(old);
+    for (const QString& old : out.entryList(kPrintedPattern, QDir::Files)) out.remove(old);
 
     addRows(table, 60);
     withPreview([&](qt::ReportPreview& preview) { preview.command(QStringLiteral("Print"))->trigger(); });
@@ -231,7 +238,7 @@ TEST_F(ReportPreviewTest, printGoesToTheDesktopsPrinterAsOneJobNamedAfterTheRepo
     QStringList printed;
     for (int i = 0; i < 600 && printed.isEmpty(); ++i) {
         QTest::qWait(100);
-        printed = out.entryList(pattern, QDir::Files);
+        printed = out.entryList(kPrintedPattern, QDir::Files);
     }
     ASSERT_EQ(printed.size(), 1) << "one job named after the report, in " << out.path().toStdString();
     // The print server turns the fonts into pictures of letters, so the
@@ -268,12 +275,10 @@ std::pair<int, ipp_jstate_t> newestReportJob()
 
 TEST_F(ReportPreviewTest, cancelTakesTheWholeJobBackAndThePrintBlocksNothing)
 {
-    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-    if (printer.isNull() || !printer.makeAndModel().contains(QStringLiteral("CUPS-PDF")))
+    if (!pdfPrinterIsTheDefault())
         GTEST_SKIP() << "the desktop's default printer is not the CUPS PDF printer of the test set-up";
     QDir out(cupsPdfFolder());
-    const QStringList pattern{QStringLiteral("STAMPA_SCADENZARIO*.pdf")};
-    for (const QString& old : out.entryList(pattern, QDir::Files)) out.remove(old);
+    for (const QString& old : out.entryList(kPrintedPattern, QDir::Files)) out.remove(old);
     const int jobBefore = newestReportJob().first;
 
     addRows(table, 20000);  // 364 pages
@@ -325,7 +330,7 @@ TEST_F(ReportPreviewTest, cancelTakesTheWholeJobBackAndThePrintBlocksNothing)
     EXPECT_EQ(job.first, seen.jobWhilePrinting);
     EXPECT_EQ(job.second, IPP_JSTATE_CANCELED);
     QTest::qWait(1500);
-    EXPECT_EQ(out.entryList(pattern, QDir::Files), QStringList()) << "no output in " << out.path().toStdString();
+    EXPECT_EQ(out.entryList(kPrintedPattern, QDir::Files), QStringList()) << "no output in " << out.path().toStdString();
 }
 
 TEST_F(ReportPreviewTest, printRunsTheReportAgainOnTheTableAsItIsNowWithinTheChosenRange)
