@@ -1,0 +1,12 @@
+#pragma once
+// Centres a window's frame, title bar included, on the desktop's work area.
+// The window manager adds the frame only after the window is shown, so the
+// window is centred again when its frame arrives, for a short while after
+// each showing; later moves are the user's.
+#include <QWidget>
+
+namespace platform::qt {
+
+void centreOnScreen(QWidget* window);
+
+} // namespace platform::qt
