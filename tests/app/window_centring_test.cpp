@@ -70,21 +70,33 @@ TEST(WindowCentring, shouldCentreTheFrameOnTheDesktop)
     ASSERT_TRUE(program.waitForStarted(10000));
 
     struct Case {
-        const char* window;    // its title
-        QStringList keysFirst;  // what opens it
+        const char* window;  // its title
+        bool restore;        // it starts maximized: restored first
+        QStringList keys;    // what opens it
     };
     const Case cases[] = {
-        {"^Scadenzario$", {}},
+        {"^Scadenzario$", true, {}},
         // The focus starts on "Inserisci".
-        {"^INSERIMENTO/MODIFICA SCADENZA$", {"space"}},
+        {"^INSERIMENTO/MODIFICA SCADENZA$", false, {"space"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
-        if (!c.keysFirst.isEmpty()) desktop.xdotool(QStringList{"key", "--delay", "100"} + c.keysFirst);
+        if (!c.keys.isEmpty()) desktop.xdotool(QStringList{"key", "--delay", "100"} + c.keys);
         const QByteArray id =
             desktop.run("xdotool", {"search", "--sync", "--onlyvisible", "--name", c.window}).split('\n').value(0);
         ASSERT_FALSE(id.isEmpty()) << "the window did not appear";
         desktop.run("xdotool", {"windowactivate", "--sync", QString::fromLatin1(id)});
+        QThread::msleep(500);
+        if (c.restore) {
+            // The title bar's restore button: the middle one of the three at its right end.
+            const std::optional<Frame> maximized = frameOf(desktop, QString::fromLatin1(id));
+            ASSERT_TRUE(maximized.has_value());
+            const int x = maximized->x + maximized->width - 27, y = maximized->y + 9;
+            desktop.xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"});
+            QThread::msleep(800);
+            ASSERT_FALSE(desktop.run("xprop", {"-id", QString::fromLatin1(id), "_NET_WM_STATE"}).contains("MAXIMIZED"))
+                << "the window was not restored";
+        }
         QThread::msleep(500);  // the frame arrives and the window settles
         const std::optional<Frame> f = frameOf(desktop, QString::fromLatin1(id));
         ASSERT_TRUE(f.has_value());

@@ -439,31 +439,32 @@ TEST_F(FilterWidgets, shouldKeepAndLetTypeTheEmptyTextAsAValue)
     struct Case {
         const char* name;
         FilterNode before;
-        std::function<void(FilterWidgets&)> act;
+        std::function<void()> act;
         const char* text;
         const char* shown;
     };
-    const FilterNode emptyText = group(BoolOperator::And, {cond(Descr, FilterOperator::Equal, {""})});
+    const FilterNode emptyText =
+        group(BoolOperator::And, {FilterNode::makeCondition(Descr, FilterOperator::Equal, {textValue("")})});
     const FilterNode none = group(BoolOperator::And, {});
     const Case cases[] = {
         {"custom dialog: OK on the column's empty-text condition", emptyText,
-         [](FilterWidgets& t) {
-             FilterCustomDialog d(t.binding->state(), Descr, t.grid);
+         [this] {
+             FilterCustomDialog d(binding->state(), Descr, grid);
              d.show();
              EXPECT_EQ(d.valueEdit(0)->lineEdit()->placeholderText(), "");
              QTest::mouseClick(d.okButton(), Qt::LeftButton);
          },
          "(Descrizione e' uguale a )", "3"},
         {"builder: OK on it", emptyText,
-         [](FilterWidgets& t) {
-             FilterBuilderDialog d(t.binding->state(), t.grid);
+         [this] {
+             FilterBuilderDialog d(binding->state(), grid);
              d.show();
              QTest::mouseClick(d.okButton(), Qt::LeftButton);
          },
          "(Descrizione e' uguale a )", "3"},
         {"custom dialog: Backspace in the empty editor types the empty text", none,
-         [](FilterWidgets& t) {
-             FilterCustomDialog d(t.binding->state(), Descr, t.grid);
+         [this] {
+             FilterCustomDialog d(binding->state(), Descr, grid);
              d.show();
              EXPECT_EQ(d.valueEdit(0)->lineEdit()->placeholderText(), "<vuoto>");
              QTest::keyClick(d.valueEdit(0)->lineEdit(), Qt::Key_Backspace);
@@ -472,8 +473,8 @@ TEST_F(FilterWidgets, shouldKeepAndLetTypeTheEmptyTextAsAValue)
          },
          "(Descrizione e' uguale a )", "3"},
         {"builder: a value typed and taken back is the empty text", none,
-         [](FilterWidgets& t) {
-             FilterBuilderDialog d(t.binding->state(), t.grid);
+         [this] {
+             FilterBuilderDialog d(binding->state(), grid);
              d.show();
              QTest::mouseClick(d.addConditionHint(), Qt::LeftButton);
              d.columnList(1)->setCurrentIndex(Descr);
@@ -483,8 +484,8 @@ TEST_F(FilterWidgets, shouldKeepAndLetTypeTheEmptyTextAsAValue)
          },
          "(Descrizione e' uguale a )", "3"},
         {"builder: a value never given stays a missing value", none,
-         [](FilterWidgets& t) {
-             FilterBuilderDialog d(t.binding->state(), t.grid);
+         [this] {
+             FilterBuilderDialog d(binding->state(), grid);
              d.show();
              QTest::mouseClick(d.addConditionHint(), Qt::LeftButton);
              d.columnList(1)->setCurrentIndex(Descr);
@@ -496,7 +497,7 @@ TEST_F(FilterWidgets, shouldKeepAndLetTypeTheEmptyTextAsAValue)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         binding->state().setFilter(c.before);
-        c.act(*this);
+        c.act();
         EXPECT_EQ(binding->state().text(), c.text);
         EXPECT_EQ(shown(), c.shown);
     }

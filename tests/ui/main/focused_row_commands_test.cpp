@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -127,24 +128,24 @@ TEST_F(FocusedRowCommands, shouldDoNothingWhenTheGridShowsNoFocusedRow)
 {
     struct Case {
         const char* name;
-        std::function<void(FocusedRowCommands&)> arrange;
+        std::function<void()> arrange;
     };
     const Case cases[] = {
         {"a filter that lets no row through",
-         [](FocusedRowCommands& t) {
-             t.current("b");
-             t.filterSettled("X");
+         [this] {
+             current("b");
+             filterSettled("X");
          }},
         {"the current row hidden by the filter",
-         [](FocusedRowCommands& t) {
-             t.current("b");
-             t.filterSettled("S");
+         [this] {
+             current("b");
+             filterSettled("S");
          }},
         {"a modify that took the row out of the filter",
-         [](FocusedRowCommands& t) {
-             t.filterSettled("S");
-             t.current("c");
-             platform::MemTable& table = t.dm->ScadData;
+         [this] {
+             filterSettled("S");
+             current("c");
+             platform::MemTable& table = dm->ScadData;
              table.edit();
              table.field(scad::kTInserimento).setAsString(" ");
              table.post();
@@ -154,7 +155,7 @@ TEST_F(FocusedRowCommands, shouldDoNothingWhenTheGridShowsNoFocusedRow)
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(TearDown());
         ASSERT_NO_FATAL_FAILURE(SetUp());
-        c.arrange(*this);
+        c.arrange();
         const std::string before = descriptions();
         bool boxShown = false;
         QPointer<QTimer> watcher = answerNextModal([&](QWidget* modal) {
