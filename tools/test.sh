@@ -10,12 +10,30 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/run.sh"
 
 TEST_PACKAGES=(
+    locales
     xvfb openbox xdotool x11-utils poppler-utils imagemagick
     clang libclang-rt-14-dev sqlite3 chromium
     cups cups-client printer-driver-cups-pdf
 )
 
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+# The regional settings users have: the tests of windows and of the real
+# program run under them, so that a number that passes through the C
+# library's locale shows up as the fault it is on a desktop.
+generate_locales() {
+    local wanted=(it_IT.UTF-8 en_US.UTF-8) missing=0 l
+    for l in "${wanted[@]}"; do
+        locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}" || missing=1
+    done
+    ((missing)) || return 0
+    for l in "${wanted[@]}"; do
+        sed -i "s/^# *\(${l} UTF-8\)/\1/" /etc/locale.gen
+        grep -q "^${l} UTF-8" /etc/locale.gen || echo "${l} UTF-8" >>/etc/locale.gen
+    done
+    locale-gen
+}
+generate_locales
 
 # A printer for the printing test: the print server with its PDF printer as
 # the desktop's default. Where the server cannot run, that test is skipped.

@@ -37,14 +37,14 @@ bool SessionGuard::lockRegister()
     lock_ = std::make_unique<InstanceLock>(programFolder());
     if (lock_->outcome() == InstanceLock::Outcome::Acquired) RemoveInterruptedWrites(programFolder(), DataFileName);
     if (lock_->outcome() != InstanceLock::Outcome::HeldByOther) return true;
-    platform::qt::showErrorBox(AlreadyOpenMessage(lock_->ownerPid()));
+    platform::qt::showErrorBox(AlreadyOpenMessage(lock_->owner()));
     return false;
 }
 
 void SessionGuard::startRecovery()
 {
     if (!DM1) return;
-    OfferRecoveryCopy(*DM1);
+    OfferRecoveryCopy(*DM1, [this] { return end_->requested(); });
     keeper_ = std::make_unique<SessionRecoveryKeeper>(DM1->ScadData, ProgramDir);
 }
 

@@ -31,7 +31,9 @@ std::string modifiedAt(const std::string& path)
         + time;
 }
 
-bool userWantsRestore(const std::string& copy)
+enum class Answer { Restore, SetAside };
+
+Answer askAboutRestore(const std::string& copy)
 {
     const std::string folder = copy.substr(0, copy.rfind('/') + 1);
     const QString text = QString::fromUtf8(
@@ -48,7 +50,7 @@ bool userWantsRestore(const std::string& copy)
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();
-    return box.clickedButton() == yes;
+    return box.clickedButton() == yes ? Answer::Restore : Answer::SetAside;
 }
 
 void setAside(const std::string& copy)
@@ -63,11 +65,19 @@ void setAside(const std::string& copy)
 
 } // namespace
 
-void OfferRecoveryCopy(TDM1& dm)
+void OfferRecoveryCopy(TDM1& dm, const std::function<bool()>& endRequested)
 {
-    const std::optional<std::string> copy = NewerRecoveryCopy(ProgramDir, ProgramDir + DataFileName);
+    const std::optional<std::string> copy = PendingRecoveryCopy(ProgramDir, ProgramDir + DataFileName);
     if (!copy) return;
-    if (!userWantsRestore(*copy)) {
+    const Answer answer = askAboutRestore(*copy);
+    if (endRequested && endRequested()) {
+        // The box was closed by the end of the run, not by the user: the
+        // question stays open for the next start, and this run, which
+        // changed nothing, writes nothing.
+        dm.LeaveFilesAsTheyAre();
+        return;
+    }
+    if (answer == Answer::SetAside) {
         setAside(*copy);
         return;
     }

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "platform/file_kind.h"
 #include "platform/regional/regional_settings.h"
+#include "platform/text/cp1252.h"
 #include "platform/replacing_file.h"
 
 using platform::Error;
@@ -40,10 +44,11 @@ public:
             if (i < end_) {
                 const char c = data[i];
                 if (c == '\0') {
+                    // Never in a file the program wrote: the line it is on
+                    // is not read, and neither is anything after it.
                     done_ = true;
-                    if (i == begin_) return false;
-                    line = std::string_view(data + begin_, i - begin_);
-                    return true;
+                    nulAt_ = total_ - (end_ - i);
+                    return false;
                 }
                 if (c == '\r' && i + 1 == end_ && !eof_) {
                     scan_ = i;  // is an LF next? read on to see
@@ -69,6 +74,8 @@ public:
 
     // Bytes of the file handed out as lines so far.
     std::size_t consumed() const { return total_ - (end_ - begin_); }
+    // Where a NUL byte stopped the reading, counted from 0; npos: none did.
+    std::size_t nulAt() const { return nulAt_; }
 
 private:
     static constexpr std::size_t kChunk = std::size_t(1) << 22;
@@ -97,6 +104,7 @@ private:
     int fd_;
     std::vector<char> buf_;
     std::size_t begin_ = 0, scan_ = 0, end_ = 0, total_ = 0;
+    std::size_t nulAt_ = std::string_view::npos;
     bool eof_ = false;
     bool done_ = false;
 };
@@ -140,41 +148,93 @@ void forEachCell(std::string_view line, F&& f)
     }
 }
 
-// --- Writing ---------------------------------------------------------------
-
-// A file nobody may write is read-only to us too, even to root, although
-// renaming a new file over it would succeed.
-void refuseReadOnlyFile(const std::string& path)
+// Blanks around a header name are not part of it (an editor's leftovers).
+std::string_view trimBlanks(std::string_view name)
 {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    int err = 0;
-    if ((st.st_mode & 0222) == 0) err = EACCES;
-    else if (::access(path.c_str(), W_OK) != 0) err = errno;
-    if (err) throw Error("Cannot create file \"" + path + "\". " + systemMessage(err));
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    return name;
+}
+
+enum class Encoding { SingleByte, Utf8 };
+
+// How the file's text is written, from its first bytes. A file the program
+// cannot read as text it wrote stops the reading at its first line.
+Encoding encodingOf(int fd)
+{
+    unsigned char head[3] = {};
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    if (n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+        throw DataFileReadError("Il file è scritto in UTF-16, una codifica che il programma non legge: "
+                                "va salvato come testo Windows-1252 o UTF-8",
+                                1);
+    if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) return Encoding::Utf8;
+    return Encoding::SingleByte;
 }
 
 } // namespace
 
 void LoadDataFile(MemTable& table, const std::string& path)
 {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) throw Error("Cannot open file \"" + path + "\". " + systemMessage(errno));
+    // Only a regular file is read; the check never opens the path, and the
+    // open below does not wait for a FIFO's writer should one slip in.
     struct stat st{};
+    const bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (const auto why = platform::notARegularFile(path); why && !folder)
+        throw DataFileNotRegular("Il file dei dati \"" + path + "\" " + *why
+                                 + ": il programma non lo legge e non lo sovrascrive");
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0) throw Error("Cannot open file \"" + path + "\". " + systemMessage(errno));
     if (::fstat(file.get(), &st) == 0 && S_ISDIR(st.st_mode))
         throw Error("Cannot open file \"" + path + "\". " + systemMessage(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        throw DataFileNotRegular("Il file dei dati \"" + path
+                                 + "\" non è un file ordinario: il programma non lo legge e non lo sovrascrive");
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
 
     LineReader reader(file.get());
     std::string_view line;
-    if (!reader.next(line)) return;
+    // A NUL byte is never in a file the program wrote.
+    auto stopAtNul = [&](long lineNumber) {
+        if (reader.nulAt() == std::string_view::npos) return;
+        throw DataFileReadError("Il file contiene un byte NUL (codice 0) alla riga " + std::to_string(lineNumber)
+                                    + ", byte " + std::to_string(reader.nulAt() + 1)
+                                    + " del file: non è testo scritto dal programma",
+                                lineNumber);
+    };
+    const bool empty = !reader.next(line) && reader.nulAt() == std::string_view::npos;
+    if (empty) return;
 
     ControlsDisabled quiet(table);
     table.close();
     table.open();
+    const Encoding encoding = encodingOf(file.get());
+    stopAtNul(1);
+    std::string converted;
+    // A text cell as the table holds it: Windows-1252.
+    auto cellText = [&](std::string_view cell) -> std::string_view {
+        if (encoding == Encoding::SingleByte) return cell;
+        converted = platform::utf8ToCp1252(cell);
+        return converted;
+    };
+    if (encoding == Encoding::Utf8) line.remove_prefix(std::min<std::size_t>(3, line.size()));
 
     std::vector<int> columns;  // header column -> field, -1: ignored
-    forEachCell(line, [&](int, std::string_view name) { columns.push_back(table.findFieldIndex(name)); });
+    bool anyField = false;
+    forEachCell(line, [&](int, std::string_view name) {
+        const int f = table.findFieldIndex(trimBlanks(cellText(name)));
+        anyField = anyField || f >= 0;
+        columns.push_back(f);
+    });
     const int columnCount = static_cast<int>(columns.size());
+    // Rows would be made up rather than read: no header (its line was
+    // lost, so the first row stands in its place), or no due dates.
+    if (!anyField && !line.empty())
+        throw DataFileReadError("La prima riga del file non nomina alcun campo del registro (inizia con \""
+                                    + platform::cp1252HeadToUtf8(cellText(line)) + "\"): manca la riga d'intestazione",
+                                1);
+    const int dueDate = table.findFieldIndex("d_scadenza");
+    const bool hasDueDates = std::find(columns.begin(), columns.end(), dueDate) != columns.end();
 
     table.beginBulkLoad();
     long lineNumber = 1;
@@ -182,6 +242,10 @@ void LoadDataFile(MemTable& table, const std::string& path)
     try {
         while (reader.next(line)) {
             ++lineNumber;
+            if (!hasDueDates)
+                throw DataFileReadError("L'intestazione del file non ha la colonna \"d_scadenza\": "
+                                        "le date di scadenza delle righe non si possono leggere",
+                                        lineNumber);
             if (lineNumber == 1001 && st.st_size > 0) {
                 // Size the table from the lines so far, to fill it without moving it.
                 const double perLine = static_cast<double>(reader.consumed() - headerBytes) / 999.0;
@@ -192,10 +256,14 @@ void LoadDataFile(MemTable& table, const std::string& path)
                 if (k >= columnCount) throw Error("List index out of bounds (" + std::to_string(k) + ")");
                 const int f = columns[static_cast<std::size_t>(k)];
                 if (f < 0 || cell.empty()) return;
-                table.field(f).setAsString(cell);
+                table.field(f).setAsString(cellText(cell));
             });
             table.post();
         }
+        stopAtNul(lineNumber + 1);
+    } catch (const DataFileReadError&) {
+        table.endBulkLoad();
+        throw;
     } catch (const Error& e) {
         table.cancel();
         table.endBulkLoad();
@@ -223,7 +291,6 @@ void SaveDataFile(MemTable& table, const std::string& path)
         }
     } back{table, mark};
 
-    refuseReadOnlyFile(path);
     // Written beside the old file and renamed over it once whole and on
     // disk: a failure leaves the old file as it was.
     platform::ReplacingFile out(path, "Stream write error");
@@ -239,8 +306,11 @@ void SaveDataFile(MemTable& table, const std::string& path)
     chunk.append("\r\n");
     const std::size_t rows = table.recordCount();
     std::vector<int> textFields;
-    for (int f = 0; f < fields; ++f)
+    std::vector<bool> amountField(static_cast<std::size_t>(fields));
+    for (int f = 0; f < fields; ++f) {
         if (table.fieldDef(f).type == platform::FieldType::Text) textFields.push_back(f);
+        amountField[static_cast<std::size_t>(f)] = table.fieldDef(f).type == platform::FieldType::Amount;
+    }
     constexpr std::size_t kAhead = 16;
     for (std::size_t pos = 0; pos < rows; ++pos) {
         // Texts of rows read in another order lie scattered: ask for them early.
@@ -251,6 +321,9 @@ void SaveDataFile(MemTable& table, const std::string& path)
         const platform::RowId row = table.rowAt(pos);
         for (int f = 0; f < fields; ++f) {
             if (f > 0) chunk.push_back('\t');
+            // An amount that is no number ("INF", "NAN") would not read back:
+            // it is written as no value.
+            if (amountField[static_cast<std::size_t>(f)] && !std::isfinite(table.amountValue(row, f))) continue;
             table.appendDisplayText(chunk, row, f, rs);
         }
         chunk.append("\r\n");

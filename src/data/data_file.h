@@ -18,9 +18,21 @@ private:
     long line_;
 };
 
+// The path names no regular file (a device, a FIFO, a link to nothing): it
+// was not opened, and must never be replaced. The message is Italian.
+class DataFileNotRegular : public platform::Error {
+public:
+    using platform::Error::Error;
+};
+
 // Reads the file at `path` into `table`, which must be open. Throws
+// DataFileNotRegular for anything but a regular file (or a folder),
 // platform::Error ("Cannot open file ...") when the file cannot be opened,
-// DataFileReadError when reading stopped part way.
+// DataFileReadError when reading stopped part way: a bad line, a NUL byte,
+// a file in UTF-16, a header that names no field, rows without a due-date
+// column. A file that starts with the UTF-8 byte-order mark is read as
+// UTF-8 (characters Windows-1252 lacks become "?"); blanks around header
+// names are ignored.
 void LoadDataFile(platform::MemTable& table, const std::string& path);
 
 // Writes `table` to `path`, replacing the file there atomically; a closed

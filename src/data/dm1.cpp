@@ -117,7 +117,14 @@ void TDM1::DataModuleCreate()
     ScadData.open();
     const std::string path = ProgramDir + DataFileName;
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return;
+    if (::lstat(path.c_str(), &st) != 0) return;  // no file: the register starts empty
+    readDataFile(path);
+}
+
+void TDM1::readDataFile(const std::string& path)
+{
+    const std::string kept = "Il file non verrà sovrascritto: alla chiusura il registro di questa sessione verrà "
+                             "salvato nella copia di recupero.";
     try {
         LoadDataFile(ScadData, path);
     } catch (const DataFileReadError& e) {
@@ -133,28 +140,49 @@ void TDM1::DataModuleCreate()
             message += "La lettura del file si è fermata" + where
                 + ": il file originale è stato conservato intatto in \"" + copy + "\".";
         } catch (const platform::Error& copyError) {
-            keepDataFile_ = true;
+            keepDataFile_ = "all'avvio è stato letto solo in parte e non è stato possibile conservarne una copia";
             message += "La lettura del file si è fermata" + where
-                + " e non è stato possibile conservarne una copia (" + copyError.what()
-                + "): alla chiusura il file non verrà sovrascritto.";
+                + " e non è stato possibile conservarne una copia (" + copyError.what() + "). " + kept;
         }
         reportError(message);
+    } catch (const DataFileNotRegular& e) {
+        keepDataFile_ = "non è un file ordinario";
+        reportError(std::string(e.what()) + ".\n" + kept);
     } catch (const platform::Error& e) {
-        reportError(e.what());
+        keepDataFile_ = "all'avvio non è stato possibile leggerlo";
+        std::string message = e.what();
+        if (message.empty() || static_cast<unsigned char>(message.back()) > '.') message += '.';
+        reportError(message + "\n" + kept);
     }
 }
 
 void TDM1::DataModuleDestroy()
 {
-    if (!keepDataFile_) {
-        try {
-            SaveDataFile(ScadData, ProgramDir + DataFileName);
-            RemoveRecoveryCopy(ProgramDir);
-        } catch (const platform::Error& e) {
-            reportError(FallbackSaveMessage(e.what(), ScadData, ProgramDir));
-        }
+    const std::string path = ProgramDir + DataFileName;
+    if (!leaveFiles_) {
+        if (keepDataFile_.empty())
+            saveToDataFile(path);
+        else
+            saveToRecoveryCopy(path);
     }
     if (ScadData.isOpen()) ScadData.close();
+}
+
+void TDM1::saveToDataFile(const std::string& path)
+{
+    try {
+        SaveDataFile(ScadData, path);
+        RemoveRecoveryCopy(ProgramDir);
+    } catch (const platform::Error& e) {
+        reportError(FallbackSaveMessage(e.what(), ScadData, ProgramDir));
+    }
+}
+
+void TDM1::saveToRecoveryCopy(const std::string& path)
+{
+    if (!ScadData.isOpen()) return;
+    reportError(FallbackSaveMessage("Il file dei dati \"" + path + "\" non è stato sovrascritto: " + keepDataFile_,
+                                    ScadData, ProgramDir));
 }
 
 void TDM1::ScadDataAfterInsert() { scad::applyInsertDefaults(ScadData); }

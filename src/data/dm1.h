@@ -27,12 +27,23 @@ public:
     void DataModuleDestroy();
     void ScadDataAfterInsert();
 
+    // The end of the run writes no file at all: the run changed nothing and
+    // what lies on disk is to be decided at the next start.
+    void LeaveFilesAsTheyAre() { leaveFiles_ = true; }
+
 private:
     void reportError(const std::string& message);
+    void readDataFile(const std::string& path);
+    // The end of the run: the register goes to the data file, or, when that
+    // file must not be replaced, to the recovery copy.
+    void saveToDataFile(const std::string& path);
+    void saveToRecoveryCopy(const std::string& path);
 
-    // Set when the data file was read only in part and no copy of it could
-    // be kept: the end of the run then leaves the file alone.
-    bool keepDataFile_ = false;
+    // Why the data file must not be replaced ("" : it may be): it could not
+    // be read, it is not a regular file, or it was read only in part and no
+    // copy of it could be kept.
+    std::string keepDataFile_;
+    bool leaveFiles_ = false;
 };
 
 // The one data module, created first and destroyed last (nullptr outside that span).

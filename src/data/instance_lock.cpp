@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pwd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -13,20 +16,71 @@
 
 namespace {
 
-long readPid(int fd)
+// The lock file holds three lines: the owner's process id, user name and
+// machine name; the first alone in files of older runs.
+LockOwner readOwner(int fd)
 {
-    char buf[32] = {};
+    char buf[512] = {};
     const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-    if (n <= 0) return 0;
-    char* end = nullptr;
-    const long pid = std::strtol(buf, &end, 10);
-    return pid > 0 ? pid : 0;
+    LockOwner owner;
+    if (n <= 0) return owner;
+    std::string text(buf, static_cast<std::size_t>(n));
+    owner.pid = std::max(0L, std::strtol(text.c_str(), nullptr, 10));
+    std::size_t at = text.find('\n');
+    auto nextLine = [&] {
+        if (at == std::string::npos) return std::string();
+        const std::size_t end = text.find('\n', at + 1);
+        if (end == std::string::npos) return std::string();  // cut short
+        std::string line = text.substr(at + 1, end - at - 1);
+        at = end;
+        return line;
+    };
+    owner.user = nextLine();
+    owner.host = nextLine();
+    return owner;
+}
+
+std::string ownerText()
+{
+    std::string user;
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) user = pw->pw_name;
+    if (user.empty())
+        if (const char* name = std::getenv("USER")) user = name;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    return std::to_string(static_cast<long>(::getpid())) + "\n" + user + "\n" + host + "\n";
+}
+
+// The program folder itself, locked as well: deleting the lock file by
+// mistake does not undo this one. Where the folder's file system takes no
+// lock on a folder (a network share), the lock file alone guards it.
+int lockFolder(const std::string& folder, bool& heldByOther)
+{
+    heldByOther = false;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    heldByOther = errno == EWOULDBLOCK;
+    ::close(fd);
+    return -1;
 }
 
 } // namespace
 
 InstanceLock::InstanceLock(const std::string& programDir)
 {
+    bool heldByOther = false;
+    folderFd_ = lockFolder(programDir, heldByOther);
+    if (heldByOther) {
+        outcome_ = Outcome::HeldByOther;
+        path_ = programDir + kInstanceLockName;
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd >= 0) {
+            owner_ = readOwner(fd);
+            ::close(fd);
+        }
+        return;
+    }
     bool refused = false;
     if (tryPath(programDir + kInstanceLockName, refused) || !refused) return;
     // A read-only or full program folder: guard the register from the
@@ -56,7 +110,7 @@ bool InstanceLock::tryPath(const std::string& path, bool& refused)
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
             outcome_ = err == EWOULDBLOCK ? Outcome::HeldByOther : Outcome::Unavailable;
-            ownerPid_ = outcome_ == Outcome::HeldByOther ? readPid(fd) : 0;
+            if (outcome_ == Outcome::HeldByOther) owner_ = readOwner(fd);
             ::close(fd);
             refused = outcome_ == Outcome::Unavailable;
             return false;
@@ -76,10 +130,10 @@ bool InstanceLock::tryPath(const std::string& path, bool& refused)
             outcome_ = Outcome::Acquired;
             return true;
         }
-        const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
+        const std::string owner = ownerText();
         if (::ftruncate(fd, 0) == 0) {
             // A full disk may refuse the few bytes: the lock holds all the same.
-            [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
+            [[maybe_unused]] const ssize_t n = ::pwrite(fd, owner.data(), owner.size(), 0);
         }
         fd_ = fd;
         outcome_ = Outcome::Acquired;
@@ -92,17 +146,23 @@ bool InstanceLock::tryPath(const std::string& path, bool& refused)
 
 InstanceLock::~InstanceLock()
 {
-    if (fd_ < 0) return;
-    // Removed while still held, so no other copy can lock the old name
-    // after we let go (it checks that its file still carries the name).
-    ::unlink(path_.c_str());
-    ::close(fd_);
+    if (fd_ >= 0) {
+        // Removed while still held, so no other copy can lock the old name
+        // after we let go (it checks that its file still carries the name).
+        ::unlink(path_.c_str());
+        ::close(fd_);
+    }
+    if (folderFd_ >= 0) ::close(folderFd_);
 }
 
-std::string AlreadyOpenMessage(long ownerPid)
+std::string AlreadyOpenMessage(const LockOwner& owner)
 {
-    std::string text = "Il registro delle scadenze è già aperto in un'altra copia del programma";
-    if (ownerPid > 0) text += " (processo " + std::to_string(ownerPid) + ")";
+    std::string text = "Il registro delle scadenze è già aperto";
+    if (!owner.user.empty() && !owner.host.empty())
+        text += " da " + owner.user + " su " + owner.host;
+    else
+        text += " in un'altra copia del programma";
+    if (owner.pid > 0) text += " (processo " + std::to_string(owner.pid) + ")";
     text += ".\nQuesta copia si chiude senza modificare alcun file. Chiudere l'altra copia prima di riaprire il programma.";
     return text;
 }

@@ -1,9 +1,20 @@
 #pragma once
 // One running copy of the program per register: a lock file in the program
-// folder, held with flock() and holding the owner's process id. The kernel
-// drops the lock when its process ends however it ends, so a lock left by a
-// killed process is simply taken over.
+// folder, held with flock() and naming its owner (process id, user,
+// machine), and a flock() on the program folder itself, which a lock file
+// deleted by mistake does not undo. The kernel drops the locks when their
+// process ends however it ends, so a lock left by a killed process is simply
+// taken over. Where a shared folder passes locks on to its server (NFS with
+// its lock service, SMB with byte-range locks), the lock file also keeps out
+// a copy started on another machine.
 #include <string>
+
+// Who holds the register, as the lock file says; empty parts are unknown.
+struct LockOwner {
+    long pid = 0;
+    std::string user;
+    std::string host;
+};
 
 class InstanceLock {
 public:
@@ -24,20 +35,22 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     Outcome outcome() const { return outcome_; }
-    long ownerPid() const { return ownerPid_; }  // HeldByOther: the pid the owner wrote; 0: unknown
+    const LockOwner& owner() const { return owner_; }  // HeldByOther: as the owner wrote it
+    long ownerPid() const { return owner_.pid; }       // 0: unknown
     const std::string& path() const { return path_; }  // the lock file tried last
 
 private:
     bool tryPath(const std::string& path, bool& refused);
 
     Outcome outcome_ = Outcome::Unavailable;
-    long ownerPid_ = 0;
+    LockOwner owner_;
     std::string path_;
     int fd_ = -1;
+    int folderFd_ = -1;
 };
 
 // The lock file's name in the program folder.
 inline const char* const kInstanceLockName = "Scaddata.lock";
 
 // The text of the box a second copy shows before it ends (UTF-8).
-std::string AlreadyOpenMessage(long ownerPid);
+std::string AlreadyOpenMessage(const LockOwner& owner);

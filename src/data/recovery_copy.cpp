@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/regional/regional_settings.h"
@@ -83,24 +84,41 @@ std::string RecoveryCopyPath(const std::string& programDir)
     return folder + "Scaddata-recupero-" + ProgramDirTag(programDir) + ".dat";
 }
 
-std::optional<std::string> NewerRecoveryCopy(const std::string& programDir, const std::string& dataPath)
+namespace {
+
+// True when both files hold the same bytes; false when they differ or
+// either cannot be read through.
+bool sameBytes(const std::string& a, const std::string& b)
+{
+    const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    bool same = fa >= 0 && fb >= 0;
+    struct stat sa{}, sb{};
+    if (same) same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode)
+                     && sa.st_size == sb.st_size;
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    for (off_t at = 0; same && at < sa.st_size;) {
+        const ssize_t na = ::pread(fa, ba.data(), ba.size(), at);
+        const ssize_t nb = na <= 0 ? -1 : ::pread(fb, bb.data(), static_cast<std::size_t>(na), at);
+        same = na > 0 && nb == na && std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(na)) == 0;
+        at += na;
+    }
+    if (fa >= 0) ::close(fa);
+    if (fb >= 0) ::close(fb);
+    return same;
+}
+
+} // namespace
+
+std::optional<std::string> PendingRecoveryCopy(const std::string& programDir, const std::string& dataPath)
 {
     const std::string copy = RecoveryCopyPath(programDir);
     struct stat c{};
     if (copy.empty() || ::stat(copy.c_str(), &c) != 0 || !S_ISREG(c.st_mode)) return std::nullopt;
-    struct stat d{};
-    if (::stat(dataPath.c_str(), &d) != 0 || !S_ISREG(d.st_mode)) return copy;
-    if (c.st_mtim.tv_sec != d.st_mtim.tv_sec) {
-        if (c.st_mtim.tv_sec > d.st_mtim.tv_sec) return copy;
-    } else if (c.st_mtim.tv_nsec > d.st_mtim.tv_nsec) {
-        return copy;
-    }
-    // The data file was written after the copy: the copy has nothing newer,
-    // but it is kept aside rather than thrown away.
-    try {
-        SetRecoveryCopyAside(copy);
-    } catch (const platform::Error&) {
-    }
+    // By content, not by the clock: a data file's time may be ahead of it.
+    if (!sameBytes(copy, dataPath)) return copy;
+    // The data file holds every byte of it.
+    ::unlink(copy.c_str());
     return std::nullopt;
 }
 

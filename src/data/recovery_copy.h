@@ -18,10 +18,11 @@ std::string RecoveryCopyPath(const std::string& programDir);
 // Sixteen hexadecimal digits that stand for `programDir` in file names.
 std::string ProgramDirTag(const std::string& programDir);
 
-// The recovery copy of `programDir`'s register when there is one and it is
-// newer than the data file at `dataPath` (or the data file is missing or
-// unreadable as a file).
-std::optional<std::string> NewerRecoveryCopy(const std::string& programDir, const std::string& dataPath);
+// The recovery copy of `programDir`'s register when there is one and it
+// holds something the data file at `dataPath` does not: its bytes differ
+// (or the data file is missing or cannot be read). A copy identical to the
+// data file is removed: nothing would be restored from it.
+std::optional<std::string> PendingRecoveryCopy(const std::string& programDir, const std::string& dataPath);
 
 // Renames a recovery copy to a name with the date and time in it, beside
 // it, never over another file. Returns the new path; throws

@@ -17,7 +17,7 @@ void writeCopy(const std::string& path, const std::vector<std::string>& pieces)
 } // namespace
 
 RecoveryKeeper::RecoveryKeeper(platform::MemTable& table, std::string copyPath, Clock::duration delay)
-    : table_(table), path_(std::move(copyPath)), delay_(delay)
+    : table_(table), path_(std::move(copyPath)), delay_(delay), copiedVersion_(table.storedVersion())
 {
     table_.addObserver(this);
 }
@@ -41,7 +41,9 @@ void RecoveryKeeper::tableChanged(const platform::Change& change)
     default:
         return;
     }
-    if (path_.empty() || dirty_) return;
+    // A redraw, or a dialog opened and closed without a change, is no
+    // reason for a copy: it would only repeat the data file.
+    if (path_.empty() || dirty_ || table_.storedVersion() == copiedVersion_) return;
     dirty_ = true;
     dueAt_ = Clock::now() + delay_;
     if (wantsWork) wantsWork();
@@ -58,6 +60,7 @@ bool RecoveryKeeper::writerBusy()
 void RecoveryKeeper::startPass()
 {
     dirty_ = false;
+    copiedVersion_ = table_.storedVersion();
     building_ = true;
     rs_ = platform::currentRegional();
     const std::size_t count = table_.isOpen() ? table_.recordCount() : 0;

@@ -26,7 +26,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Watches `table` and keeps its copy at `copyPath` (nothing is written
-    // until the first change).
+    // until the first change of its stored rows).
     RecoveryKeeper(platform::MemTable& table, std::string copyPath,
                    Clock::duration delay = std::chrono::seconds(1));
     // Stops watching and waits for a write in progress; writes nothing more.
@@ -67,6 +67,8 @@ private:
 
     bool dirty_ = false;
     Clock::time_point dueAt_{};
+    // The table's stored rows as last copied (or as read, before any copy).
+    std::uint64_t copiedVersion_ = 0;
 
     // The pass under way.
     bool building_ = false;

@@ -63,7 +63,7 @@ Element dataText(const char* name, const char* field, double left, double width,
 }
 
 // An amount box holds nine characters: a million or more would lose its
-// last digits, so amounts print whole, reaching out to the left.
+// last digits, so amounts print whole, condensed to the box.
 Element amountText(const char* name, const char* field, double left)
 {
     Element e = dataText(name, field, left, 17.20, 65, Alignment::Right);

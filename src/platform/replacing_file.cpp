@@ -1,5 +1,7 @@
 #include "platform/replacing_file.h"
 
+#include "platform/file_kind.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,19 @@ ReplacingFile::ReplacingFile(const std::string& path, std::string writeFailure)
     if (::stat(target_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             fail(EISDIR);
+        // Renaming over a device or a FIFO would replace the node itself.
+        if (const auto why = notARegularFile(path))
+            throw Failure("Il file \"" + path + "\" " + *why + ": non viene sovrascritto", EINVAL);
+        // A file nobody may write is read-only to us too, even to root,
+        // although renaming a new file over it would succeed.
+        if ((st.st_mode & 0222) == 0)
+            fail(EACCES);
+        if (::access(target_.c_str(), W_OK) != 0)
+            fail(errno);
         mode = st.st_mode & 07777;
+    } else if (const auto why = notARegularFile(path)) {
+        // A link to nothing: writing would put a file in the link's place.
+        throw Failure("Il file \"" + path + "\" " + *why + ": non viene sovrascritto", ENOENT);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);

@@ -22,7 +22,9 @@ public:
     // Every failure throws Failure("Cannot create file \"<path>\". <reason>"),
     // except that a failed write or flush throws Failure(writeFailure) when
     // one is given. A link at `path` has its target replaced; an existing
-    // file keeps its permissions.
+    // file keeps its permissions. A file nobody may write, a device, a FIFO
+    // or a link to nothing is never replaced (Failure, in Italian for the
+    // latter ones).
     explicit ReplacingFile(const std::string& path, std::string writeFailure = {});
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;

@@ -20,22 +20,6 @@ using namespace fault;
 // cannot hold it.
 const std::string kRegister = canonicalRegister(1500);
 
-bool isRoot() { return ::geteuid() == 0; }
-
-// Runs the program as an unprivileged user when we are root (root writes
-// anyway); empty when that is impossible here.
-std::vector<std::string> unprivileged()
-{
-    if (!isRoot()) return {"/usr/bin/env"};
-    if (!shell("setpriv --reuid=nobody --regid=nogroup --clear-groups true")) return {};
-    return {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
-}
-
-void giveToNobody(const std::string& path)
-{
-    if (isRoot()) shell("chown -R nobody:nogroup '" + path + "'");
-}
-
 struct WriteFault {
     const char* name;
     // Prepares the folder; returns why the row cannot run here ("" when it can).
@@ -167,7 +151,7 @@ TEST(EndOfRun, shouldNotStartASecondRegisterOnTheSameProgramFolder)
     struct stat before{};
     ::stat(folder.dataFile().c_str(), &before);
     const std::string lockBefore = readBytes(folder.dir + "Scaddata.lock");
-    EXPECT_EQ(lockBefore, std::to_string(first.pid()) + "\n");
+    EXPECT_EQ(lockBefore.substr(0, lockBefore.find('\n') + 1), std::to_string(first.pid()) + "\n");
 
     ProgramRun second(folder);
     ASSERT_TRUE(second.waitUntilIdle()) << "the second copy shows its box";
@@ -198,7 +182,8 @@ TEST(EndOfRun, shouldTakeOverTheLockOfAKilledRun)
 
     ProgramRun run(folder);
     ASSERT_TRUE(run.waitUntilIdle());
-    EXPECT_EQ(readBytes(folder.dir + "Scaddata.lock"), std::to_string(run.pid()) + "\n");
+    const std::string lock = readBytes(folder.dir + "Scaddata.lock");
+    EXPECT_EQ(lock.substr(0, lock.find('\n') + 1), std::to_string(run.pid()) + "\n");
     EXPECT_EQ(run.endWithSigterm(), 0) << run.output();
     EXPECT_EQ(readBytes(folder.dataFile()), kRegister);
     EXPECT_EQ(folder.programFiles(), QStringList{QStringLiteral("Scaddata.dat")});

@@ -105,7 +105,8 @@ TEST_F(FileBytes, shouldKeepEveryCompleteLineOfARegisterCutAtAnyByte)
 
         if (!r.error.empty()) {
             EXPECT_TRUE(r.error.find("is not a valid") != std::string::npos
-                        || r.error.rfind("List index out of bounds", 0) == 0)
+                        || r.error.rfind("List index out of bounds", 0) == 0
+                        || (!headerComplete && r.error.rfind("La prima riga del file non nomina", 0) == 0))
                 << r.error;
             EXPECT_EQ(r.table->recordCount(), complete);
         } else if (headerComplete) {
@@ -149,8 +150,10 @@ std::string highBytes()
 TEST_F(FileBytes, shouldReadOddBytesAsTheFormatSaysAndWriteWhatItReadBackTheSame)
 {
     const std::string longText(300, 'x');
+    const std::string nulMessage = "Il file contiene un byte NUL (codice 0) alla riga 2, byte "
+        + std::to_string(kHeader.size() + 14) + " del file: non è testo scritto dal programma";
     const OddBytes cases[] = {
-        {"nul_ends_the_content", std::string("ab\0cd", 5), "ab", 1, ""},
+        {"nul_stops_the_reading", std::string("ab\0cd", 5), "", 0, nulMessage.c_str()},
         {"lone_cr_breaks_the_line", "ab\rcd", "ab", 1, "'cd' is not a valid date"},
         {"lone_lf_breaks_the_line", "ab\ncd", "ab", 1, "'cd' is not a valid date"},
         {"tab_shifts_the_cells", "ab\tcd", "", 0, "'cd' is not a valid date"},

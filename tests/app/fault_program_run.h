@@ -130,7 +130,11 @@ public:
     {
         std::vector<std::string> args = prefix;
         args.push_back(folder.dir + "scadenzario");
-        std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "LC_ALL=C", "XDG_DATA_HOME=" + folder.data,
+        // The locale the test runs under (the Italian one, as tools/test.sh
+        // sets it up), as on a user's desktop.
+        const char* locale = std::getenv("LC_ALL");
+        std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", std::string("LC_ALL=") + (locale ? locale : "C"),
+                                        "XDG_DATA_HOME=" + folder.data,
                                         "HOME=" + folder.home, "XDG_RUNTIME_DIR=" + folder.home,
                                         "PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
         // A sanitizer build keeps the options the tests run under.
@@ -244,5 +248,21 @@ private:
 
 // Runs a shell command; true when it succeeded.
 inline bool shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+inline bool isRoot() { return ::geteuid() == 0; }
+
+// Runs the program as an unprivileged user when we are root (root writes
+// anyway); empty when that is impossible here.
+inline std::vector<std::string> unprivileged()
+{
+    if (!isRoot()) return {"/usr/bin/env"};
+    if (!shell("setpriv --reuid=nobody --regid=nogroup --clear-groups true")) return {};
+    return {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+}
+
+inline void giveToNobody(const std::string& path)
+{
+    if (isRoot()) shell("chown -R nobody:nogroup '" + path + "'");
+}
 
 } // namespace fault

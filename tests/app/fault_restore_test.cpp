@@ -1,5 +1,5 @@
-// The start after a run that did not end in order: a recovery copy newer
-// than the data file leads to the question, answered here through the
+// The start after a run that did not end in order: a recovery copy that
+// differs from the data file leads to the question, answered here through the
 // box's own buttons as a person would. "Sì" brings the unsaved changes
 // back (and the normal end then writes them and removes the copy); "No"
 // keeps the copy aside under a dated name.
@@ -92,13 +92,24 @@ TEST_F(Restore, shouldKeepTheCopyAsideOnNo)
     EXPECT_EQ(readBytes(folder.recoveryFolder() + files[0]), canonicalRegister(3));
 }
 
-TEST_F(Restore, shouldAskNothingWhenTheDataFileIsNewer)
+// By content, not by the clock: a copy that holds just what the data file
+// holds is not offered (and goes), whatever the files' times; one that
+// differs is offered even when the data file's time is ahead.
+TEST_F(Restore, shouldAskOnlyWhenTheCopyDiffersFromTheDataFile)
 {
-    const timeval earlier[2] = {{std::time(nullptr) - 50, 0}, {std::time(nullptr) - 50, 0}};
-    ::utimes(copy.c_str(), earlier);
+    const timeval ahead[2] = {{std::time(nullptr) + 86400, 0}, {std::time(nullptr) + 86400, 0}};
+    ::utimes(folder.dataFile().c_str(), ahead);
+    {
+        auto dm = startDataModule();
+        answerWith(QStringLiteral("No"));
+        OfferRecoveryCopy(*dm);
+        EXPECT_TRUE(question.contains(QString::fromUtf8("Ripristinare le modifiche non salvate?")));
+    }
+    writeBytes(copy, canonicalRegister(2));
     auto dm = startDataModule();
     OfferRecoveryCopy(*dm);  // a question here would never be answered
     EXPECT_EQ(dm->ScadData.recordCount(), 2u);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(copy)));
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "data/scad_fields.h"
 #include "file_bytes.h"
 #include "without_root_powers.h"
+#include "platform/regional/amount_range.h"
 #include "platform/regional/regional_settings.h"
 
 namespace {
@@ -68,6 +71,19 @@ protected:
             return e.what();
         }
         return "";
+    }
+
+    // Loads `bytes`, whose reading must stop with `message` at `line`.
+    void expectReadingStops(const std::string& bytes, const std::string& message, long line)
+    {
+        writeBytes(path, bytes);
+        try {
+            LoadDataFile(table, path);
+            ADD_FAILURE() << "no error";
+        } catch (const DataFileReadError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+            EXPECT_EQ(e.line(), line);
+        }
     }
 
     std::string save()
@@ -121,8 +137,7 @@ protected:
 
 TEST_F(DataFileTest, emptyFilesAndBareHeadersGiveAnEmptyRegister)
 {
-    for (const std::string& bytes : {std::string(), kHeader, kHeader + "\r\n", kHeader + "\n",
-                                     std::string("\0", 1) + kHeader + "\r\n05/03/2030\r\n"}) {
+    for (const std::string& bytes : {std::string(), kHeader, kHeader + "\r\n", kHeader + "\n", std::string("\r\n")}) {
         SCOPED_TRACE(bytes);
         EXPECT_EQ(load(bytes), "");
         EXPECT_EQ(table.recordCount(), 0u);
@@ -156,15 +171,6 @@ TEST_F(DataFileTest, anEmptyLineIsAnEntryWithTheDefaultsAndAFinalBreakIsNot)
     EXPECT_THAT(rows(), ElementsAre(kDefaults));
 }
 
-TEST_F(DataFileTest, aNulByteEndsTheContent)
-{
-    ASSERT_EQ(load(kHeader + "\r\n05/03/2030\tuno\r\n" + std::string("\0", 1) + "06/03/2030\tdue\r\n"), "");
-    EXPECT_EQ(table.recordCount(), 1u);
-    ASSERT_EQ(load(kHeader + "\r\n05/03/2030\tun" + std::string("\0", 1) + "o\r\n"), "");
-    ASSERT_EQ(table.recordCount(), 1u);
-    EXPECT_EQ(table.textValue(table.rowAt(0), scad::kDescrizione), "un");
-}
-
 TEST_F(DataFileTest, theHeaderDecidesWhichCellFillsWhichField)
 {
     // Another column order, an unknown column, LF line ends, rows out of order.
@@ -180,8 +186,133 @@ TEST_F(DataFileTest, ignoresUnknownNamesAndTheHiddenRecordNumber)
     ASSERT_EQ(load("RecId\tfoo\tD_SCADENZA\tDescrizione\r\n99\tx\t05/03/2030\tuno\r\n"), "");
     EXPECT_THAT(rows(), ElementsAre("05/03/2030|uno|01/01/1900||0,00|0,00|0,00|| |261211134507"));
     EXPECT_EQ(table.recId(table.rowAt(0)), 1);
-    ASSERT_EQ(load("foo\tbar\r\n1\t2\r\n"), "");  // names none of the fields
-    EXPECT_THAT(rows(), ElementsAre(kDefaults));
+}
+
+// Blanks an editor leaves after a name, and the byte-order mark some editors
+// put first, are not part of the register: every row reads as written.
+TEST_F(DataFileTest, readsHeadersWithBlanksAroundNamesAndAUtf8ByteOrderMark)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> rows;
+    };
+    const std::string row = "05/03/2030\tuno\t10,50\r\n";
+    const std::string expected = "05/03/2030|uno|01/01/1900||0,00|10,50|0,00|| |261211134507";
+    const Case cases[] = {
+        {"trailing blanks", "d_scadenza \tdescrizione  \timporto_attivo\t\r\n" + row, {expected}},
+        {"leading blanks", " d_scadenza\t descrizione\timporto_attivo\r\n" + row, {expected}},
+        {"byte-order mark", "\xEF\xBB\xBF" "d_scadenza\tdescrizione\timporto_attivo\r\n" + row, {expected}},
+        // UTF-8 text: what Windows-1252 holds becomes its byte, the rest "?".
+        {"UTF-8 text after the mark",
+         "\xEF\xBB\xBF" "d_scadenza\tdescrizione\timporto_attivo\r\n05/03/2030\t\xC3\xA0\xE2\x82\xAC \xE4\xB8\xAD\t1\r\n",
+         {"05/03/2030|\xE0\x80 ?|01/01/1900||0,00|1,00|0,00|| |261211134507"}},
+        {"a mark alone", "\xEF\xBB\xBF", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(load(c.bytes), "");
+        EXPECT_EQ(rows(), c.rows);
+    }
+}
+
+struct NotTheRegister {
+    const char* name;
+    std::string bytes;
+    std::string message;
+    long line;
+    std::size_t kept;  // rows left in the table
+};
+
+// Files that are not what the program writes stop the reading where they
+// stop being the register, with a message that says where and why; no row
+// is ever made up (no due date of today for rows that had none).
+TEST_F(DataFileTest, stopsAtWhatIsNotTheRegisterSayingWhereAndWhy)
+{
+    const std::string rows3 = "05/03/2030\tuno\r\n06/03/2030\tdue\r\n07/03/2030\ttre\r\n";
+    std::string utf16le = "\xFF\xFE";
+    for (const char c : kHeader + "\r\n") utf16le += std::string{c, '\0'};
+    std::string utf16be = "\xFE\xFF";
+    for (const char c : kHeader + "\r\n") utf16be += std::string{'\0', c};
+    const std::string nul(1, '\0');
+    const NotTheRegister cases[] = {
+        {"NUL inside a row", kHeader + "\r\n05/03/2030\tuno\r\n06/03/2030\tun" + nul + "o\r\n",
+         "Il file contiene un byte NUL (codice 0) alla riga 3, byte " + std::to_string(kHeader.size() + 2 + 16 + 14)
+             + " del file: non è testo scritto dal programma",
+         3, 1},
+        {"NUL at a line's start", kHeader + "\r\n05/03/2030\tuno\r\n" + nul + "06/03/2030\tdue\r\n",
+         "Il file contiene un byte NUL (codice 0) alla riga 3, byte " + std::to_string(kHeader.size() + 2 + 16 + 1)
+             + " del file: non è testo scritto dal programma",
+         3, 1},
+        {"NUL first", nul + kHeader + "\r\n05/03/2030\r\n",
+         "Il file contiene un byte NUL (codice 0) alla riga 1, byte 1 del file: non è testo scritto dal programma", 1,
+         0},
+        {"NUL in the header", "d_scad" + nul + "enza\r\n" + rows3,
+         "Il file contiene un byte NUL (codice 0) alla riga 1, byte 7 del file: non è testo scritto dal programma", 1,
+         0},
+        {"UTF-16 little-endian", utf16le,
+         "Il file è scritto in UTF-16, una codifica che il programma non legge: va salvato come testo Windows-1252 "
+         "o UTF-8",
+         1, 0},
+        {"UTF-16 big-endian", utf16be,
+         "Il file è scritto in UTF-16, una codifica che il programma non legge: va salvato come testo Windows-1252 "
+         "o UTF-8",
+         1, 0},
+        {"header line deleted", rows3,
+         "La prima riga del file non nomina alcun campo del registro (inizia con \"05/03/2030\tuno\"): manca la riga "
+         "d'intestazione",
+         1, 0},
+        {"unknown names only", "foo\tbar\r\n1\t2\r\n",
+         "La prima riga del file non nomina alcun campo del registro (inizia con \"foo\tbar\"): manca la riga "
+         "d'intestazione",
+         1, 0},
+        {"unknown names, no rows", "foo\r\n",
+         "La prima riga del file non nomina alcun campo del registro (inizia con \"foo\"): manca la riga "
+         "d'intestazione",
+         1, 0},
+        {"no due-date column", "descrizione\timporto_attivo\r\nuno\t1\r\ndue\t2\r\n",
+         "L'intestazione del file non ha la colonna \"d_scadenza\": le date di scadenza delle righe non si possono "
+         "leggere",
+         2, 0},
+        {"long first line quoted by its head", std::string(5000, 'x') + "\r\n",
+         "La prima riga del file non nomina alcun campo del registro (inizia con \"" + std::string(40, 'x')
+             + "…\"): manca la riga d'intestazione",
+         1, 0},
+    };
+    for (const NotTheRegister& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectReadingStops(c.bytes, c.message, c.line);
+        EXPECT_EQ(table.recordCount(), c.kept);
+        EXPECT_EQ(table.state(), platform::TableState::Browse);
+        EXPECT_FALSE(table.controlsDisabled());
+    }
+    // Without rows there is nothing to make up: the header alone reads.
+    EXPECT_EQ(load("descrizione\timporto_attivo\r\n"), "");
+}
+
+// A cell megabytes long: the message quotes its head only, so the box that
+// shows it stays a box.
+TEST_F(DataFileTest, quotesOnlyTheHeadOfAHugeBadCell)
+{
+    const std::string forty(40, '7');
+    const struct {
+        std::size_t size;
+        std::string quoted;
+    } cases[] = {
+        {40, "'" + forty.substr(0, 39) + "x'"},
+        {41, "'" + forty + "…'"},
+        {std::size_t(1) << 20, "'" + forty + "…'"},
+        {std::size_t(10) << 20, "'" + forty + "…'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string cell = std::string(c.size - 1, '7') + "x";
+        EXPECT_EQ(load("d_scadenza\r\n05/03/2030\r\n" + cell + "\r\n"), c.quoted + " is not a valid date");
+        EXPECT_EQ(table.recordCount(), 1u);
+        EXPECT_EQ(load("d_scadenza\timporto_attivo\r\n05/03/2030\t1\r\n05/03/2030\t" + cell + "\r\n"),
+                  c.quoted + " is not a valid floating point value for field 'importo_attivo'");
+        EXPECT_EQ(table.recordCount(), 1u);
+    }
 }
 
 TEST_F(DataFileTest, emptyCellsAndShortLinesKeepTheDefaults)
@@ -192,7 +323,7 @@ TEST_F(DataFileTest, emptyCellsAndShortLinesKeepTheDefaults)
 
 TEST_F(DataFileTest, theLaterOfTwoCellsForOneFieldWinsWhenNotEmpty)
 {
-    ASSERT_EQ(load("descrizione\tDESCRIZIONE\r\na\tb\r\nc\t\r\n"), "");
+    ASSERT_EQ(load("d_scadenza\tdescrizione\tDESCRIZIONE\r\n05/03/2030\ta\tb\r\n05/03/2030\tc\t\r\n"), "");
     std::vector<std::string> d;
     for (std::size_t p = 0; p < table.recordCount(); ++p)
         d.emplace_back(table.textValue(table.rowAt(p), scad::kDescrizione));
@@ -290,20 +421,13 @@ TEST_F(DataFileTest, stopsAtABadLineKeepingTheEntriesBeforeIt)
          "'32/01/2030' is not a valid date", 3, {"a"}},
         {"extra cell", "d_scadenza\tdescrizione\r\n05/03/2030\ta\t\r\n06/03/2030\tb\t\tx\r\n",
          "List index out of bounds (2)", 3, {"a"}},
-        {"amount with letters", "importo_attivo\tdescrizione\n12,5\ta\n12,5 EUR\tb\n",
+        {"amount with letters", "d_scadenza\timporto_attivo\tdescrizione\n01/01/2030\t12,5\ta\n01/01/2030\t12,5 EUR\tb\n",
          "'12,5 EUR' is not a valid floating point value for field 'importo_attivo'", 3, {"a"}},
         {"bad first line", "d_scadenza\n2030-03-05\n", "'2030-03-05' is not a valid date", 2, {}},
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(path, c.bytes);
-        try {
-            LoadDataFile(table, path);
-            ADD_FAILURE() << "no error";
-        } catch (const DataFileReadError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-            EXPECT_EQ(e.line(), c.line);
-        }
+        expectReadingStops(c.bytes, c.message, c.line);
         std::vector<std::string> d;
         for (std::size_t p = 0; p < table.recordCount(); ++p)
             d.emplace_back(table.textValue(table.rowAt(p), scad::kDescrizione));
@@ -431,6 +555,76 @@ TEST_F(DataFileTest, whatIsWrittenReadsBackTheSame)
     // A second writing gives the very same bytes.
     ASSERT_EQ(save(), "");
     EXPECT_EQ(readBytes(path), bytes);
+}
+
+TEST_F(DataFileTest, everyAmountTheProgramTakesReadsBackExactlyWhateverTheCLibraryLocale)
+{
+    // On an Italian desktop the C library's decimal separator is a comma; the
+    // file's text forms follow the regional settings alone.
+    ASSERT_NE(std::setlocale(LC_ALL, "it_IT.UTF-8"), nullptr) << "not generated here (tools/test.sh generates it)";
+    struct Case {
+        double attivo, passivo;
+        const char* cells;  // t_documento .. saldo as written
+    };
+    constexpr double L = platform::kLargestAmount;
+    const Case cases[] = {
+        {L, -L, "999999999999,99\t999999999999,99\t-999999999999,99\t1999999999999,98"},
+        {-L, L, "-999999999999,99\t-999999999999,99\t999999999999,99\t-1999999999999,98"},
+        {L, L, "999999999999,99\t999999999999,99\t999999999999,99\t0,00"},
+        {L - 0.01, 0.01, "999999999999,98\t999999999999,98\t0,01\t999999999999,97"},
+        {0.01, -0.01, "0,01\t0,01\t-0,01\t0,02"},
+        {1.5, 0, "1,50\t1,50\t0,00\t1,50"},
+        {123456789012.34, 98765432109.87, "123456789012,34\t123456789012,34\t98765432109,87\t24691356902,47"},
+    };
+    for (const Case& c : cases) {
+        table.append();
+        table.field(scad::kDScadenza).setAsDate(platform::makeDate(2030, 3, 1) + static_cast<int>(&c - cases));
+        table.field(scad::kTDocumento).setAsAmount(c.attivo);
+        table.field(scad::kImportoAttivo).setAsAmount(c.attivo);
+        table.field(scad::kImportoPassivo).setAsAmount(c.passivo);
+        table.field(scad::kSaldo).setAsAmount(c.attivo - c.passivo);
+        table.post();
+    }
+    const std::vector<std::string> before = rows();
+    ASSERT_EQ(save(), "");
+    const std::string bytes = readBytes(path);
+    for (const Case& c : cases) EXPECT_NE(bytes.find(std::string("\t") + c.cells + "\t"), std::string::npos) << c.cells;
+
+    table.close();
+    table.open();
+    LoadDataFile(table, path);
+    std::setlocale(LC_ALL, "C");
+    ASSERT_EQ(table.recordCount(), std::size(cases));
+    EXPECT_EQ(rows(), before);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].cells);
+        const platform::RowId row = table.rowAt(i);
+        EXPECT_EQ(table.amountValue(row, scad::kImportoAttivo), cases[i].attivo);
+        EXPECT_EQ(table.amountValue(row, scad::kImportoPassivo), cases[i].passivo);
+    }
+}
+
+TEST_F(DataFileTest, anAmountThatIsNoNumberIsWrittenAsNoValue)
+{
+    // INF or NAN in the file would not read back, and would cost every line after it.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double v : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
+        table.append();
+        table.field(scad::kDScadenza).setAsDate(platform::makeDate(2030, 3, 1));
+        table.field(scad::kImportoAttivo).setAsAmount(v);
+        table.field(scad::kSaldo).setAsAmount(v);
+        table.post();
+    }
+    addRow(2, "after", 5);
+    ASSERT_EQ(save(), "");
+    const std::string bytes = readBytes(path);
+    EXPECT_EQ(bytes.find("INF"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("NAN"), std::string::npos) << bytes;
+    table.close();
+    table.open();
+    EXPECT_EQ(load(bytes), "");
+    ASSERT_EQ(table.recordCount(), 4u);
+    EXPECT_EQ(table.textValue(table.rowAt(3), scad::kDescrizione), "after");
 }
 
 // --- Replacing the file safely -----------------------------------------------

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "data/program_files.h"
+#include "data/recovery_copy.h"
 #include "file_bytes.h"
 #include "without_root_powers.h"
 #include "platform/regional/regional_settings.h"
@@ -51,7 +54,7 @@ TEST(DataModuleChild, createsAndDestroysTheDataModule)
 }
 
 class DataModuleTest : public ::testing::Test {
-protected:
+public:
     DataModuleTest()
     {
         char tmpl[] = "/tmp/dm1_test.XXXXXX";
@@ -151,28 +154,95 @@ TEST_F(DataModuleTest, keepsACopyOfAFileReadOnlyInPartNeverOverwritingAnEarlierC
                                      "Scaddata.dat.bak-20261211-134507-2", "scadenzario_child"));
 }
 
-TEST_F(DataModuleTest, reportsAFileThatCannotBeOpenedOrReplaced)
+struct UntouchableFile {
+    const char* name;
+    // Makes the data file; `plain`: the module must run without root's powers.
+    std::function<void(DataModuleTest&, bool& plain)> make;
+    std::string startMessage;  // the start's box, after "error: "; {path}: the data file's path
+    std::string why;           // how the end's box says why the file was kept
+};
+
+// A data file the module could not read, or not wholly with no copy of it
+// kept, is never replaced: the register of the run goes to the recovery
+// copy, and both boxes say so.
+class UntouchedDataFile : public DataModuleTest, public ::testing::WithParamInterface<UntouchableFile> {};
+
+const std::string kKept = "Il file non verrà sovrascritto: alla chiusura il registro di questa sessione verrà "
+                          "salvato nella copia di recupero.";
+
+const UntouchableFile kUntouchable[] = {
+    {"unreadable",
+     [](DataModuleTest& t, bool& plain) {
+         writeBytes(t.dataFile, kHeader + "05/03/2030\tuno\r\n");
+         ::chmod(t.dataFile.c_str(), 0200);
+         plain = true;
+     },
+     "Cannot open file \"{path}\". Permission denied.\n" + kKept, "all'avvio non è stato possibile leggerlo"},
+    {"a folder",
+     [](DataModuleTest& t, bool&) { fs::create_directory(t.dataFile); },
+     "Cannot open file \"{path}\". Is a directory.\n" + kKept, "all'avvio non è stato possibile leggerlo"},
+    {"damaged and no copy can be kept",
+     [](DataModuleTest& t, bool& plain) {
+         writeBytes(t.dataFile, readBytes(SCAD_TEST_DATA "/fixtures/grouped_amount_line4.dat"));
+         ::chmod(t.folder.c_str(), 0555);
+         plain = true;
+     },
+     "'1.234,50' is not a valid floating point value for field 't_documento'\nLa lettura del file si è fermata "
+     "alla riga 4 e non è stato possibile conservarne una copia (Permission denied). " + kKept,
+     "all'avvio è stato letto solo in parte e non è stato possibile conservarne una copia"},
+    {"a link to nothing",
+     [](DataModuleTest& t, bool&) { fs::create_symlink(t.folder + "gone.dat", t.dataFile); },
+     "Il file dei dati \"{path}\" è un collegamento a \"{folder}gone.dat\", che non esiste: il programma non lo "
+     "legge e non lo sovrascrive.\n" + kKept,
+     "non è un file ordinario"},
+    {"a FIFO",
+     [](DataModuleTest& t, bool&) { ::mkfifo(t.dataFile.c_str(), 0644); },
+     "Il file dei dati \"{path}\" è una FIFO (pipe con nome): il programma non lo legge e non lo sovrascrive.\n"
+         + kKept,
+     "non è un file ordinario"},
+};
+
+std::string withPaths(std::string text, const std::string& path, const std::string& folder)
 {
-    fs::create_directory(dataFile);
-    const auto log = run();
-    EXPECT_THAT(log, ::testing::Contains("error: Cannot open file \"" + dataFile + "\". Is a directory"));
-    EXPECT_THAT(log, ::testing::Contains(::testing::StartsWith("error: Cannot create file \"" + dataFile +
-                                                               "\". Is a directory")));
-    EXPECT_THAT(files(), ElementsAre("Scaddata.dat", "scadenzario_child"));
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"{path}", path}, {"{folder}", folder}})
+        for (std::size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+    return text;
 }
 
-TEST_F(DataModuleTest, leavesTheFileAloneWhenNoCopyOfItCanBeKept)
+TEST_P(UntouchedDataFile, shouldKeepTheFileAndPutTheRegisterInTheRecoveryCopy)
 {
-    const std::string original = readBytes(SCAD_TEST_DATA "/fixtures/grouped_amount_line4.dat");
-    writeBytes(dataFile, original);
-    ::chmod(folder.c_str(), 0555);
-    const auto log = run(true);
+    bool plain = false;
+    GetParam().make(*this, plain);
+    struct stat before{};
+    ::lstat(dataFile.c_str(), &before);
+    const std::string bytesBefore = S_ISREG(before.st_mode) ? readBytes(dataFile) : std::string();
+    const auto log = run(plain);
     ::chmod(folder.c_str(), 0755);
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[1], "La lettura del file si è fermata alla riga 4 e non è stato possibile conservarne una copia "
-                      "(Permission denied): alla chiusura il file non verrà sovrascritto.");
-    EXPECT_THAT(log, ::testing::Not(::testing::Contains(HasSubstr("Cannot create file"))));
-    EXPECT_EQ(readBytes(dataFile), original);
+    ::chmod(dataFile.c_str(), 0644);
+
+    const std::string copy = logFolder() + "Scadenzario/Scaddata-recupero-" + ProgramDirTag(folder) + ".dat";
+    std::string boxes;  // the log splits a box's lines
+    for (const std::string& line : log) boxes += line + "\n";
+    EXPECT_THAT(boxes, HasSubstr("error: " + withPaths(GetParam().startMessage, dataFile, folder) + "\n"));
+    EXPECT_THAT(boxes, HasSubstr("error: Il file dei dati \"" + dataFile + "\" non è stato sovrascritto: "
+                                 + GetParam().why + ".\nIl registro di questa sessione non è andato perso: è stato "
+                                 "salvato in \"" + copy + "\". Al prossimo avvio il programma proporrà di "
+                                 "ripristinarlo.\n"));
+    EXPECT_THAT(boxes, ::testing::Not(HasSubstr("Cannot create file")));
+    struct stat after{};
+    ::lstat(dataFile.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, never replaced";
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    if (S_ISREG(before.st_mode)) {
+        EXPECT_EQ(readBytes(dataFile), bytesBefore);
+    }
+    EXPECT_THAT(readBytes(copy), ::testing::StartsWith(kHeader)) << "the register of the run";
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, UntouchedDataFile, ::testing::ValuesIn(kUntouchable), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+});
 
 } // namespace

@@ -2,6 +2,7 @@
 // by a killed process, and what a refused copy leaves behind (nothing).
 #include "data/instance_lock.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +28,15 @@ std::string readBytes(const std::string& p)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// What a lock file holds: the owner's pid, user and machine, a line each.
+std::string ownerLines(pid_t pid)
+{
+    const passwd* pw = ::getpwuid(::geteuid());
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return std::to_string(pid) + "\n" + (pw ? pw->pw_name : "") + "\n" + host + "\n";
 }
 
 class InstanceLockTest : public ::testing::Test {
@@ -79,19 +89,21 @@ TEST_F(InstanceLockTest, shouldRefuseASecondCopyNamingTheOwnerAndChangingNothing
 {
     const pid_t owner = holdingProcess();
     const std::string lockFile = programDir + kInstanceLockName;
-    EXPECT_EQ(readBytes(lockFile), std::to_string(owner) + "\n");
+    EXPECT_EQ(readBytes(lockFile), ownerLines(owner));
     struct stat before{};
     ::stat(lockFile.c_str(), &before);
 
     InstanceLock second(programDir);
     EXPECT_EQ(second.outcome(), InstanceLock::Outcome::HeldByOther);
     EXPECT_EQ(second.ownerPid(), owner);
+    const std::string lines = ownerLines(owner);
+    EXPECT_EQ(second.owner().user + "\n" + second.owner().host + "\n", lines.substr(lines.find('\n') + 1));
 
     struct stat after{};
     ::stat(lockFile.c_str(), &after);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(readBytes(lockFile), std::to_string(owner) + "\n");
+    EXPECT_EQ(readBytes(lockFile), ownerLines(owner));
     EXPECT_EQ(std::distance(fs::directory_iterator(programDir), fs::directory_iterator()), 1);
 }
 
@@ -107,7 +119,7 @@ TEST_F(InstanceLockTest, shouldTakeOverTheLockOfAKilledProcess)
     {
         InstanceLock lock(programDir);
         EXPECT_EQ(lock.outcome(), InstanceLock::Outcome::Acquired);
-        EXPECT_EQ(readBytes(lockFile), std::to_string(::getpid()) + "\n");
+        EXPECT_EQ(readBytes(lockFile), ownerLines(::getpid()));
     }
     EXPECT_FALSE(fs::exists(lockFile)) << "a normal end leaves no lock file";
 }
@@ -125,6 +137,9 @@ TEST_F(InstanceLockTest, shouldNotBeHeldByProgramsStartedFromTheRun)
             ::_exit(127);
         }
         children.push_back(opener);
+        // Started: running its own program, no longer a copy of ours.
+        for (int i = 0; i < 500 && readBytes("/proc/" + std::to_string(opener) + "/comm") != "sleep\n"; ++i)
+            ::usleep(10000);
     }
     InstanceLock next(programDir);
     EXPECT_EQ(next.outcome(), InstanceLock::Outcome::Acquired);
@@ -144,13 +159,40 @@ TEST_F(InstanceLockTest, shouldLockFromTheRecoveryFolderWhenTheProgramFolderRefu
     EXPECT_FALSE(fs::exists(root + "missing"));
 }
 
-TEST_F(InstanceLockTest, shouldSayInItalianThatTheRegisterIsOpenWithTheOwnersPid)
+// A lock file deleted by mistake while the register is open lets no second
+// copy in: the program folder itself stays locked.
+TEST_F(InstanceLockTest, shouldKeepASecondCopyOutWhenTheLockFileIsDeleted)
 {
-    EXPECT_EQ(AlreadyOpenMessage(4321),
-              "Il registro delle scadenze è già aperto in un'altra copia del programma (processo 4321).\n"
-              "Questa copia si chiude senza modificare alcun file. Chiudere l'altra copia prima di riaprire il "
-              "programma.");
-    EXPECT_EQ(AlreadyOpenMessage(0).find("processo"), std::string::npos);
+    const pid_t owner = holdingProcess();
+    const std::string lockFile = programDir + kInstanceLockName;
+    ASSERT_TRUE(fs::remove(lockFile));
+    {
+        InstanceLock second(programDir);
+        EXPECT_EQ(second.outcome(), InstanceLock::Outcome::HeldByOther);
+        EXPECT_EQ(second.ownerPid(), 0) << "nobody left to name";
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(programDir), fs::directory_iterator()), 0) << "nothing created";
+    ::kill(owner, SIGKILL);
+    ::waitpid(owner, nullptr, 0);
+    children.clear();
+    InstanceLock next(programDir);
+    EXPECT_EQ(next.outcome(), InstanceLock::Outcome::Acquired) << "free again once its owner is gone";
+}
+
+TEST_F(InstanceLockTest, shouldSayInItalianWhoHoldsTheRegister)
+{
+    const std::string end = ".\nQuesta copia si chiude senza modificare alcun file. Chiudere l'altra copia prima di "
+                            "riaprire il programma.";
+    const struct {
+        LockOwner owner;
+        std::string text;
+    } cases[] = {
+        {{4321, "anna", "ufficio-2"}, "Il registro delle scadenze è già aperto da anna su ufficio-2 (processo 4321)" + end},
+        // The lock file of an older run holds the pid alone.
+        {{4321, "", ""}, "Il registro delle scadenze è già aperto in un'altra copia del programma (processo 4321)" + end},
+        {{0, "", ""}, "Il registro delle scadenze è già aperto in un'altra copia del programma" + end},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AlreadyOpenMessage(c.owner), c.text);
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 // the end-of-run fallback that writes the register there.
 #include "data/recovery_keeper.h"
 
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -152,6 +154,15 @@ TEST_F(RecoveryTest, shouldWriteNothingUntilTheRegisterChanges)
     table.append();
     table.fieldByName("descrizione").setAsString("sto scrivendo");
     table.cancel();
+    // Nor is what the entry dialog does when it is opened and closed
+    // without typing, nor notifications held back and resumed.
+    table.refresh();
+    table.append();
+    table.cancel();
+    table.edit();
+    table.cancel();
+    table.disableControls();
+    table.enableControls();
     EXPECT_FALSE(keeper.work());
     EXPECT_EQ(wakeUps, 0);
     EXPECT_FALSE(fs::exists(root + "copy.dat"));
@@ -229,38 +240,56 @@ TEST_F(RecoveryTest, shouldLeaveTheOldCopyWhenWritingFails)
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
-TEST_F(RecoveryTest, shouldOfferOnlyACopyNewerThanTheDataFile)
+// Whether a copy holds anything to restore is decided by its content: the
+// files' times say nothing when the data file's clock ran ahead.
+TEST_F(RecoveryTest, shouldOfferACopyThatDiffersFromTheDataFileWhateverTheirTimes)
 {
     const std::string programDir = root + "program/";
     fs::create_directories(programDir);
     const std::string data = programDir + "Scaddata.dat";
     const std::string copy = RecoveryCopyPath(programDir);
-
-    EXPECT_FALSE(NewerRecoveryCopy(programDir, data)) << "no copy at all";
-
-    writeBytes(copy, "copia");
-    EXPECT_EQ(NewerRecoveryCopy(programDir, data), copy) << "copy but no data file";
-
-    writeBytes(data, "dati");
-    struct stat d{};
-    ::stat(data.c_str(), &d);
-    const timeval older[2] = {{d.st_mtim.tv_sec - 10, 0}, {d.st_mtim.tv_sec - 10, 0}};
-    const timeval newer[2] = {{d.st_mtim.tv_sec + 10, 0}, {d.st_mtim.tv_sec + 10, 0}};
-    ::utimes(copy.c_str(), newer);
-    EXPECT_EQ(NewerRecoveryCopy(programDir, data), copy);
-
-    // Older than the data file: not offered, but kept aside, not lost.
-    ::utimes(copy.c_str(), older);
-    EXPECT_FALSE(NewerRecoveryCopy(programDir, data));
-    EXPECT_FALSE(fs::exists(copy));
-    int aside = 0;
-    for (const auto& entry : fs::directory_iterator(RecoveryFolder())) {
-        if (entry.path().filename().string().find("-20261211-134507") != std::string::npos) {
-            ++aside;
-            EXPECT_EQ(readBytes(entry.path()), "copia");
+    const struct {
+        const char* name;
+        const char* copyBytes;  // nullptr: no copy
+        const char* dataBytes;  // nullptr: no data file
+        int dataAhead;          // seconds the data file's time is ahead of the copy's
+        bool offered;
+    } cases[] = {
+        {"no copy", nullptr, "dati", 0, false},
+        {"copy, no data file", "copia", nullptr, 0, true},
+        {"copy differs, newer", "copia", "dati", -10, true},
+        {"copy differs, data file ahead", "copia", "dati", 3600, true},
+        {"copy differs only in length", "dati e altro", "dati", 3600, true},
+        {"copy identical, newer", "dati", "dati", -10, false},
+        {"copy identical, older", "dati", "dati", 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(copy);
+        fs::remove(data);
+        if (c.dataBytes) writeBytes(data, c.dataBytes);
+        if (c.copyBytes) writeBytes(copy, c.copyBytes);
+        const std::time_t now = std::time(nullptr);
+        const timeval copyTime[2] = {{now, 0}, {now, 0}};
+        const timeval dataTime[2] = {{now + c.dataAhead, 0}, {now + c.dataAhead, 0}};
+        ::utimes(copy.c_str(), copyTime);
+        ::utimes(data.c_str(), dataTime);
+        const auto offered = PendingRecoveryCopy(programDir, data);
+        EXPECT_EQ(offered.has_value(), c.offered);
+        if (c.offered) {
+            EXPECT_EQ(*offered, copy);
+            EXPECT_EQ(readBytes(copy), c.copyBytes) << "left as it was";
         }
+        // An identical copy has nothing the data file lacks: it goes.
+        if (c.copyBytes && !c.offered) EXPECT_FALSE(fs::exists(copy));
+        if (c.dataBytes) EXPECT_EQ(readBytes(data), c.dataBytes);
     }
-    EXPECT_EQ(aside, 1);
+    // A data file that cannot be read as a file: the copy is offered, and
+    // looking never waits on it.
+    writeBytes(copy, "copia");
+    fs::remove(data);
+    ASSERT_EQ(::mkfifo(data.c_str(), 0644), 0);
+    EXPECT_EQ(PendingRecoveryCopy(programDir, data), copy);
 }
 
 TEST_F(RecoveryTest, shouldSetCopiesAsideWithoutEverOverwritingOne)

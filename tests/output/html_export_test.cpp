@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -238,6 +242,64 @@ TEST_F(HtmlExport, shouldReportTheFileAndLeaveTheOldOneWhenItCannotBeWritten)
     }
     EXPECT_TRUE(fs::is_directory(folder_ / "ScadLst.html"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+// What stands at the page's name and must not be replaced: the export
+// stops with the reason and leaves it exactly as it was (a device stays a
+// device, a link stays a link to what it named).
+TEST_F(HtmlExport, shouldLeaveAReadOnlyPageOrWhatIsNoFileAsItWas)
+{
+    SmallRegister r;
+    r.addFiveRows();
+    const std::string scratch = (folder_ / "scratch").string();
+    fs::create_directories(scratch);
+    // A null device of our own when we may make one; as a plain user the
+    // machine's own is safe, nothing of ours can replace it.
+    std::string device = scratch + "/null";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) device = "/dev/null";
+    const struct {
+        const char* label;
+        std::function<void()> make;
+        std::string message;
+    } cases[] = {
+        {"read-only page", [&] { writeBytes(path_, "old page"); ::chmod(path_.c_str(), 0444); },
+         "Cannot create file \"" + path_ + "\". Permission denied"},
+        {"link to a character device", [&] { fs::create_symlink(device, path_); },
+         "Il file \"" + path_ + "\" è un collegamento a \"" + device
+             + "\", che è un dispositivo a caratteri: non viene sovrascritto"},
+        {"FIFO", [&] { ::mkfifo(path_.c_str(), 0644); },
+         "Il file \"" + path_ + "\" è una FIFO (pipe con nome): non viene sovrascritto"},
+        {"link to nothing", [&] { fs::create_symlink(scratch + "/gone.html", path_); },
+         "Il file \"" + path_ + "\" è un collegamento a \"" + scratch + "/gone.html\", che non esiste: non viene "
+         "sovrascritto"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(path_);
+        c.make();
+        struct stat before{};
+        ::lstat(path_.c_str(), &before);
+        try {
+            output::exportGridHtml(r.view, r.looks, path_);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        struct stat after{};
+        ASSERT_EQ(::lstat(path_.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        if (S_ISREG(before.st_mode)) {
+            EXPECT_EQ(readBytes(path_), "old page");
+        }
+        EXPECT_FALSE(fs::exists(scratch + "/gone.html"));
+        // Nothing but the page and the scratch folder: no temporary left.
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+    }
+    struct stat dev{};
+    ASSERT_EQ(::stat(device.c_str(), &dev), 0);
+    EXPECT_TRUE(S_ISCHR(dev.st_mode)) << "the device is still a device";
 }
 
 TEST_F(HtmlExport, shouldLeaveTheOldFileWhenWritingStopsHalfWay)

@@ -171,7 +171,7 @@ TEST_F(ScadReport, rowPrintsItsSevenFieldsInTheirColumns)
         "05/03/2030 | Affitto ufficio | FT/1234 | 01/02/2030 | 1234,50 | 0,13 | 1000000,00",
         "06/03/2030 | Storno | 7 | 01/01/1900 | -12,50 | 0,00 | 0,00",
         // a document number wider than its box keeps what fits up to its hyphen;
-        // an amount wider than its box prints whole
+        // an amount wider than its box prints whole (condensed to it)
         "07/03/2030 | Grande | FT- | 07/03/2030 | 12345678,91 | 0,01 | 0,00",
     }));
 
@@ -181,8 +181,8 @@ TEST_F(ScadReport, rowPrintsItsSevenFieldsInTheirColumns)
         {"05/03/2030", 0.00, 21.43, Alignment::Left},   {"Affitto ufficio", 21.17, 72.23, Alignment::Left},
         {"FT/1234", 94.46, 15.88, Alignment::Right}, {"01/02/2030", 112.71, 18.79, Alignment::Left},
         {"1234,50", 131.23, 17.20, Alignment::Right},   {"0,13", 152.40, 17.20, Alignment::Right},
-        // ten characters need 71 px of a 65 px box: 6 px more, on the left
-        {"1000000,00", 171.45 - 6 * 25.4 / 96, 17.20 + 6 * 25.4 / 96, Alignment::Right},
+        // ten characters need 71 px of a 65 px box: they keep the box, condensed
+        {"1000000,00", 171.45, 17.20, Alignment::Right},
     };
     const Page& page = doc.page(0);
     for (const Column& c : columns) {

@@ -36,14 +36,14 @@ public:
     const QString& display() const { return display_; }
 
     // The environment of a program on this display: the xcb platform and
-    // the C locale (the program's regional settings are then the Italian ones).
+    // the locale the test runs under (the Italian one, as tools/test.sh
+    // sets it up), as on a user's desktop.
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display_);
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.remove("WAYLAND_DISPLAY");
-        env.insert("LC_ALL", "C");
         return env;
     }
 

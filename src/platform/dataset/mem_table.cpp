@@ -91,6 +91,9 @@ struct MemTable::Impl {
 
     int disabled = 0;
     std::uint64_t dataVersion = 0;
+    // Only what changes the stored rows: a Reset that merely redraws
+    // (refresh, notifications resumed) leaves it.
+    std::uint64_t storedVersion = 0;
     std::vector<TableObserver*> observers;
 
     std::int64_t dateKeyOfRow(RowId row) const
@@ -111,6 +114,9 @@ struct MemTable::Impl {
         if (change.kind == ChangeKind::Reset || change.kind == ChangeKind::RowInserted ||
             change.kind == ChangeKind::RowChanged || change.kind == ChangeKind::RowDeleted)
             ++dataVersion;
+        if (change.kind == ChangeKind::RowInserted || change.kind == ChangeKind::RowChanged ||
+            change.kind == ChangeKind::RowDeleted)
+            ++storedVersion;
         if (disabled > 0 || observers.empty()) return;
         const std::vector<TableObserver*> copy = observers;
         for (TableObserver* o : copy)
@@ -465,7 +471,7 @@ void Field::setAsString(std::string_view text)
     case FieldType::Date: {
         if (text.empty()) { table_->setPendingNull(index_); return; }
         const auto d = parseDate(text);
-        if (!d) throw Error("'" + cp1252ToUtf8(text) + "' is not a valid date");
+        if (!d) throw Error("'" + cp1252HeadToUtf8(text) + "' is not a valid date");
         table_->setPendingDate(index_, *d);
         return;
     }
@@ -473,7 +479,7 @@ void Field::setAsString(std::string_view text)
         if (text.empty()) { table_->setPendingNull(index_); return; }
         const auto v = parseAmount(text);
         if (!v)
-            throw Error("'" + cp1252ToUtf8(text) + "' is not a valid floating point value for field '"
+            throw Error("'" + cp1252HeadToUtf8(text) + "' is not a valid floating point value for field '"
                         + name() + "'");
         table_->setPendingAmount(index_, *v);
         return;
@@ -567,6 +573,7 @@ void MemTable::open()
     Impl& d = *impl_;
     if (d.state != TableState::Closed) return;
     d.clearRows();
+    ++d.storedVersion;
     d.resetPending();
     d.state = TableState::Browse;
     d.notify(ChangeKind::Reset);
@@ -577,6 +584,7 @@ void MemTable::close()
     Impl& d = *impl_;
     if (d.state == TableState::Closed) return;
     d.clearRows();
+    ++d.storedVersion;
     d.resetPending();
     d.bulk = false;
     d.state = TableState::Closed;
@@ -590,6 +598,7 @@ bool MemTable::modified() const { return impl_->state != TableState::Browse && i
 std::size_t MemTable::recordCount() const { return impl_->order.size(); }
 
 std::uint64_t MemTable::dataVersion() const { return impl_->dataVersion; }
+std::uint64_t MemTable::storedVersion() const { return impl_->storedVersion; }
 
 namespace {
 

@@ -121,6 +121,9 @@ public:
     // Grows with every change of the stored rows (stored, changed, deleted,
     // loaded, the table opened or closed), so a cache can tell it is stale.
     std::uint64_t dataVersion() const;
+    // Changes with every change to the stored rows (a row posted or
+    // deleted, the table emptied), never with the cursor or a redraw.
+    std::uint64_t storedVersion() const;
     void first();
     void next();
     void prior();

@@ -313,6 +313,11 @@ FilterReadResult readFilter(std::string_view bytes, const FilterColumns& columns
     bool sawHeader = false;
     int lineNo = 0;
     std::size_t pos = 0;
+    int rows = 0;  // groups and conditions: the builder's rows
+    auto countRow = [&rows] {
+        if (++rows > kMaxFilterRows)
+            throw Fault{"troppe righe: un filtro ne ha al massimo " + std::to_string(kMaxFilterRows)};
+    };
     try {
         while (pos < bytes.size()) {
             std::size_t end = bytes.find('\n', pos);
@@ -337,9 +342,11 @@ FilterReadResult readFilter(std::string_view bytes, const FilterColumns& columns
                     if (kBoolNames[i] == name) op = static_cast<int>(i);
                 if (op < 0 || !in.atEnd()) throw Fault{"operatore di gruppo sconosciuto " + quote(name)};
                 if (static_cast<int>(open.size()) >= kMaxFilterDepth) throw Fault{"gruppi annidati troppo in profondita'"};
+                countRow();
                 open.push_back(FilterNode::makeGroup(static_cast<BoolOperator>(op)));
             } else if (keyword == "COND") {
                 if (open.empty()) throw Fault{"condizione fuori da un gruppo"};
+                countRow();
                 open.back().children.push_back(readCondition(in, columns));
             } else if (keyword == "END") {
                 if (open.empty() || !in.atEnd()) throw Fault{"END senza gruppo aperto"};

@@ -30,6 +30,9 @@ std::string writeFilter(const FilterNode& root, const FilterColumns& columns);
 // The largest file read, so that a stray huge file cannot stall the program.
 inline constexpr std::size_t kMaxFilterFileSize = 4u << 20;
 inline constexpr int kMaxFilterDepth = 64;
+// Groups and conditions together: the builder shows each as a row of its
+// own, and opening any filter file that is read must stay quick.
+inline constexpr int kMaxFilterRows = 250;
 
 // Whole files. Each throws platform::Error with the message the user sees;
 // saving replaces the file atomically (a failed save leaves the old file).

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/regional/amount_range.h"
+
 namespace platform::grid {
 
 namespace {
@@ -155,7 +157,7 @@ std::optional<FilterValue> parseValue(std::string_view text, FieldType type, con
         if (std::optional<Date> d = parseDate(text, rs)) return dateValue(*d);
         return std::nullopt;
     }
-    if (std::optional<double> a = parseAmount(text, rs)) return amountValue(*a);
+    if (std::optional<double> a = parseAmount(text, rs); a && amountInRange(*a)) return amountValue(*a);
     return std::nullopt;
 }
 

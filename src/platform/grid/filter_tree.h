@@ -73,8 +73,9 @@ FilterValue textValue(std::string_view text);
 std::string valueText(const FilterValue& value, FieldType type, const RegionalSettings& rs = currentRegional());
 
 // A text typed for a column, converted to its type: dates by the short date
-// form, amounts as numbers, texts as they are. Empty text is a missing value.
-// nullopt: the text does not convert ("Valore non valido").
+// form, amounts as numbers within the range the register keeps, texts as
+// they are. Empty text is a missing value. nullopt: the text does not
+// convert ("Valore non valido"), or is an amount out of range.
 std::optional<FilterValue> parseValue(std::string_view text, FieldType type, const RegionalSettings& rs = currentRegional());
 
 struct FilterNode {

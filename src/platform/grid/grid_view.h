@@ -112,6 +112,7 @@ public:
 
     // Texts as shown.
     std::string cellText(RowId row, int column) const;
+    FieldType columnType(int column) const { return columns_[column].type; }  // its field's; Text when unbound
     std::string groupText(const Line& groupLine) const;    // "%s : %s"
     std::string groupFooterText(const Line& footerLine, int column) const;
     std::string footerText(int column) const;               // empty when no shown row has a value

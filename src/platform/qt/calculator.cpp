@@ -5,9 +5,10 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+
+#include "platform/regional/amount_range.h"
 
 namespace platform::qt {
 
@@ -15,12 +16,14 @@ namespace {
 constexpr std::size_t kMaxDigits = 15;  // what a double holds exactly
 }
 
+// The entry's own text form, '.' as separator whatever the C library's
+// locale: up to 15 significant digits, no trailing zeros.
 std::string CalculatorEngine::format(double value)
 {
     if (value == 0) return "0";  // no "-0"
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
+    const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return std::string(buffer, res.ptr);
 }
 
 void CalculatorEngine::setValue(double value)
@@ -29,11 +32,16 @@ void CalculatorEngine::setValue(double value)
     entry_ = format(value);
 }
 
-double CalculatorEngine::value() const { return std::strtod(entry_.c_str(), nullptr); }
+double CalculatorEngine::value() const
+{
+    double v = 0;
+    std::from_chars(entry_.data(), entry_.data() + entry_.size(), v);
+    return v;
+}
 
 std::string CalculatorEngine::display() const
 {
-    if (error_) return "Errore";
+    if (error_) return outOfRange_ ? "Fuori limite" : "Errore";
     std::string shown = entry_;
     for (char& c : shown)
         if (c == '.') c = separator_;
@@ -108,6 +116,8 @@ void CalculatorEngine::equals()
     if (pending_) apply();
     pending_ = 0;
     fresh_ = true;
+    // The result goes into an amount: one the register cannot keep is none.
+    if (!error_ && !amountInRange(value())) error_ = outOfRange_ = true;
 }
 
 void CalculatorEngine::percent()
@@ -148,7 +158,7 @@ void CalculatorEngine::clear()
     accumulator_ = 0;
     pending_ = 0;
     fresh_ = true;
-    error_ = false;
+    error_ = outOfRange_ = false;
 }
 
 namespace {

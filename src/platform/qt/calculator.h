@@ -9,7 +9,9 @@ class QLabel;
 namespace platform::qt {
 
 // Pocket-calculator arithmetic: operations chain left to right, "=" repeats
-// nothing, division by zero puts the engine in an error state until cleared.
+// nothing, division by zero puts the engine in an error state until cleared;
+// so does a result of "=" outside the amounts the register keeps. The
+// arithmetic never depends on the C library's locale.
 class CalculatorEngine {
 public:
     explicit CalculatorEngine(char decimalSeparator = ',') : separator_(decimalSeparator) {}
@@ -39,6 +41,7 @@ private:
     char pending_ = 0;
     bool fresh_ = true;        // the next digit starts a new entry
     bool error_ = false;
+    bool outOfRange_ = false;  // the error is a result out of range
 };
 
 // The drop-down calculator. "=" (button, "=" or Enter) gives the result

@@ -1,9 +1,17 @@
 #include "platform/qt/calculator_edit.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolTip>
 
+#include "platform/error.h"
 #include "platform/qt/calculator.h"
+#include "platform/qt/cp1252_text.h"
+#include "platform/qt/number_fit.h"
+#include "platform/regional/amount_range.h"
 
 namespace platform::qt {
 
@@ -44,7 +52,44 @@ QString DbCalcEdit::fieldText(const Field& field, bool editing) const
 {
     if (field.isNull()) return {};
     if (editing) return DbLineEdit::fieldText(field, editing);
-    return formatGroupedAmount(field.asAmount());
+    return shownNumber(formatGroupedAmount(field.asAmount()), fontMetrics(), textRoom());
+}
+
+int DbCalcEdit::textRoom() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    return contents.width() - margins.left() - margins.right() - 4;  // the edit keeps 2 px on each side
+}
+
+void DbCalcEdit::resizeEvent(QResizeEvent* event)
+{
+    DbLineEdit::resizeEvent(event);
+    // The room for the amount changed: whole or marks again.
+    if (!hasFocus() && !isEdited()) reload();
+}
+
+bool DbCalcEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && !hasFocus()) {
+        if (std::optional<Field> f = field(); f && !f->isNull()) {
+            const QString whole = formatGroupedAmount(f->asAmount());
+            if (text() != whole) {
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), whole, this);
+                return true;
+            }
+        }
+    }
+    return DbLineEdit::event(event);
+}
+
+void DbCalcEdit::storeText(Field& field, const QString& text)
+{
+    if (std::optional<double> typed = parseAmount(toCp1252(text)); typed && !amountInRange(*typed))
+        throw Error(amountRangeMessage());
+    DbLineEdit::storeText(field, text);
 }
 
 void DbCalcEdit::aboutToDropDown()

@@ -145,9 +145,11 @@ void DbLineEdit::focusOutEvent(QFocusEvent* event)
         updateRecord();
     } catch (const Error& e) {
         // Back into the edit with the typing kept, once the focus change is
-        // over; not when the focus went to a button that deals with it itself.
+        // over; not when the focus went to a button that deals with it
+        // itself, nor once the window is closed.
         refusal_ = e.what();
         QTimer::singleShot(0, this, [this] {
+            if (!isVisible()) return;
             const QWidget* to = QApplication::focusWidget();
             if (to && to->property("handlesTyping").toBool()) return;
             showRefusal();

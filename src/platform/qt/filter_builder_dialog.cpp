@@ -55,8 +55,9 @@ constexpr int kIndent = 24;
 // The items of an in or not in list: separated by ";" on every column, the
 // blanks around each item ignored. An empty item of a text column is the
 // empty text; of a date or amount column a missing value. nullopt: an item
-// does not convert.
-std::optional<std::vector<FilterValue>> listValues(const std::optional<QString>& list, FieldType type)
+// does not convert (it goes to `refused`).
+std::optional<std::vector<FilterValue>> listValues(const std::optional<QString>& list, FieldType type,
+                                                   QString* refused = nullptr)
 {
     if (!list) return std::vector<FilterValue>{FilterValue{}};
     std::vector<FilterValue> out;
@@ -67,7 +68,10 @@ std::optional<std::vector<FilterValue>> listValues(const std::optional<QString>&
             continue;
         }
         std::optional<FilterValue> v = parseValue(item, type);
-        if (!v) return std::nullopt;
+        if (!v) {
+            if (refused) *refused = piece.trimmed();
+            return std::nullopt;
+        }
         out.push_back(*v);
     }
     return out;
@@ -188,8 +192,8 @@ std::optional<FilterNode> FilterBuilderDialog::filter()
         Node* n = row->node;
         if (n->group) continue;
         const FieldType type = cols[static_cast<std::size_t>(n->column)].type;
-        auto bad = [&](QLineEdit* edit) {
-            showMessage(this, filterUiText("Invalid value"));
+        auto bad = [&](QLineEdit* edit, const QString& text) {
+            showMessage(this, invalidValueMessage(text, type));
             if (edit) {
                 edit->setFocus();
                 edit->selectAll();
@@ -198,11 +202,12 @@ std::optional<FilterNode> FilterBuilderDialog::filter()
         };
         bool ok = true;
         if (operatorTakesList(n->op)) {
-            if (!listValues(n->texts.empty() ? std::nullopt : n->texts[0], type))
-                ok = bad(row->edits.empty() ? nullptr : row->edits[0]);
+            QString refused;
+            if (!listValues(n->texts.empty() ? std::nullopt : n->texts[0], type, &refused))
+                ok = bad(row->edits.empty() ? nullptr : row->edits[0], refused);
         } else {
             for (std::size_t i = 0; ok && i < row->values.size(); ++i)
-                if (!row->values[i]->value()) ok = bad(row->values[i]->lineEdit());
+                if (!row->values[i]->value()) ok = bad(row->values[i]->lineEdit(), row->values[i]->text());
         }
         if (!ok) return std::nullopt;
     }
@@ -241,7 +246,11 @@ void FilterBuilderDialog::rebuild()
     }
     treeArea_ = new QWidget;
     treeArea_->setObjectName("filterTree");
-    treeLayout_ = new QVBoxLayout(treeArea_);
+    // Filled first and set on the tree once complete: each row added to a
+    // layout already on its widget would post a layout request that Qt
+    // compares with every event still pending, one per new widget, which
+    // made a large filter cost the square of its rows.
+    treeLayout_ = new QVBoxLayout;
     treeLayout_->setContentsMargins(6, 6, 6, 6);
     treeLayout_->setSpacing(2);
     std::function<void(Node*, int)> walk = [&](Node* n, int depth) {
@@ -265,6 +274,7 @@ void FilterBuilderDialog::rebuild()
     hintRow->addStretch();
     treeLayout_->addLayout(hintRow);
     treeLayout_->addStretch();
+    treeArea_->setLayout(treeLayout_);
     scroll_->setWidget(treeArea_);
 }
 

@@ -126,7 +126,7 @@ std::optional<FilterNode> FilterCustomDialog::result()
         if (operatorValueCount(op) > 0) {
             std::optional<FilterValue> v = values_[i]->value();
             if (!v) {
-                showMessage(this, filterUiText("Invalid value"));
+                showMessage(this, values_[i]->invalidMessage());
                 values_[i]->setFocus();
                 values_[i]->lineEdit()->selectAll();
                 return std::nullopt;

@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/calculator.h"
+#include "platform/qt/cp1252_text.h"
 #include "platform/qt/filter_ui_text.h"
+#include "platform/regional/amount_range.h"
 
 namespace platform::qt {
 
@@ -26,6 +28,12 @@ QDate toQDate(Date date)
 }
 
 } // namespace
+
+QString invalidValueMessage(const QString& text, FieldType type)
+{
+    if (type == FieldType::Amount && parseAmount(toCp1252(text))) return QString::fromStdString(amountRangeMessage());
+    return filterUiText("Invalid value");
+}
 
 FilterValueEdit::FilterValueEdit(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(this)), button_(new QToolButton(this))
 {
@@ -186,5 +194,7 @@ std::optional<FilterValue> FilterValueEdit::value() const
     if (textColumn()) return entry() ? textValue(toCp1252(*entry())) : FilterValue{};
     return parseValue(toCp1252(edit_->text()), column_.type);
 }
+
+QString FilterValueEdit::invalidMessage() const { return invalidValueMessage(edit_->text(), column_.type); }
 
 } // namespace platform::qt

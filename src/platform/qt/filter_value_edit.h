@@ -20,6 +20,10 @@ namespace platform::qt {
 
 class Calculator;
 
+// What to tell the user of a text that parseValue refused for `type`: the
+// range of amounts for a number out of it, else "Valore non valido".
+QString invalidValueMessage(const QString& text, FieldType type);
+
 class FilterValueEdit : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +37,8 @@ public:
     QString text() const;
     // The typed value in the column's type; nullopt when it does not convert.
     std::optional<grid::FilterValue> value() const;
+    // What to tell the user when value() gives nullopt.
+    QString invalidMessage() const;
 
     QLineEdit* lineEdit() const { return edit_; }
     QToolButton* dropButton() const { return button_; }

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -15,6 +17,7 @@
 #include "platform/qt/fonts.h"
 #include "platform/qt/grid_header.h"
 #include "platform/qt/cp1252_text.h"
+#include "platform/qt/number_fit.h"
 
 namespace platform::qt {
 
@@ -47,7 +50,7 @@ protected:
         for (int column : view.headerColumns()) {
             const grid::ColumnDef& def = view.column(column);
             if (!def.summed) continue;
-            const QRect cell(grid_->columnLeft(column) + 1, 3, view.columnWidth(column) - 3, height() - 6);
+            const QRect cell = cellRect(column);
             // A sunken cell holds the sum.
             p.setPen(palette().color(QPalette::Dark));
             p.drawLine(cell.topLeft(), cell.topRight());
@@ -56,11 +59,39 @@ protected:
             p.drawLine(cell.bottomLeft(), cell.bottomRight());
             p.drawLine(cell.topRight(), cell.bottomRight());
             p.setPen(grid_->styleText(footerStyle));
-            p.drawText(cell.adjusted(2, 0, -3, 0), qtAlignment(def.cellAlignment), fromCp1252(view.footerText(column)));
+            const QRect text = textRect(column);
+            p.drawText(text, qtAlignment(def.cellAlignment),
+                       shownNumber(fromCp1252(view.footerText(column)), p.fontMetrics(), text.width()));
         }
     }
 
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+        // A sum shown as overflow marks gives its whole value as the hint.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const grid::GridView& view = grid_->view();
+        const int column = grid_->columnAt(help->pos().x());
+        if (column >= 0 && view.column(column).summed) {
+            const QString sum = fromCp1252(view.footerText(column));
+            const QRect text = textRect(column);
+            if (!numberFits(sum, QFontMetrics(grid_->styleFont(view.footerStyle())), text.width())) {
+                QToolTip::showText(help->globalPos(), sum, this, text);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+
 private:
+    QRect cellRect(int column) const
+    {
+        return QRect(grid_->columnLeft(column) + 1, 3, grid_->view().columnWidth(column) - 3, height() - 6);
+    }
+    QRect textRect(int column) const { return cellRect(column).adjusted(2, 0, -3, 0); }
+
     GridWidget* grid_;
 };
 
@@ -224,7 +255,44 @@ bool GridWidget::viewportEvent(QEvent* event)
 {
     // The scroll bar appearing or going changes the width the columns fill.
     if (event->type() == QEvent::Resize) updateGeometries();
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (!showCutNumberHint(help->pos(), help->globalPos())) {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool GridWidget::showCutNumberHint(const QPoint& pos, const QPoint& globalPos)
+{
+    // A number shown as overflow marks gives its whole value as the hint.
+    if (pos.y() < 0) return false;
+    const std::size_t index = static_cast<std::size_t>(firstVisibleLine() + pos.y() / rowHeight_);
+    const int column = columnAt(pos.x());
+    if (index >= view_->lineCount() || column < 0) return false;
+    const CellText cell = lineCellText(view_->line(index), column, pos.y() / rowHeight_ * rowHeight_);
+    if (!cell.number || numberFits(cell.text, QFontMetrics(cell.font), cell.rect.width())) return false;
+    QToolTip::showText(globalPos, cell.text, viewport(), cell.rect);
+    return true;
+}
+
+GridWidget::CellText GridWidget::lineCellText(const Line& line, int column, int y) const
+{
+    const grid::ColumnDef& def = view_->column(column);
+    const QRect cell(columnLeft(column), y, view_->columnWidth(column), rowHeight_);
+    switch (line.kind) {
+    case LineKind::Data:
+        return {cell.adjusted(3, 0, -3, 0), styleFont(def.contentStyle), fromCp1252(view_->cellText(line.row, column)),
+                view_->columnType(column) != FieldType::Text};
+    case LineKind::GroupFooter:
+        if (!def.summed) break;
+        return {cell.adjusted(3, 1, -4, -2), defaultFont(), fromCp1252(view_->groupFooterText(line, column)), true};
+    case LineKind::Group: break;
+    }
+    return {};
 }
 
 void GridWidget::viewChanged(unsigned changes)
@@ -352,9 +420,9 @@ void GridWidget::paintLine(QPainter& p, std::size_t index, int y, bool focusShow
         for (int column : view_->headerColumns()) {
             const grid::ColumnDef& def = view_->column(column);
             if (!def.summed) continue;
-            const QRect cell = QRect(columnLeft(column), y, view_->columnWidth(column), rowHeight_).adjusted(1, 1, -2, -2);
-            const QString text = fromCp1252(view_->groupFooterText(line, column));
-            if (!text.isEmpty()) {
+            const CellText sum = lineCellText(line, column, y);
+            const QRect cell = sum.rect.adjusted(-2, 0, 2, 0);
+            if (!sum.text.isEmpty()) {
                 // A sunken cell holds the sum, as in the footer.
                 p.setPen(pal.color(QPalette::Dark));
                 p.drawLine(cell.topLeft(), cell.topRight());
@@ -364,7 +432,7 @@ void GridWidget::paintLine(QPainter& p, std::size_t index, int y, bool focusShow
                 p.drawLine(cell.topRight(), cell.bottomRight());
             }
             p.setPen(pal.color(QPalette::WindowText));
-            p.drawText(cell.adjusted(2, 0, -2, 0), qtAlignment(def.cellAlignment), text);
+            p.drawText(sum.rect, qtAlignment(def.cellAlignment), shownNumber(sum.text, p.fontMetrics(), sum.rect.width()));
         }
         p.setPen(lines);
         p.drawLine(x, y + rowHeight_ - 1, right - 1, y + rowHeight_ - 1);
@@ -375,10 +443,11 @@ void GridWidget::paintLine(QPainter& p, std::size_t index, int y, bool focusShow
         const grid::ColumnDef& def = view_->column(column);
         const QRect cell(columnLeft(column), y, view_->columnWidth(column), rowHeight_);
         p.fillRect(cell, highlighted ? pal.color(QPalette::Highlight) : styleBackground(def.contentStyle));
-        p.setFont(styleFont(def.contentStyle));
+        const CellText shown = lineCellText(line, column, y);
+        p.setFont(shown.font);
         p.setPen(highlighted ? pal.color(QPalette::HighlightedText) : styleText(def.contentStyle));
-        p.drawText(cell.adjusted(3, 0, -3, 0), qtAlignment(def.cellAlignment) | Qt::TextSingleLine,
-                   fromCp1252(view_->cellText(line.row, column)));
+        p.drawText(shown.rect, qtAlignment(def.cellAlignment) | Qt::TextSingleLine,
+                   shown.number ? shownNumber(shown.text, p.fontMetrics(), shown.rect.width()) : shown.text);
         p.setPen(lines);
         p.drawLine(cell.topRight(), cell.bottomRight());
         p.drawLine(cell.bottomLeft(), cell.bottomRight());

@@ -6,6 +6,8 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include <QRect>
+#include <QString>
 
 #include <memory>
 
@@ -89,6 +91,16 @@ private:
     void ensureFocusedVisible();
     void moveFocus(std::size_t line);
     void paintLine(QPainter& p, std::size_t index, int y, bool focusShown, std::size_t focused);
+    // The text a line shows in a column, where (the line drawn at `y`) and in
+    // what font; `number` for columns of amounts and dates, and for sums.
+    struct CellText {
+        QRect rect;
+        QFont font;
+        QString text;
+        bool number = false;
+    };
+    CellText lineCellText(const grid::Line& line, int column, int y) const;
+    bool showCutNumberHint(const QPoint& pos, const QPoint& globalPos);
     void copyToClipboard();
 
     std::unique_ptr<grid::GridView> view_;

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <algorithm>
 #include <vector>
 
 #include "platform/qt/report_fonts.h"
@@ -76,10 +77,14 @@ void paintReportPage(QPainter& painter, const report::Document& document, std::s
             currentStyle = item.style;
         }
         const QString text = fromCp1252(page.text(item));
-        // The line as wide as fitting measured it, anchored on its aligned edge.
+        // The line as wide as fitting measured it, anchored on its aligned
+        // edge; one wider than its box condensed to the box less two pixels,
+        // so that it keeps clear of the text beside it.
         const double natural = metrics[item.style].horizontalAdvance(text);
-        const double wanted = measurer.width(style.font, page.text(item));
         const double left = px(item.x), right = px(item.x + item.width);
+        double wanted = measurer.width(style.font, page.text(item));
+        if (wanted > right - left + 0.05)  // beyond the box's rounding to mm
+            wanted = std::max(1.0, right - left - 2.0);
         const double anchor = style.alignment == report::Alignment::Right    ? right
                               : style.alignment == report::Alignment::Center ? (left + right) / 2
                                                                              : left;

@@ -366,9 +366,15 @@ std::optional<double> parseAmount(std::string_view text, const RegionalSettings&
     if (pos == end) return std::nullopt;
 
     // Copy into the C form that from_chars reads: '.' as the separator, no '+'.
-    char buf[128];
+    // Amounts the program wrote itself may be hundreds of digits long.
+    char small[128];
+    std::string large;
+    char* buf = small;
+    if (end - pos >= sizeof small - 2) {
+        large.resize(end - pos + 2);
+        buf = large.data();
+    }
     std::size_t len = 0;
-    if (end - pos >= sizeof buf - 2) return std::nullopt;
     bool negative = false;
     if (text[pos] == '+' || text[pos] == '-') {
         negative = text[pos] == '-';

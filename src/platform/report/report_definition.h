@@ -55,9 +55,9 @@ struct Element {
     std::string caption;    // labels; single-byte text
     std::string fieldName;  // data texts; matched without regard to case
     bool autoSize = false;  // label as wide as its caption, never split
-    // A data text whose single line is too wide prints whole, reaching out
-    // of its box on the side away from its alignment, instead of being cut:
-    // for figures, where a cut would print a different number.
+    // A data text whose single line is too wide prints whole, condensed to
+    // its box, instead of being cut: for figures, where a cut would print a
+    // different number.
     bool neverCut = false;
     int referenceWidthPx = 0;  // width for fitting at 96 dpi; 0: from `width`
     double penWidthPx = 1.0;   // lines, at 96 dpi

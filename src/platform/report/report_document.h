@@ -22,7 +22,8 @@ struct ItemStyle {
 };
 
 enum class ItemKind : std::uint8_t {
-    Text,  // one line of text, aligned within x..x+width, its top at y
+    Text,  // one line of text, aligned within x..x+width, its top at y; a
+           // line wider than that is condensed to it, never printed outside
     Line,  // horizontal, from (x, y) to (x + width, y)
 };
 

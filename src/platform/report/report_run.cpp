@@ -146,27 +146,14 @@ void ReportRun::printBand(const PreparedBand& band, bool withData)
         if (scratch_.empty())
             continue;
         const bool oneLine = scratch_.find_first_of("\r\n") == std::string::npos;
+        // A line that must not be cut keeps the box as designed even when it
+        // is wider: it is printed condensed to it, not over its neighbour.
         if (oneLine && (e.neverCut || lineFits(scratch_, e.font, e.fittingWidthPx, measurer_)))
-            addWholeLine(page, e, x, y);
+            page.addText(e.style, x, y, e.width, e.lineHeight, scratch_);
         else
             addLines(fitLines(scratch_, e.font, e.fittingWidthPx, e.maxLines, measurer_));
     }
     position_ += band.height;
-}
-
-void ReportRun::addWholeLine(Page& page, const PreparedElement& e, float x, float y)
-{
-    float width = e.width;
-    if (e.neverCut) {
-        // Widen the box so the text stays whole; its aligned edge stays put.
-        const float needed = static_cast<float>(pxToMm(measurer_.width(e.font, scratch_) + 1.0));
-        if (needed > width) {
-            const Alignment alignment = document_.styles()[e.style].alignment;
-            x -= alignment == Alignment::Right ? needed - width : alignment == Alignment::Center ? (needed - width) / 2 : 0;
-            width = needed;
-        }
-    }
-    page.addText(e.style, x, y, width, e.lineHeight, scratch_);
 }
 
 bool ReportRun::step(std::size_t maxRows)

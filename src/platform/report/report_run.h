@@ -46,7 +46,6 @@ private:
     void begin();
     void newPage();
     void printBand(const PreparedBand& band, bool withData);
-    void addWholeLine(Page& page, const PreparedElement& e, float x, float y);
 
     Report report_;
     std::unique_ptr<ReportDataSource> ownedSource_;

@@ -95,4 +95,10 @@ std::string utf8ToCp1252(std::string_view text)
     return out;
 }
 
+std::string cp1252HeadToUtf8(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes) return cp1252ToUtf8(text);
+    return cp1252ToUtf8(text.substr(0, maxBytes)) + "…";
+}
+
 } // namespace platform

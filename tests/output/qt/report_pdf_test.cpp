@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <cmath>
+#include <vector>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -105,6 +107,81 @@ TEST_F(ReportPdf, pdftotextReadsTitleCaptionsEveryRowAndThePageCount)
             ++rows;
         }
         EXPECT_EQ(rows, expectedRows[p]);
+    }
+}
+
+// Where pdftotext finds each word of a page, in points.
+struct Word {
+    QString text;
+    double xMin, yMin, xMax;
+};
+std::vector<Word> wordsOf(const QString& bboxHtml)
+{
+    std::vector<Word> words;
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(bboxHtml); it.hasNext();) {
+        const auto m = it.next();
+        words.push_back({m.captured(4), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
+    }
+    return words;
+}
+
+TEST_F(ReportPdf, longAmountsPrintWholeWithinTheirColumnsWithoutTouchingTheNeighbours)
+{
+    struct Case {
+        double tDocumento, attivo, passivo;
+        const char* texts[3];
+    };
+    const Case cases[] = {
+        {1000000, 1000000, 1000000, {"1000000,00", "1000000,00", "1000000,00"}},
+        {12345678.91, 0, 98765432.1, {"12345678,91", "0,00", "98765432,10"}},
+        {999999999999.99, 999999999999.99, 999999999999.99, {"999999999999,99", "999999999999,99", "999999999999,99"}},
+        {-999999999999.99, -999999999999.99, -999999999999.99,
+         {"-999999999999,99", "-999999999999,99", "-999999999999,99"}},
+    };
+    table.beginBulkLoad();
+    int day = 0;
+    for (const Case& c : cases) {
+        table.append();
+        table.field(scad::kDScadenza).setAsDate(makeDate(2030, 1, 1) + day++);
+        table.field(scad::kDescrizione).setAsString("Riga");
+        table.field(scad::kDataDocumento).setAsDate(makeDate(2022, 4, 4));
+        table.field(scad::kTDocumento).setAsAmount(c.tDocumento);
+        table.field(scad::kImportoAttivo).setAsAmount(c.attivo);
+        table.field(scad::kImportoPassivo).setAsAmount(c.passivo);
+        table.post();
+    }
+    table.endBulkLoad();
+    const QString pdf = writePdf();
+    const QString bbox = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const std::vector<Word> words = wordsOf(bbox);
+
+    // The amount columns' boxes on the page (10 mm margin), in points.
+    auto pt = [](double mm) { return mm * 72 / 25.4; };
+    const double boxLeft[3] = {pt(10 + 131.23), pt(10 + 152.40), pt(10 + 171.45)};
+    const double boxWidth = pt(17.20);
+    // Each row from its document date on: the words on the same line after it.
+    std::vector<std::vector<Word>> rows;
+    for (auto it = words.begin(); it != words.end(); ++it) {
+        if (it->text != "04/04/2022") continue;
+        rows.emplace_back();
+        for (auto w = it; w != words.end() && std::abs(w->yMin - it->yMin) < 0.5; ++w) rows.back().push_back(*w);
+    }
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (std::size_t r = 0; r < std::size(cases); ++r) {
+        SCOPED_TRACE(cases[r].texts[0]);
+        const std::vector<Word>& row = rows[r];
+        ASSERT_EQ(row.size(), 4u) << "the date and three amounts, each a word of its own";
+        EXPECT_EQ(row[0].text, "04/04/2022");
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            const Word& amount = row[static_cast<std::size_t>(k) + 1];
+            EXPECT_EQ(amount.text, cases[r].texts[k]);
+            EXPECT_GT(amount.xMin, row[static_cast<std::size_t>(k)].xMax) << "a gap before the amount";
+            EXPECT_GE(amount.xMin, boxLeft[k] - 0.1);
+            EXPECT_LE(amount.xMax, boxLeft[k] + boxWidth + 0.1);
+        }
     }
 }
 

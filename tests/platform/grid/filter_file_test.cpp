@@ -103,13 +103,41 @@ TEST_F(FilterFile, shouldRefuseWhatIsNotAFilterWithLineAndReason)
     }
 }
 
-TEST_F(FilterFile, shouldRefuseNestingDeeperThanTheLimit)
+// The limits that keep opening a file quick: the deepest nesting and the
+// most rows (groups and conditions) read, and one row more refused.
+TEST_F(FilterFile, shouldReadUpToTheLimitsAndRefuseOneMore)
 {
-    std::string bytes = "SCADENZARIO-FILTER 1\n";
-    for (int i = 0; i <= kMaxFilterDepth; ++i) bytes += "GROUP OR\n";
-    const FilterReadResult r = readFilter(bytes, cols);
-    EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.line, kMaxFilterDepth + 2);
+    const std::string header = "SCADENZARIO-FILTER 1\n";
+    auto nested = [&](int groups) {
+        std::string bytes = header;
+        for (int i = 0; i < groups; ++i) bytes += "GROUP OR\n";
+        for (int i = 0; i < groups; ++i) bytes += "END\n";
+        return bytes;
+    };
+    auto wide = [&](int rows) {  // the root and rows - 1 conditions
+        std::string bytes = header + "GROUP AND\n";
+        for (int i = 1; i < rows; ++i) bytes += "COND descrizione LIKE TEXT \"%a%\"\n";
+        return bytes + "END\n";
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        int line;  // 0: read
+        std::string error;
+    } cases[] = {
+        {"deepest nesting", nested(kMaxFilterDepth), 0, ""},
+        {"one level deeper", nested(kMaxFilterDepth + 1), kMaxFilterDepth + 2, "gruppi annidati troppo in profondita'"},
+        {"most rows", wide(kMaxFilterRows), 0, ""},
+        {"one row more", wide(kMaxFilterRows + 1), kMaxFilterRows + 2,
+         "troppe righe: un filtro ne ha al massimo " + std::to_string(kMaxFilterRows)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FilterReadResult r = readFilter(c.bytes, cols);
+        EXPECT_EQ(r.ok(), c.line == 0);
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(r.error, c.error);
+    }
 }
 
 TEST_F(FilterFile, shouldGiveAFilterOrAnErrorForAnyDamageToAFile)

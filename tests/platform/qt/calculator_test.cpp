@@ -1,8 +1,10 @@
 // The drop-down calculator: its arithmetic, and the widget pressed as a
 // person would.
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <clocale>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -63,13 +65,29 @@ TEST(CalculatorEngineTest, WorksLikeADeskCalculator)
         {"9/0=5+1=", "Errore"},    // only clearing leaves the error
         {"9/0=c5", "5"},
         {"1234567890123456789", "123456789012345"},
+        {"1.5+1=", "2,5"},
+        {"0.125*8=", "1"},
+        {"1/8=", "0,125"},
+        {"999999999999.99=", "999999999999,99"},  // the largest amount the register keeps
+        {"999999999999.99n=", "-999999999999,99"},
+        {"999999999999.99+0.01=", "Fuori limite"},
+        {"999999999999.99n-0.01=", "Fuori limite"},
+        {"99999999*99999999=", "Fuori limite"},
+        {"99999999*99999999=c2", "2"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
-        CalculatorEngine engine(',');
-        play(engine, c.keys);
-        EXPECT_EQ(engine.display(), c.display);
+    // The C library's numeric locale follows the desktop's: on an Italian
+    // desktop its decimal separator is a comma. The arithmetic ignores it.
+    for (const char* locale : {"it_IT.UTF-8", "en_US.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << "not generated here (tools/test.sh generates it)";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.keys);
+            CalculatorEngine engine(',');
+            play(engine, c.keys);
+            EXPECT_EQ(engine.display(), c.display);
+        }
     }
+    std::setlocale(LC_ALL, "");
 }
 
 TEST(CalculatorEngineTest, StartsFromAValueAndReplacesItWhenTypingBegins)
@@ -104,10 +122,46 @@ TEST(CalculatorTest, EqualsGivesTheResultAndEscGivesUp)
     EXPECT_EQ(rejected.size(), 1);
     EXPECT_EQ(accepted.size(), 1);
 
-    // A division by zero gives no result.
-    calculator.start(1, ',');
-    QTest::keyClicks(&calculator, "/0=");
-    EXPECT_EQ(accepted.size(), 1);
+    // A division by zero gives no result, nor does an amount the register
+    // cannot keep.
+    for (const char* keys : {"/0=", "*1000000000000="}) {
+        SCOPED_TRACE(keys);
+        calculator.start(1, ',');
+        QTest::keyClicks(&calculator, keys);
+        EXPECT_EQ(accepted.size(), 1);
+    }
+    EXPECT_EQ(calculator.findChild<QLabel*>("display")->text(), "Fuori limite");
+}
+
+TEST(CalculatorTest, ReadsAndHandsBackNumbersWhateverTheCLibraryLocale)
+{
+    // 1.5 typed with the keypad's point must stay one and a half.
+    ASSERT_NE(std::setlocale(LC_ALL, "it_IT.UTF-8"), nullptr) << "not generated here (tools/test.sh generates it)";
+    Calculator calculator;
+    QSignalSpy accepted(&calculator, &Calculator::accepted);
+    struct Case {
+        double start;
+        char separator;
+        const char* keys;
+        const char* shown;
+        double result;
+    };
+    const Case cases[] = {
+        {0, ',', "1.5+1=", "2,5", 2.5},
+        {0, '.', "1,5+1=", "2.5", 2.5},
+        {1234.56, ',', "*2=", "2469,12", 2469.12},
+        {0.1, '.', "+0.2=", "0.3", 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        accepted.clear();
+        calculator.start(c.start, c.separator);
+        QTest::keyClicks(&calculator, c.keys);
+        EXPECT_EQ(calculator.engine().display(), c.shown);
+        ASSERT_EQ(accepted.size(), 1);
+        EXPECT_DOUBLE_EQ(accepted[0][0].toDouble(), c.result);
+    }
+    std::setlocale(LC_ALL, "");
 }
 
 } // namespace

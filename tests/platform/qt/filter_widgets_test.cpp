@@ -37,6 +37,7 @@
 #include "platform/qt/filter_value_edit.h"
 #include "platform/qt/grid_header.h"
 #include "platform/qt/grid_widget.h"
+#include "platform/regional/amount_range.h"
 
 namespace {
 
@@ -427,6 +428,42 @@ TEST_F(FilterWidgets, shouldRefuseABuilderValueThatDoesNotConvertAndStayOpen)
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(binding->state().text(), "(S e' uguale a S) AND (SALDO e' uguale a 100,00)");
     EXPECT_EQ(shown(), "0");
+}
+
+TEST_F(FilterWidgets, shouldRefuseAnAmountBeyondTheRegistersRangeNamingTheRange)
+{
+    struct Case {
+        const char* typed;
+        const char* message;  // nullptr: taken
+    };
+    const std::string range = platform::amountRangeMessage();
+    const Case cases[] = {
+        {"1e122", range.c_str()},
+        {"-1000000000000", range.c_str()},
+        {"1,5e308", range.c_str()},
+        {"dieci", "Valore non valido"},
+        {"-999999999999,99", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        binding->state().setFilter(group(BoolOperator::And, {cond(S, FilterOperator::Equal, {"S"})}));
+        FilterBuilderDialog d(binding->state(), grid);
+        d.show();
+        QTest::mouseClick(d.addConditionHint(), Qt::LeftButton);
+        ASSERT_EQ(d.rowCount(), 3);
+        d.columnList(2)->setCurrentIndex(Saldo);
+        QTest::keyClicks(d.valueEdits(2)[0], c.typed);
+        QString message;
+        if (c.message) answerMessage(&message);
+        QTest::mouseClick(d.applyButton(), Qt::LeftButton);
+        if (c.message) {
+            EXPECT_EQ(message.toStdString(), c.message);
+            EXPECT_EQ(d.valueEdits(2)[0]->selectedText(), c.typed) << "ready to be typed over";
+            EXPECT_EQ(binding->state().text(), "(S e' uguale a S)");
+        } else {
+            EXPECT_EQ(binding->state().text(), "(S e' uguale a S) AND (SALDO e' uguale a -999999999999,99)");
+        }
+    }
 }
 
 } // namespace

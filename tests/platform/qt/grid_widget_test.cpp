@@ -13,6 +13,7 @@
 #include "platform/grid/grid_view.h"
 #include "platform/qt/grid_header.h"
 #include "platform/qt/grid_widget.h"
+#include "platform/qt/number_fit.h"
 
 namespace {
 
@@ -188,6 +189,81 @@ TEST_F(GridWidgetTest, shouldShowACutCaptionWholeAsAHint)
     QHelpEvent cut(QEvent::ToolTip, headerCentre(Descr), header->mapToGlobal(headerCentre(Descr)));
     QApplication::sendEvent(header, &cut);
     EXPECT_EQ(QToolTip::text(), "Descrizione");
+    QToolTip::hideText();
+}
+
+TEST(NumberFitTest, aNumberShowsWholeOrAsOverflowMarksNeverCut)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString number = QStringLiteral("50048451,40");
+    const int whole = metrics.horizontalAdvance(number);
+    const int mark = metrics.horizontalAdvance(QLatin1Char('#'));
+    struct Case {
+        int width;
+        QString shown;
+    };
+    const Case cases[] = {
+        {whole + 20, number},
+        {whole, number},
+        {whole - 1, QString((whole - 1) / mark, QLatin1Char('#'))},
+        {mark * 3, QStringLiteral("###")},
+        {mark - 1, QString()},
+        {0, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(platform::qt::shownNumber(number, metrics, c.width), c.shown);
+        EXPECT_EQ(platform::qt::numberFits(number, metrics, c.width), c.shown == number);
+    }
+}
+
+TEST_F(GridWidgetTest, shouldGiveANumberThatDoesNotFitItsCellWholeAsAHint)
+{
+    const RowId big = reg.add({"02/06/2005", "Grande", "", "", "1000000", "1000000", "0", "1000000", "S", "050602000000"});
+    view().groupBy(S, 0);
+    view().expandAll();
+    // The places a number shows: a data cell, a group footer's sum, the footer's sum.
+    enum class Place { Cell, GroupFooter, Footer };
+    struct Case {
+        const char* name;
+        int column;
+        int width;
+        Place place;
+        QString hint;  // empty: it fits, no hint
+    };
+    const Case cases[] = {
+        {"a wide amount column", Attivo, 120, Place::Cell, QString()},
+        {"a narrowed amount column", Attivo, 30, Place::Cell, QStringLiteral("1000000,00")},
+        {"a narrowed date column", DScad, 30, Place::Cell, QStringLiteral("02/06/2005")},
+        {"a narrowed text column shows its own way", Descr, 20, Place::Cell, QString()},
+        {"a wide group sum", Attivo, 120, Place::GroupFooter, QString()},
+        {"a narrowed group sum", Attivo, 30, Place::GroupFooter, QStringLiteral("1000100,00")},
+        {"a wide footer sum", Attivo, 120, Place::Footer, QString()},
+        {"a narrowed footer sum", Attivo, 30, Place::Footer, QStringLiteral("1000120,50")},
+    };
+    QWidget* footer = grid->childAt(grid->width() / 2, grid->height() - 5);
+    ASSERT_TRUE(footer && footer != grid->viewport());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QToolTip::hideText();  // it fades out
+        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 3000));
+        view().resizeColumn(c.column, c.width);
+        QWidget* target = c.place == Place::Footer ? footer : grid->viewport();
+        int y = footer->height() / 2;
+        if (c.place != Place::Footer) {
+            // The line of the big row, or the footer of its group.
+            std::size_t line = 0;
+            while (line < view().lineCount() && view().line(line).row != big) ++line;
+            if (c.place == Place::GroupFooter)
+                while (line < view().lineCount() && view().line(line).kind != platform::grid::LineKind::GroupFooter) ++line;
+            ASSERT_LT(line, view().lineCount());
+            y = static_cast<int>(line) * grid->rowHeight() + grid->rowHeight() / 2;
+        }
+        const QPoint at(grid->columnLeft(c.column) + view().columnWidth(c.column) / 2, y);
+        QHelpEvent help(QEvent::ToolTip, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &help);
+        EXPECT_EQ(QToolTip::text(), c.hint);
+    }
     QToolTip::hideText();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/qt/grid_widget.h"
 #include "platform/qt/db_edit.h"
 #include "platform/qt/panel.h"
+#include "platform/regional/amount_range.h"
 #include "ui/entry/fmfscad.h"
 #include "ui/main/ffmain.h"
 
@@ -419,6 +420,66 @@ TEST_F(EntryDialogTest, InsertKeyConfirmsOnlyInDescriptionAndDocumentNumber)
             EXPECT_TRUE(dlg().isVisible());
             click(dlg().BBEsci);
         });
+    }
+}
+
+struct AmountCase {
+    const char* name;
+    const char* field;
+    const char* typed;
+    bool refused;  // with the range message, the focus kept in the field
+    double stored;
+};
+
+// An amount beyond what the data file writes and reads back exactly would
+// cost the register its tail at the next start.
+constexpr AmountCase kAmountCases[] = {
+    {"the largest receivable", "EditImporto_Attivo", "999999999999,99", false, 999999999999.99},
+    {"the largest negative payable", "EditImporto_Passivo", "-999999999999,99", false, -999999999999.99},
+    {"the largest document total", "EditT_Documento", "-999999999999,99", false, -999999999999.99},
+    {"a cent beyond", "EditImporto_Attivo", "1000000000000", true, 0},
+    {"a hundred and twenty-two zeros", "EditImporto_Attivo", "1e122", true, 0},
+    {"the largest double's neighbourhood", "EditImporto_Attivo", "1e308", true, 0},
+    {"and its negative as payable", "EditImporto_Passivo", "-1e308", true, 0},
+    {"a document total too", "EditT_Documento", "1,5E20", true, 0},
+};
+
+TEST_F(EntryDialogTest, AmountsTheRegisterCannotKeepAreRefusedInTheirField)
+{
+    for (const AmountCase& c : kAmountCases) {
+        SCOPED_TRACE(c.name);
+        table().close();
+        table().open();
+        MessageBoxAnswerer answerer;
+        whileInserting([&] {
+            auto* edit = dlg().findChild<QLineEdit*>(c.field);
+            ASSERT_TRUE(edit);
+            if (edit != dlg().EditImporto_Attivo) typeInto(dlg().EditImporto_Attivo, "1");
+            typeInto(edit, c.typed);
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QTest::qWaitFor([&] { return !answerer.texts.isEmpty(); }, c.refused ? 3000 : 50);
+            if (c.refused) {
+                ASSERT_EQ(answerer.texts.size(), 1);
+                EXPECT_EQ(answerer.texts[0].toStdString(), platform::amountRangeMessage());
+                EXPECT_EQ(focusName(), c.field);
+                EXPECT_EQ(edit->text(), c.typed) << "the typing is kept";
+            } else {
+                EXPECT_TRUE(answerer.texts.isEmpty()) << answerer.texts.join("|").toStdString();
+                click(dlg().BBInserisci);
+            }
+            click(dlg().BBEsci);
+        });
+        if (c.refused) {
+            QTest::qWait(50);
+            EXPECT_EQ(answerer.texts.size(), 1) << "Esci leaves without a second word";
+            EXPECT_EQ(table().recordCount(), 0u);
+        } else {
+            ASSERT_EQ(table().recordCount(), 1u);
+            const int field = std::string(c.field) == "EditImporto_Attivo"    ? scad::kImportoAttivo
+                              : std::string(c.field) == "EditImporto_Passivo" ? scad::kImportoPassivo
+                                                                              : scad::kTDocumento;
+            EXPECT_EQ(table().amountValue(table().rowAt(0), field), c.stored);
+        }
     }
 }
 
