@@ -14,6 +14,7 @@ TEST_PACKAGES=(
     xvfb openbox xdotool x11-utils poppler-utils imagemagick
     clang libclang-rt-14-dev sqlite3 chromium
     cups cups-client printer-driver-cups-pdf
+    dbus at-spi2-core python3-pyatspi
 )
 
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"

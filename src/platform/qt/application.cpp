@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "platform/qt/accessibility/accessibility.h"
 #include "platform/qt/error_box.h"
 #include "platform/qt/regional_from_locale.h"
 
@@ -19,6 +20,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     setPalette(desktopPalette);
     installRegionalFromSystem();
+    accessibility::install();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/grid/grid_texts.h"
+#include "platform/qt/accessibility/accessibility.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/grid_header.h"
 #include "platform/qt/cp1252_text.h"
@@ -192,6 +193,8 @@ int GridWidget::columnAt(int x) const
     return -1;
 }
 
+QWidget* GridWidget::footerRow() const { return footer_; }
+
 int GridWidget::firstVisibleLine() const { return verticalScrollBar()->value(); }
 
 int GridWidget::visibleLineCount() const { return std::max(1, viewport()->height() / rowHeight_); }
@@ -315,6 +318,7 @@ void GridWidget::viewChanged(unsigned changes)
     header_->update();
     footer_->update();
     viewport()->update();
+    accessibility::gridChanged(this, changes);
 }
 
 void GridWidget::ensureFocusedVisible()
@@ -540,6 +544,7 @@ void GridWidget::moveFocus(std::size_t line)
     lastFocused_ = view_->focusedLine();
     ensureFocusedVisible();
     viewport()->update();
+    accessibility::gridFocusMoved(this);
 }
 
 void GridWidget::copyToClipboard()
@@ -586,6 +591,7 @@ void GridWidget::keyPressEvent(QKeyEvent* event)
         if (right && it + 1 != header.end()) focusedColumn_ = *(it + 1);
         if (!right && it != header.begin()) focusedColumn_ = *(it - 1);
         viewport()->update();
+        accessibility::gridFocusMoved(this);
         return;
     }
     default:
@@ -598,6 +604,7 @@ void GridWidget::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    accessibility::gridFocusMoved(this, true);
 }
 
 void GridWidget::focusOutEvent(QFocusEvent* event)

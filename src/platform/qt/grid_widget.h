@@ -61,6 +61,12 @@ public:
     // shows it while it is not hidden by its owner.
     void setFilterBox(QWidget* box);
 
+    // The parts around the data area, for what reads them out.
+    GridGroupByBox* groupByBox() const { return groupBox_; }
+    GridHeaderRow* headerRow() const { return header_; }
+    QWidget* footerRow() const;
+    QWidget* filterBox() const { return filterBox_; }
+
     // Shows a dragged header following the mouse (global position), or hides it.
     void showDragImage(int column, const QPoint& globalPos);
     void hideDragImage();

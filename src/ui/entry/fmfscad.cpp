@@ -162,6 +162,14 @@ void TFMFSCAD::buildLayout()
     Panel2->placeAt(Label14, 337, 85, 112, 16);
     Label15 = label("Label15", QStringLiteral("PASSIVO  "), 449, 85, 13, true, kDarkBlue, tooltip);
     Label16 = label("Label16", QStringLiteral("(S)aldata"), 568, 85, 12, false, Qt::white, kDarkRed);
+    // Each caption names its field for a screen reader; none has a mnemonic,
+    // so no key is taken.
+    const std::pair<QLabel*, QWidget*> captions[] = {
+        {Label4, EditD_Scadenza},       {Label7, EditDescrizione},     {Label11, EditN_Documento},
+        {Label12, EditData_Documento},  {Label13, EditT_Documento},    {Label14, EditImporto_Attivo},
+        {Label15, EditImporto_Passivo}, {Label16, DBEdit12},
+    };
+    for (const auto& [caption, field] : captions) caption->setBuddy(field);
 
     const std::pair<platform::qt::DbLineEdit*, const char*> bindings[] = {
         {EditD_Scadenza, "d_scadenza"},       {EditDescrizione, "descrizione"},

@@ -99,6 +99,8 @@ platform::qt::GridWidget* createcxGrid1(platform::DataSource& DSScad, QWidget* p
     cxGrid1DBTableView1->setViewStyles(cxStyle(1), cxStyle(3));
     auto* cxGrid1 = new platform::qt::GridWidget(std::move(cxGrid1DBTableView1), parent);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    // What a screen reader calls the register.
+    cxGrid1->setAccessibleName(QStringLiteral("Scadenze"));
     // Header filter buttons, custom filter, filter box and builder.
     new platform::qt::FilterGridBinding(cxGrid1);
     return cxGrid1;

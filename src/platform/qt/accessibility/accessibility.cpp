@@ -1,0 +1,79 @@
+#include "platform/qt/accessibility/accessibility.h"
+
+#include <QAccessible>
+#include <QTimer>
+
+#include "platform/grid/grid_view.h"
+#include "platform/qt/accessibility/edit_accessible.h"
+#include "platform/qt/accessibility/grid_accessible.h"
+#include "platform/qt/accessibility/panel_accessible.h"
+#include "platform/qt/accessibility/report_page_accessible.h"
+#include "platform/qt/accessibility/split_button_accessible.h"
+#include "platform/qt/calculator_edit.h"
+#include "platform/qt/date_edit.h"
+#include "platform/qt/grid_header.h"
+#include "platform/qt/grid_widget.h"
+#include "platform/qt/hyperlink_field.h"
+#include "platform/qt/panel.h"
+#include "platform/qt/split_button.h"
+
+namespace platform::qt::accessibility {
+
+namespace {
+
+QAccessibleInterface* ownInterface(const QString&, QObject* object)
+{
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (auto* grid = qobject_cast<GridWidget*>(widget)) return new GridAccessible(grid);
+    if (auto* button = qobject_cast<SplitButton*>(widget)) return new SplitButtonAccessible(button);
+    if (auto* edit = qobject_cast<DbCalcEdit*>(widget)) return new DropDownEditAccessible(edit, true);
+    if (auto* edit = qobject_cast<DbDateEdit*>(widget)) return new DropDownEditAccessible(edit, false);
+    if (auto* link = qobject_cast<HyperlinkField*>(widget)) return new HyperlinkAccessible(link);
+    if (auto* panel = qobject_cast<Panel*>(widget)) return new PanelAccessible(panel);
+    if (ReportPreview* preview = ReportPageAccessible::previewOf(widget)) return new ReportPageAccessible(widget, preview);
+    // A window made straight from a plain widget (the main window) is a
+    // frame to a screen reader, which announces it by its title.
+    // Popups (menus) and dialogs have interfaces of their own.
+    if (widget->windowType() == Qt::Window && widget->metaObject()->superClass() == &QWidget::staticMetaObject)
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    if (auto* grid = qobject_cast<GridWidget*>(widget->parentWidget())) {
+        if (widget == grid->groupByBox()) return new GridStripAccessible(widget, grid, GridStripAccessible::Kind::GroupByBox);
+        if (widget == grid->footerRow()) return new GridStripAccessible(widget, grid, GridStripAccessible::Kind::Footer);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void install() { QAccessible::installFactory(ownInterface); }
+
+void gridChanged(GridWidget* grid, unsigned viewChanges)
+{
+    if (!QAccessible::isActive()) return;
+    if (viewChanges & (grid::GridView::LinesChanged | grid::GridView::ColumnsChanged)) {
+        QAccessibleTableModelChangeEvent event(grid, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&event);
+        // A group opened or closed on the focused row.
+        const std::pair<int, int> focused = gridAccessible(grid)->focusedCell();
+        if (focused.first >= 0 && grid->view().line(static_cast<std::size_t>(focused.first)).kind == grid::LineKind::Group) {
+            QAccessible::State expansion;
+            expansion.expanded = true;
+            expansion.collapsed = true;
+            QAccessibleStateChangeEvent state(grid, expansion);
+            state.setChild(gridAccessible(grid)->cellIndex(focused.first, focused.second));
+            QAccessible::updateAccessibility(&state);
+        }
+    }
+    if (viewChanges & grid::GridView::FocusChanged) gridFocusMoved(grid);
+}
+
+void gridFocusMoved(GridWidget* grid, bool tookFocus)
+{
+    if (!QAccessible::isActive()) return;
+    // After the toolkit has told of the grid itself taking the focus, so
+    // that the cell is what is read last.
+    QTimer::singleShot(0, grid, [grid, tookFocus] { gridAccessible(grid)->announceFocus(tookFocus); });
+}
+
+} // namespace platform::qt::accessibility

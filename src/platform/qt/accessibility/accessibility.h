@@ -1,0 +1,22 @@
+#pragma once
+// What a screen reader learns of the program's own hand-painted widgets: the
+// interfaces are made on demand through the toolkit's accessibility factory,
+// and the widgets tell of their changes through the calls below, which cost
+// nothing while no assistive technology listens.
+namespace platform::qt {
+
+class GridWidget;
+
+namespace accessibility {
+
+// Makes the program's own widgets known; once, after the application object exists.
+void install();
+
+// The grid's view changed (GridView::Change flags): lines, columns, focus.
+void gridChanged(GridWidget* grid, unsigned viewChanges);
+// The grid's focused cell may have moved; `tookFocus` when the grid has just
+// taken the focus, and its cell is to be read again.
+void gridFocusMoved(GridWidget* grid, bool tookFocus = false);
+
+} // namespace accessibility
+} // namespace platform::qt
