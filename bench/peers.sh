@@ -113,6 +113,24 @@ preview=$(QT_QPA_PLATFORM=offscreen "$build/bench/report_preview_qt_bench" 2>/de
 pf=$(grep -i 'first page painted' <<<"$preview" | grep -oE '[0-9]+(\.[0-9]+)? ?ms' | head -1 || true)
 row "  \"Stampa TOTALE\" to first page painted" "${pf:-n/a}" "" "" "< 500 ms"
 
+# The print preview of the big register: the page count, the memory held
+# while it is open against the loaded register, a page shown after a jump,
+# and "Save Report" to PDF of a tenth of the rows (1,819 pages for 100,000).
+preview_rows() {
+    local n=$1 out
+    out=$(QT_QPA_PLATFORM=offscreen "$build/bench/report_preview_qt_bench" "$n" 2>/dev/null || true)
+    pv() { value "$1" "$out"; }
+    row "preview of $n rows: page count final" "$(pv count_ms) ms wall" "" "" "< 3 s"
+    row "  memory while the preview is open" "$(pv open_mb) MB" "loaded register: $(pv register_mb) MB" \
+        "$(pv open_per_register)" "< 1.5"
+    row "  page shown after a jump (slowest)" "$(pv jump_cpu_ms) ms" "" "" "< 50 ms"
+    row "    the same, wall" "$(pv jump_ms) ms wall" "" "" "< 50 ms"
+    row "  the last page" "$(pv last_page_ms) ms wall" "" "" "< 50 ms"
+    row "  Save Report to PDF, $(pv save_pages) pages" "$(pv save_pdf_cpu_ms) ms" "" "" "< 3 s"
+    row "    the same, wall" "$(pv save_pdf_ms) ms wall" "" "" "< 3 s"
+}
+preview_rows "$big"
+
 html=$(QT_QPA_PLATFORM=offscreen "$build/bench/html_export_qt_bench" --rows "$big" --tsv "$work/peer.tsv" 2>/dev/null || true)
 hcpu=$(awk '/as at start/ { for (i = 1; i < NF; ++i) if ($i == "cpu") { print $(i + 1); exit } }' <<<"$html")
 if command -v soffice >/dev/null && [[ -s $work/peer.tsv ]]; then

@@ -1,7 +1,7 @@
 // Laying out the print report of a large register: time to the first
-// complete page (what the preview waits for before it shows), the whole run,
-// and, as the peer, one plain walk over the same rows reading the same seven
-// display texts. Usage: report_bench [rows]  (default 1000000)
+// complete page (what the preview waits for before it shows), the final
+// page count, every page laid out, and, as the peer, one plain walk over
+// the same rows reading the same seven display texts. Usage: report_bench [rows]  (default 1000000)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,15 +56,23 @@ int main(int argc, char** argv)
     start = Clock::now();
     report::MemTableSource source(table);
     report::ReportRun run(output::makeQRSTScad(), source, measurer);
-    while (!run.finished() && run.document().pageCount() < 2)
+    while (!run.finished() && run.pageCount() < 2)
         run.step(64);
+    run.page(0);
     const double firstPageMs = msSince(start);
     run.runToEnd();
     const double runMs = msSince(start);
+    // Every page laid out once, as a save or a print of the whole report does.
+    start = Clock::now();
+    std::size_t items = 0;
+    for (std::size_t p = 0; p < run.pageCount(); ++p)
+        items += run.page(p).items().size();
+    const double layoutMs = msSince(start);
 
     std::printf("first page laid out:      %8.3f ms\n", firstPageMs);
-    std::printf("whole report (%zu pages): %8.0f ms\n", run.document().pageCount(), runMs);
+    std::printf("page count of the whole report (%zu pages): %8.0f ms\n", run.pageCount(), runMs);
+    std::printf("every page laid out (%zu items): %8.0f ms\n", items, layoutMs);
     std::printf("peer, plain walk reading the printed texts (%zu bytes): %.0f ms\n", bytes, walkMs);
-    std::printf("ratio whole report / plain walk: %.2f\n", runMs / walkMs);
+    std::printf("ratio every page laid out / plain walk: %.2f\n", layoutMs / walkMs);
     return 0;
 }

@@ -1,59 +1,131 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine (run as root), builds Scadenzario, installs it
-# into a program folder of its own and starts it there. The register
-# (Scaddata.dat) lives beside the program, so rebuilding or cleaning the
-# source tree never touches it.
+# Sets up a Debian 12 machine, builds Scadenzario, installs it for the user
+# who runs this into a program folder of the user's own, with its menu entry
+# and icon, and starts it there. The register (Scaddata.dat) lives beside the
+# program, so rebuilding or cleaning the source tree never touches it.
 #
-#   bash tools/run.sh
+#   bash tools/run.sh            as yourself: missing packages through sudo
+#   sudo bash tools/run.sh       packages as root, the rest for you; starts nothing
 #
-# SCADENZARIO_DIR names the program folder (default: $HOME/Scadenzario).
+# As root without sudo (a container, CI) it installs for root.
+#   SCADENZARIO_DIR        the program folder (default: ~/Scadenzario)
+#   SCADENZARIO_BUILD_DIR  the build folder (default: build-release in the
+#                          source tree, or ~/.cache/scadenzario-build when
+#                          the source tree is not yours to write)
+#   SCADENZARIO_NO_START=1 installs without starting the program
 set -euo pipefail
 
 SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+APP_ID=it.scadenzario.Scadenzario
 
 RUN_PACKAGES=(
     g++ cmake ninja-build
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev libcups2-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core xdg-utils
 )
 
-# Installs the packages of the lists given that are not installed yet;
-# the package lists are refreshed once, and only when something is missing.
-install_missing() {
-    local missing=() pkg
+# The packages of the lists given that are not installed yet.
+missing_packages() {
+    local pkg
     for pkg in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-            missing+=("$pkg")
+            echo "$pkg"
         fi
     done
-    if ((${#missing[@]})); then
-        echo "Installing: ${missing[*]}"
+}
+
+# Installs the packages of the lists given that are not installed yet; the
+# package lists are refreshed once, and only when something is missing.
+# Not root: through sudo, or, without it, says what root must run and fails.
+install_missing() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
+    ((${#missing[@]})) || return 0
+    local install=(apt-get install -y -q --no-install-recommends "${missing[@]}")
+    echo "Installing: ${missing[*]}"
+    if ((EUID == 0)); then
         export DEBIAN_FRONTEND=noninteractive
         apt-get update -q
-        apt-get install -y -q --no-install-recommends "${missing[@]}"
+        "${install[@]}"
+    elif command -v sudo >/dev/null; then
+        sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+        sudo env DEBIAN_FRONTEND=noninteractive "${install[@]}"
+    else
+        echo "Some packages are missing and there is no sudo here. Run this as root, then run tools/run.sh again:" >&2
+        echo "    apt-get update && ${install[*]}" >&2
+        return 1
     fi
 }
 
 build_jobs() { nproc 2>/dev/null || echo 2; }
 
-main() {
-    install_missing "${RUN_PACKAGES[@]}"
+# The build folder: the source tree's own when this user may write there.
+build_folder() {
+    if [[ -n "${SCADENZARIO_BUILD_DIR:-}" ]]; then
+        echo "$SCADENZARIO_BUILD_DIR"
+    elif [[ -w "$SOURCE_DIR" && (! -e "$SOURCE_DIR/build-release" || -w "$SOURCE_DIR/build-release") ]]; then
+        echo "$SOURCE_DIR/build-release"
+    else
+        echo "${XDG_CACHE_HOME:-$HOME/.cache}/scadenzario-build"
+    fi
+}
 
-    local build="$SOURCE_DIR/build-release"
-    local program_dir="${SCADENZARIO_DIR:-$HOME/Scadenzario}"
-    cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCAD_TESTS=OFF -DSCAD_BENCH=OFF
+# The menu entry, icon and description that `cmake --install` put under the
+# program folder's share/, copied where the desktop looks for this user's.
+install_menu_entry() {
+    local program_dir=$1 share="${XDG_DATA_HOME:-$HOME/.local/share}"
+    mkdir -p "$share/applications" "$share/metainfo" "$share/icons/hicolor"
+    cp "$program_dir/share/applications/$APP_ID.desktop" "$share/applications/"
+    cp "$program_dir/share/metainfo/$APP_ID.metainfo.xml" "$share/metainfo/"
+    cp -r "$program_dir/share/icons/hicolor/." "$share/icons/hicolor/"
+    # Menus and icon caches notice the change by the folders' times.
+    touch "$share/icons/hicolor" "$share/applications"
+    if command -v update-desktop-database >/dev/null; then
+        update-desktop-database -q "$share/applications" || true
+    fi
+    echo "Menu entry: $share/applications/$APP_ID.desktop"
+}
+
+# Builds and installs for the user running this; starts the program unless told not to.
+build_install_start() {
+    local build program_dir="${SCADENZARIO_DIR:-$HOME/Scadenzario}"
+    build=$(build_folder)
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCAD_TESTS=OFF -DSCAD_BENCH=OFF \
+        "${launcher[@]}"
     cmake --build "$build" -j "$(build_jobs)" --target scadenzario
     cmake --install "$build" --prefix "$program_dir"
+    install_menu_entry "$program_dir"
     echo "Scadenzario is installed in $program_dir"
 
+    if [[ -n "${SCADENZARIO_NO_START:-}" ]]; then
+        return 0
+    fi
     if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
         echo "No display to show the program on: neither DISPLAY nor WAYLAND_DISPLAY is set." >&2
-        echo "Start it from a desktop session with: $program_dir/scadenzario" >&2
+        echo "Start it from the menu or with: $program_dir/scadenzario" >&2
         exit 1
     fi
     cd "$program_dir"
     exec ./scadenzario
+}
+
+main() {
+    if ((EUID == 0)) && [[ -n "${SUDO_USER:-}" && "$SUDO_USER" != root ]]; then
+        # Called through sudo: root's part is the packages; the program is the user's.
+        install_missing "${RUN_PACKAGES[@]}"
+        local home
+        home=$(getent passwd "$SUDO_USER" | cut -d: -f6)
+        runuser -u "$SUDO_USER" -- env -u XDG_DATA_HOME -u XDG_CACHE_HOME -u SUDO_USER -u SUDO_UID -u SUDO_GID \
+            -u SUDO_COMMAND HOME="$home" USER="$SUDO_USER" LOGNAME="$SUDO_USER" SCADENZARIO_NO_START=1 \
+            bash "$SOURCE_DIR/tools/run.sh"
+        echo "Start Scadenzario as $SUDO_USER from the menu, or with: ${SCADENZARIO_DIR:-$home/Scadenzario}/scadenzario"
+        return 0
+    fi
+    install_missing "${RUN_PACKAGES[@]}"
+    build_install_start
 }
 
 if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then

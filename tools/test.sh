@@ -15,6 +15,7 @@ TEST_PACKAGES=(
     clang libclang-rt-14-dev sqlite3 chromium
     cups cups-client printer-driver-cups-pdf
     dbus at-spi2-core python3-pyatspi
+    weston appstream desktop-file-utils sudo
 )
 
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"

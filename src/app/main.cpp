@@ -2,13 +2,17 @@
 // the five long-lived objects created in order and destroyed in reverse,
 // the data module last so that the register is written after every window
 // is gone.
+#include <QTimer>
+
 #include <string>
 
+#include "app/desktop_identity.h"
 #include "app/session_guard.h"
 #include "data/dm1.h"
 #include "output/qt/ffinfo.h"
 #include "output/qt/ffqrstscad.h"
 #include "platform/qt/application.h"
+#include "platform/qt/busy_cursor.h"
 #include "platform/qt/error_box.h"
 #include "ui/entry/fmfscad.h"
 #include "ui/main/ffmain.h"
@@ -21,11 +25,15 @@ int main(int argc, char** argv)
     // The run ends when the main window closes, whatever other window (the
     // print preview) is still open.
     app.setQuitOnLastWindowClosed(false);
+    setDesktopIdentity(app);
     SessionGuard session;
     if (!session.lockRegister()) return 1;
 
     new TDM1([](const std::string& message) { platform::qt::showErrorBox(message); });
     session.startRecovery();
+    // The windows of a large register take a moment to build and show:
+    // busy until the event loop answers.
+    auto* busy = new platform::qt::BusyCursor;
     FFMAIN = new TFFMAIN;
     FMFSCAD = new TFMFSCAD;
     FFQRSTSCAD = new TFFQRSTSCAD;
@@ -33,6 +41,7 @@ int main(int argc, char** argv)
 
     QObject::connect(FFMAIN, &TFFMAIN::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     FFMAIN->showMaximized();
+    QTimer::singleShot(0, [busy] { delete busy; });
     const int result = app.exec();
 
     delete FFINFO;

@@ -14,6 +14,7 @@
 #include "data/fallback_save.h"
 #include "data/program_files.h"
 #include "data/recovery_copy.h"
+#include "data/register_backup.h"
 #include "data/scad_fields.h"
 #include "platform/error.h"
 #include "platform/regional/regional_settings.h"
@@ -81,6 +82,17 @@ std::string keepCopy(const std::string& path)
         throw platform::Error(std::strerror(err));
     }
     return copy;
+}
+
+// Keeps the data file the end of the run is about to replace as a dated
+// backup: its path in `backup`, or the error box's line in `failure`.
+void keepBackup(const std::string& path, std::string& backup, std::string& failure)
+{
+    try {
+        backup = KeepRegisterBackup(path, ProgramDir);
+    } catch (const platform::Error& e) {
+        failure = RegisterBackupFailureMessage(e.what());
+    }
 }
 
 } // namespace
@@ -170,10 +182,15 @@ void TDM1::DataModuleDestroy()
 
 void TDM1::saveToDataFile(const std::string& path)
 {
+    std::string backup, backupFailure;
+    keepBackup(path, backup, backupFailure);
     try {
         SaveDataFile(ScadData, path);
         RemoveRecoveryCopy(ProgramDir);
+        if (!backupFailure.empty()) reportError(backupFailure);
     } catch (const platform::Error& e) {
+        // The data file is the one the backup holds.
+        if (!backup.empty()) ::unlink(backup.c_str());
         reportError(FallbackSaveMessage(e.what(), ScadData, ProgramDir));
     }
 }

@@ -115,6 +115,7 @@ TEST_P(EndOfRunWriteFault, shouldKeepTheDataFileAndPutTheRegisterInTheRecoveryCo
         EXPECT_TRUE(QFileInfo(QString::fromStdString(folder.dataFile())).isDir());
     EXPECT_EQ(folder.programFiles(), QStringList{QStringLiteral("Scaddata.dat")}) << "no temporary, no lock left";
 
+    EXPECT_TRUE(folder.backupFiles().empty()) << "a backup belongs to a register that was written";
     const std::vector<std::string> copies = folder.recoveryFiles();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].rfind("Scaddata-recupero-", 0), 0u) << copies[0];
@@ -139,6 +140,10 @@ TEST(EndOfRun, shouldWriteTheRegisterAndLeaveNoExtraFileOnANormalRun)
     EXPECT_LT(written.find("prima"), written.find("dopo"));
     EXPECT_EQ(folder.programFiles(), QStringList{QStringLiteral("Scaddata.dat")});
     EXPECT_TRUE(folder.recoveryFiles().empty());
+    // The file the run replaced is kept as its backup.
+    const std::vector<std::string> kept = folder.backupFiles();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readBytes(folder.recoveryFolder() + kept[0]), lf);
 }
 
 TEST(EndOfRun, shouldNotStartASecondRegisterOnTheSameProgramFolder)

@@ -97,14 +97,11 @@ public:
     }
     std::string dataFile() const { return dir + "Scaddata.dat"; }
     std::string recoveryFolder() const { return data + "/Scadenzario/"; }
-    // Every file in the recovery folder, by name.
-    std::vector<std::string> recoveryFiles() const
-    {
-        const QStringList names = QDir(QString::fromStdString(recoveryFolder())).entryList(QDir::Files | QDir::Hidden);
-        std::vector<std::string> out;
-        for (const QString& n : names) out.push_back(n.toStdString());
-        return out;
-    }
+    // Every file in the recovery folder, by name, but the dated backups of
+    // replaced registers that share it.
+    std::vector<std::string> recoveryFiles() const { return filesOfRecoveryFolder(false); }
+    // The dated backups alone.
+    std::vector<std::string> backupFiles() const { return filesOfRecoveryFolder(true); }
     // The files of the program folder besides the executable.
     QStringList programFiles() const
     {
@@ -117,6 +114,15 @@ public:
     std::string dir, data, home;
 
 private:
+    std::vector<std::string> filesOfRecoveryFolder(bool backups) const
+    {
+        const QStringList names = QDir(QString::fromStdString(recoveryFolder())).entryList(QDir::Files | QDir::Hidden);
+        std::vector<std::string> out;
+        for (const QString& n : names)
+            if (n.startsWith(QStringLiteral("Scaddata-backup-")) == backups) out.push_back(n.toStdString());
+        return out;
+    }
+
     QTemporaryDir root_;
 };
 

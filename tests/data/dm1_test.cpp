@@ -74,12 +74,14 @@ public:
 
     // Runs the copy once; returns the lines of its log.
     // `plain`: the copy runs without root's powers over permissions.
-    std::vector<std::string> run(bool plain = false)
+    // `userFolder`: the home and data folder of the run, the log's unless told.
+    std::vector<std::string> run(bool plain = false, std::string userFolder = {})
     {
         const std::string log = logFolder() + "log.txt";
         fs::remove(log);
         // Whatever the module keeps in the user's folders stays in the log's.
-        const std::string command = "HOME='" + logFolder() + "' XDG_DATA_HOME='" + logFolder() +
+        if (userFolder.empty()) userFolder = logFolder();
+        const std::string command = "HOME='" + userFolder + "' XDG_DATA_HOME='" + userFolder +
             "' SCAD_DM1_CHILD_LOG='" + log + "' " + (plain ? "SCAD_DM1_CHILD_PLAIN=1 " : "") + "'" + folder +
             "scadenzario_child' --gtest_filter=DataModuleChild.* >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0);
@@ -244,5 +246,33 @@ INSTANTIATE_TEST_SUITE_P(Files, UntouchedDataFile, ::testing::ValuesIn(kUntoucha
     std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 });
+
+TEST_F(DataModuleTest, keepsTheReplacedFileAsADatedBackupWithTheRecoveryCopies)
+{
+    const std::string original = readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat");
+    writeBytes(dataFile, original);
+    run();
+    const std::string backups = logFolder() + "Scadenzario/";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(backups)) names.push_back(e.path().filename().string());
+    ASSERT_THAT(names, ElementsAre(::testing::MatchesRegex("Scaddata-backup-[0-9a-f]{16}-20261211-134507\\.dat")));
+    EXPECT_EQ(readBytes(backups + names[0]), original);
+    EXPECT_NE(readBytes(dataFile), original) << "and the register is written in its own form";
+}
+
+TEST_F(DataModuleTest, writesTheRegisterAndSaysSoWhenNoBackupCanBeMade)
+{
+    writeBytes(dataFile, readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat"));
+    const std::string closed = logFolder() + "closed/";
+    fs::create_directory(closed);
+    ::chmod(closed.c_str(), 0500);
+    const auto log = run(true, closed);
+    ::chmod(closed.c_str(), 0700);
+    EXPECT_THAT(log, ::testing::Contains(::testing::StartsWith(
+                         "error: Il registro è stato salvato, ma non è stato possibile conservare una copia di "
+                         "sicurezza del file precedente: ")));
+    EXPECT_THAT(readBytes(dataFile), ::testing::StartsWith(kHeader));
+    EXPECT_THAT(readBytes(dataFile), HasSubstr("\tprima\t"));
+}
 
 } // namespace

@@ -60,8 +60,7 @@ protected:
     {
         MemTableSource source(table);
         ReportRun reportRun(makeQRSTScad(), source, measurer);
-        reportRun.runToEnd();
-        return std::move(reportRun.document());
+        return reportRun.layOutAll();
     }
 
     // The page's lines of text, the title block's three lines skipped on page 1.

@@ -5,6 +5,7 @@
 #include "data/program_files.h"
 #include "output/html_export.h"
 #include "platform/error.h"
+#include "platform/qt/busy_cursor.h"
 #include "platform/qt/document_launch.h"
 #include "platform/qt/error_box.h"
 #include "platform/qt/grid_widget.h"
@@ -39,6 +40,7 @@ void TFFMAIN::StampaHTMLselezione1Click()
         return;
     const std::string path = ProgramDir + ExportFileName;
     try {
+        const platform::qt::BusyCursor busy;
         // Every group opens before the rows are taken, and the grid is
         // drawn once afterwards, not once per group.
         grid->setUpdatesEnabled(false);

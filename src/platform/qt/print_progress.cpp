@@ -7,12 +7,10 @@
 
 namespace platform::qt {
 
-PrintProgressWindow::PrintProgressWindow(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+PrintProgressWindow::PrintProgressWindow(QWidget* over)
+    : QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
 {
     setWindowTitle(QStringLiteral("Printing progress"));
-    // Nothing else may change the report or close its window mid-job.
-    setWindowModality(Qt::ApplicationModal);
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 100);
     bar_->setValue(0);
@@ -23,6 +21,8 @@ PrintProgressWindow::PrintProgressWindow(QWidget* parent)
     layout->addWidget(bar_);
     layout->addWidget(cancel_, 0, Qt::AlignHCenter);
     setFixedSize(sizeHint());
+    if (over)
+        move(over->window()->frameGeometry().center() - rect().center());
 }
 
 void PrintProgressWindow::setProgress(int percent)

@@ -1,6 +1,7 @@
 #pragma once
 // The small window that stays on top while a report goes to the printer:
-// a progress bar and "Cancel", which stops the job.
+// a progress bar and "Cancel", which stops the job. It blocks nothing: the
+// program stays usable while it shows.
 #include <QWidget>
 
 class QProgressBar;
@@ -11,7 +12,9 @@ namespace platform::qt {
 class PrintProgressWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit PrintProgressWindow(QWidget* parent = nullptr);
+    // Shown over `over`'s window, but not owned by it: the job that shows it
+    // may outlive that window.
+    explicit PrintProgressWindow(QWidget* over = nullptr);
 
     void setProgress(int percent);
     int progress() const;

@@ -2,16 +2,14 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPalette>
-#include <QPdfWriter>
-#include <QSaveFile>
-#include <algorithm>
 #include <vector>
 
 #include "platform/qt/report_fonts.h"
 #include "platform/report/report_definition.h"
+#include "platform/report/report_pdf.h"
 #include "platform/qt/cp1252_text.h"
 
 namespace platform::qt {
@@ -46,6 +44,11 @@ QSizeF reportPageSizePx(const report::Document& document)
 
 void paintReportPage(QPainter& painter, const report::Document& document, std::size_t index)
 {
+    paintReportPage(painter, document, document.page(index));
+}
+
+void paintReportPage(QPainter& painter, const report::Document& document, const report::Page& page)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -60,7 +63,6 @@ void paintReportPage(QPainter& painter, const report::Document& document, std::s
         colors.push_back(toQColor(style.color));
     }
     const report::TextMeasurer& measurer = qtTextMeasurer();
-    const report::Page& page = document.page(index);
     int currentStyle = -1;
     for (const report::Item& item : page.items()) {
         const report::ItemStyle& style = document.styles()[item.style];
@@ -77,14 +79,11 @@ void paintReportPage(QPainter& painter, const report::Document& document, std::s
             currentStyle = item.style;
         }
         const QString text = fromCp1252(page.text(item));
-        // The line as wide as fitting measured it, anchored on its aligned
-        // edge; one wider than its box condensed to the box less two pixels,
-        // so that it keeps clear of the text beside it.
+        // The line as wide as fitting measured it (condensed to its box when
+        // wider), anchored on its aligned edge.
         const double natural = metrics[item.style].horizontalAdvance(text);
         const double left = px(item.x), right = px(item.x + item.width);
-        double wanted = measurer.width(style.font, page.text(item));
-        if (wanted > right - left + 0.05)  // beyond the box's rounding to mm
-            wanted = std::max(1.0, right - left - 2.0);
+        const double wanted = report::printedLineWidthPx(measurer.width(style.font, page.text(item)), item.width);
         const double anchor = style.alignment == report::Alignment::Right    ? right
                               : style.alignment == report::Alignment::Center ? (left + right) / 2
                                                                              : left;
@@ -101,47 +100,34 @@ void paintReportPage(QPainter& painter, const report::Document& document, std::s
     painter.restore();
 }
 
-bool paintReportPages(QPainter& painter, QPagedPaintDevice& device, const report::Document& document,
-                      std::size_t first, std::size_t last, const std::function<bool()>& keepGoing)
+bool paintReportPages(QPainter& painter, QPagedPaintDevice& device, report::ReportPages& pages, std::size_t first,
+                      std::size_t last, const std::function<bool()>& keepGoing)
 {
-    for (std::size_t i = first; i <= last && i < document.pageCount(); ++i) {
+    for (std::size_t i = first; i <= last && i < pages.pageCount(); ++i) {
         if (keepGoing && !keepGoing())
             return false;
         if (i > first && !device.newPage())
             return false;
         beginSheet(painter, device);
-        paintReportPage(painter, document, i);
+        paintReportPage(painter, pages.format(), pages.page(i));
+    }
+    return true;
+}
+
+bool writeReportPdf(report::ReportPages& pages, const QString& path, QString* error, const PdfProgress& progress)
+{
+    if (auto failure = report::writePdf(pages, qtTextMeasurer(), path.toStdString(), progress)) {
+        if (error)
+            *error = QString::fromStdString(*failure);
+        return false;
     }
     return true;
 }
 
 bool writeReportPdf(const report::Document& document, const QString& path, QString* error)
 {
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    {
-        QPdfWriter pdf(&file);
-        pdf.setTitle(fromCp1252(document.title));
-        pdf.setCreator(QStringLiteral("Scadenzario"));
-        pdf.setPageSize(QPageSize(QSizeF(document.pageWidth, document.pageHeight), QPageSize::Millimeter,
-                                  QString(), QPageSize::FuzzyOrientationMatch));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        QPainter painter;
-        if (!painter.begin(&pdf))
-            return fail(QStringLiteral("cannot start the PDF"));
-        if (document.pageCount() > 0)
-            paintReportPages(painter, pdf, document, 0, document.pageCount() - 1);
-        painter.end();
-    }
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    report::DocumentPages pages(document);
+    return writeReportPdf(pages, path, error);
 }
 
 } // namespace platform::qt

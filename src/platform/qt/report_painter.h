@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/report/report_document.h"
+#include "platform/report/report_pages.h"
 
 class QPainter;
 class QPagedPaintDevice;
@@ -15,18 +16,25 @@ namespace platform::qt {
 // Paints page `index` in units of pixels at 96 dpi with its top-left corner
 // at the origin, on a white sheet; the caller scales to the device.
 void paintReportPage(QPainter& painter, const report::Document& document, std::size_t index);
+// The same for a page laid out apart; `format` gives its size and styles.
+void paintReportPage(QPainter& painter, const report::Document& format, const report::Page& page);
 
 // A page's size in pixels at 96 dpi.
 QSizeF reportPageSizePx(const report::Document& document);
 
-// Paints pages first..last (0-based, inclusive) of `document` on a device
-// already begun by `painter` whose page origin is the sheet's corner, one
-// sheet each. `keepGoing` is asked before every page; false stops.
-bool paintReportPages(QPainter& painter, QPagedPaintDevice& device, const report::Document& document,
-                      std::size_t first, std::size_t last, const std::function<bool()>& keepGoing = {});
+// Paints pages first..last (0-based, inclusive) on a device already begun
+// by `painter` whose page origin is the sheet's corner, one sheet each.
+// `keepGoing` is asked before every page; false stops.
+bool paintReportPages(QPainter& painter, QPagedPaintDevice& device, report::ReportPages& pages, std::size_t first,
+                      std::size_t last, const std::function<bool()>& keepGoing = {});
 
-// Writes every page as a PDF of the pages' paper size. On failure the
-// file is left as it was and `error` says why.
+using PdfProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
+// Writes every page as a PDF of the pages' paper size (see report_pdf.h),
+// with the widths this desktop's fonts give. On failure (or when `progress`
+// stops it) the file is left as it was and `error` says why.
+bool writeReportPdf(report::ReportPages& pages, const QString& path, QString* error = nullptr,
+                    const PdfProgress& progress = {});
 bool writeReportPdf(const report::Document& document, const QString& path, QString* error = nullptr);
 
 } // namespace platform::qt

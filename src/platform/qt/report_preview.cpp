@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,7 +12,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -20,7 +23,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 
+#include "platform/qt/busy_cursor.h"
+#include "platform/qt/drawn_icon.h"
 #include "platform/qt/report_painter.h"
 #include "platform/qt/report_printing.h"
 #include "platform/report/report_file.h"
@@ -32,18 +38,7 @@ namespace {
 
 constexpr int kPageMargin = 12;      // grey border around the sheet, pixels
 constexpr qint64 kSliceMs = 20;      // work per turn of the event loop
-
-// Small drawn icons for the commands the style has none for.
-QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.4));
-    draw(p);
-    return QIcon(pixmap);
-}
+constexpr std::size_t kPagesShownSaving = 200;  // a save this long shows its progress at once
 
 void drawSheet(QPainter& p, QRectF r)
 {
@@ -74,29 +69,20 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    void relayout()
-    {
-        const QSizeF page = reportPageSizePx(preview_.document()) * preview_.zoom();
-        resize(QSize(int(page.width()) + 2 * kPageMargin, int(page.height()) + 2 * kPageMargin)
-                   .expandedTo(parentWidget() ? parentWidget()->size() : QSize()));
-        update();
-    }
-
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
-        const report::Document& doc = preview_.document();
-        if (preview_.currentPage() >= doc.pageCount())
+        if (preview_.currentPage() >= preview_.pageCount())
             return;
-        const QSizeF page = reportPageSizePx(doc) * preview_.zoom();
+        const QSizeF page = reportPageSizePx(preview_.format()) * preview_.zoom();
         const QPointF origin(std::max<double>(kPageMargin, (width() - page.width()) / 2),
                              std::max<double>(kPageMargin, (height() - page.height()) / 2));
         p.fillRect(QRectF(origin + QPointF(4, 4), page), QColor(0x40, 0x40, 0x40));
         p.translate(origin);
         p.scale(preview_.zoom(), preview_.zoom());
-        paintReportPage(p, doc, preview_.currentPage());
+        paintReportPage(p, preview_.format(), preview_.page(preview_.currentPage()));
     }
 
 private:
@@ -116,6 +102,7 @@ ReportPreview::ReportPreview(report::Report& report, RunFactory makeRun, QWidget
     scroll_->setBackgroundRole(QPalette::Dark);
     view_ = new ReportPageView(*this);
     scroll_->setWidget(view_);
+    scroll_->setWidgetResizable(false);
     setCentralWidget(scroll_);
 
     progressLabel_ = new QLabel(this);
@@ -152,20 +139,20 @@ void ReportPreview::buildCommands()
         return a;
     };
 
-    fit_ = add(QStringLiteral("Zoom to fit"), drawnIcon([](QPainter& p) {
+    fit_ = add(QStringLiteral("Zoom to fit"), themeIcon(QStringLiteral("zoom-fit-best"), drawnIcon([](QPainter& p) {
                    p.drawRect(QRectF(2.5, 2.5, 19, 19));
                    drawSheet(p, QRectF(7.5, 5.5, 9, 13));
-               }),
+               })),
                &ReportPreview::zoomToFit);
-    actual_ = add(QStringLiteral("100%"), drawnIcon([](QPainter& p) {
+    actual_ = add(QStringLiteral("100%"), themeIcon(QStringLiteral("zoom-original"), drawnIcon([](QPainter& p) {
                       QFont f = p.font();
                       f.setPixelSize(10);
                       f.setBold(true);
                       p.setFont(f);
                       p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("1:1"));
-                  }),
+                  })),
                   &ReportPreview::zoomToActualSize);
-    width_ = add(QStringLiteral("Zoom to width"), drawnIcon([](QPainter& p) {
+    width_ = add(QStringLiteral("Zoom to width"), themeIcon(QStringLiteral("zoom-fit-width"), drawnIcon([](QPainter& p) {
                      drawSheet(p, QRectF(4.5, 3.5, 15, 17));
                      p.setPen(QPen(QColor(0x20, 0x40, 0xa0), 1.6));
                      p.drawLine(QPointF(1.5, 12), QPointF(22.5, 12));
@@ -173,7 +160,7 @@ void ReportPreview::buildCommands()
                      p.drawLine(QPointF(1.5, 12), QPointF(4.5, 15));
                      p.drawLine(QPointF(22.5, 12), QPointF(19.5, 9));
                      p.drawLine(QPointF(22.5, 12), QPointF(19.5, 15));
-                 }),
+                 })),
                  &ReportPreview::zoomToWidth);
     auto* zoomGroup = new QActionGroup(this);
     for (QAction* a : {fit_, actual_, width_}) {
@@ -183,31 +170,31 @@ void ReportPreview::buildCommands()
     width_->setChecked(true);  // shown pressed on opening, while the page shows at 100%
     bar->addSeparator();
 
-    first_ = add(QStringLiteral("First page"), st->standardIcon(QStyle::SP_MediaSkipBackward), &ReportPreview::firstPage,
+    first_ = add(QStringLiteral("First page"), themeIcon(QStringLiteral("go-first"), st->standardIcon(QStyle::SP_MediaSkipBackward)), &ReportPreview::firstPage,
                  {QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
-    previous_ = add(QStringLiteral("Previous page"), st->standardIcon(QStyle::SP_ArrowLeft),
+    previous_ = add(QStringLiteral("Previous page"), themeIcon(QStringLiteral("go-previous"), st->standardIcon(QStyle::SP_ArrowLeft)),
                     &ReportPreview::previousPage, {QKeySequence(Qt::Key_PageUp)});
-    next_ = add(QStringLiteral("Next page"), st->standardIcon(QStyle::SP_ArrowRight), &ReportPreview::nextPage,
+    next_ = add(QStringLiteral("Next page"), themeIcon(QStringLiteral("go-next"), st->standardIcon(QStyle::SP_ArrowRight)), &ReportPreview::nextPage,
                 {QKeySequence(Qt::Key_PageDown)});
-    last_ = add(QStringLiteral("Last page"), st->standardIcon(QStyle::SP_MediaSkipForward), &ReportPreview::lastPage,
+    last_ = add(QStringLiteral("Last page"), themeIcon(QStringLiteral("go-last"), st->standardIcon(QStyle::SP_MediaSkipForward)), &ReportPreview::lastPage,
                 {QKeySequence(Qt::Key_End), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
     bar->addSeparator();
 
-    setup_ = add(QStringLiteral("Printer setup"), drawnIcon([](QPainter& p) {
+    setup_ = add(QStringLiteral("Printer setup"), themeIcon(QStringLiteral("document-page-setup"), drawnIcon([](QPainter& p) {
                      drawPrinter(p);
                      p.setBrush(QColor(0x20, 0x40, 0xa0));
                      p.setPen(Qt::NoPen);
                      p.drawEllipse(QPointF(18, 6), 4.5, 4.5);
                      p.setBrush(Qt::white);
                      p.drawEllipse(QPointF(18, 6), 1.6, 1.6);
-                 }),
+                 })),
                  &ReportPreview::printerSetup);
-    print_ = add(QStringLiteral("Print"), drawnIcon(drawPrinter), &ReportPreview::print);
+    print_ = add(QStringLiteral("Print"), themeIcon(QStringLiteral("document-print"), drawnIcon(drawPrinter)), &ReportPreview::print);
     bar->addSeparator();
-    save_ = add(QStringLiteral("Save Report"), st->standardIcon(QStyle::SP_DialogSaveButton), &ReportPreview::saveReport);
-    load_ = add(QStringLiteral("Load Report"), st->standardIcon(QStyle::SP_DialogOpenButton), &ReportPreview::loadReport);
+    save_ = add(QStringLiteral("Save Report"), themeIcon(QStringLiteral("document-save"), st->standardIcon(QStyle::SP_DialogSaveButton)), &ReportPreview::saveReport);
+    load_ = add(QStringLiteral("Load Report"), themeIcon(QStringLiteral("document-open"), st->standardIcon(QStyle::SP_DialogOpenButton)), &ReportPreview::loadReport);
     bar->addSeparator();
-    close_ = add(QStringLiteral("&Close"), st->standardIcon(QStyle::SP_DialogCloseButton), nullptr,
+    close_ = add(QStringLiteral("&Close"), themeIcon(QStringLiteral("window-close"), st->standardIcon(QStyle::SP_DialogCloseButton)), nullptr,
                  {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_C)});
     connect(close_, &QAction::triggered, this, &QWidget::close);
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(close_)))
@@ -218,9 +205,9 @@ void ReportPreview::start()
 {
     run_ = makeRun_(report_);
     // The first page at once: a page is complete when the next one begins.
-    while (!run_->finished() && run_->document().pageCount() < 2)
-        run_->step(64);
-    view_->relayout();
+    while (!run_->finished() && run_->pageCount() < 2)
+        run_->step(4096);
+    relayoutView();
     updateStatus();
     updateCommands();
     if (run_->finished())
@@ -229,16 +216,27 @@ void ReportPreview::start()
         slicer_->start();
 }
 
-const report::Document& ReportPreview::document() const
+report::ReportPages& ReportPreview::pages()
+{
+    if (loadedPages_)
+        return *loadedPages_;
+    if (run_)
+        return *run_;
+    return emptyPages_;
+}
+
+const report::Document& ReportPreview::format() const
 {
     if (loaded_)
         return *loaded_;
-    return run_ ? run_->document() : empty_;
+    return run_ ? run_->format() : empty_;
 }
 
 std::size_t ReportPreview::pageCount() const
 {
-    return document().pageCount();
+    if (loaded_)
+        return loaded_->pageCount();
+    return run_ ? run_->pageCount() : 0;
 }
 
 bool ReportPreview::running() const
@@ -274,7 +272,7 @@ void ReportPreview::produceSlice()
     QElapsedTimer clock;
     clock.start();
     while (!run_->finished() && clock.elapsed() < kSliceMs)
-        run_->step(128);
+        run_->step(1 << 14);
     // The page on show only changes while it is the one being filled.
     if (page_ + 1 >= pagesBefore)
         view_->update();
@@ -305,29 +303,43 @@ void ReportPreview::updateStatus()
 
 void ReportPreview::updateCommands()
 {
-    const bool idle = !running();
+    const bool idle = !running() && !printing_ && !saving_;
     setup_->setEnabled(idle);
     print_->setEnabled(idle);
     save_->setEnabled(idle);
 }
 
-QSizeF ReportPreview::viewportSize() const
+// The view as large as the page with its grey border, and at least as large
+// as the room the scroll area gives it once it has decided on its scroll
+// bars; never wider than that room when the page fits its width, so that
+// no scroll bar appears with a few pixels of travel.
+void ReportPreview::relayoutView()
 {
-    return QSizeF(scroll_->viewport()->size()) - QSizeF(2 * kPageMargin, 2 * kPageMargin);
+    const QSizeF page = reportPageSizePx(format()) * zoom_;
+    const QSize wanted(int(std::ceil(page.width())) + 2 * kPageMargin, int(std::ceil(page.height())) + 2 * kPageMargin);
+    const QSize whole = scroll_->maximumViewportSize();
+    const int vbar = scroll_->verticalScrollBar()->sizeHint().width();
+    const int hbar = scroll_->horizontalScrollBar()->sizeHint().height();
+    bool needV = wanted.height() > whole.height();
+    const bool needH = wanted.width() > whole.width() - (needV ? vbar : 0);
+    needV = needV || wanted.height() > whole.height() - (needH ? hbar : 0);
+    const QSize room(whole.width() - (needV ? vbar : 0), whole.height() - (needH ? hbar : 0));
+    view_->resize(wanted.expandedTo(room));
+    view_->update();
 }
 
 void ReportPreview::setZoom(double zoom)
 {
     zoom_ = std::clamp(zoom, 0.05, 8.0);
-    view_->relayout();
+    relayoutView();
 }
 
 void ReportPreview::zoomToFit()
 {
     zoomMode_ = ZoomMode::Fit;
     fit_->setChecked(true);
-    const QSizeF page = reportPageSizePx(document());
-    const QSizeF room = viewportSize();
+    const QSizeF page = reportPageSizePx(format());
+    const QSizeF room = QSizeF(scroll_->maximumViewportSize()) - QSizeF(2 * kPageMargin + 1, 2 * kPageMargin + 1);
     setZoom(std::min(room.width() / page.width(), room.height() / page.height()));
 }
 
@@ -342,9 +354,17 @@ void ReportPreview::zoomToWidth()
 {
     zoomMode_ = ZoomMode::Width;
     width_->setChecked(true);
-    // Leave room for the vertical scroll bar the taller page will need.
-    const double room = viewportSize().width() - scroll_->verticalScrollBar()->sizeHint().width();
-    setZoom(room / reportPageSizePx(document()).width());
+    const QSizeF page = reportPageSizePx(format());
+    const QSize whole = scroll_->maximumViewportSize();
+    // The width the page can take, with room for the vertical scroll bar
+    // when the page at that width is taller than the window.
+    const double full = whole.width() - 2 * kPageMargin;
+    double zoom = full / page.width();
+    if (std::ceil(page.height() * zoom) + 2 * kPageMargin > whole.height())
+        zoom = (full - scroll_->verticalScrollBar()->sizeHint().width()) / page.width();
+    // Whole pixels down, so that the page never needs one pixel more.
+    zoom = std::floor(page.width() * zoom) / page.width();
+    setZoom(zoom);
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* event)
@@ -355,7 +375,17 @@ void ReportPreview::resizeEvent(QResizeEvent* event)
     else if (zoomMode_ == ZoomMode::Width)
         zoomToWidth();
     else
-        view_->relayout();
+        relayoutView();
+}
+
+void ReportPreview::closeEvent(QCloseEvent* event)
+{
+    // A save in progress writes from this window's pages; it ends first.
+    if (saving_) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void ReportPreview::showPage(std::size_t index)
@@ -390,30 +420,76 @@ void ReportPreview::printerSetup()
 
 void ReportPreview::print()
 {
-    if (running())
+    if (running() || printing_ || saving_)
         return;
     std::unique_ptr<QPrinter> printer = printerFor(report_);
     if (!printer)
         return;  // no printer on this desktop: nothing to say
+    // The program stays usable while the job runs: this window may even be
+    // closed, which cancels the job. What the job prints is its own: the
+    // table as it is now in a fresh run (not the pages on screen), or the
+    // loaded pages.
+    std::unique_ptr<report::ReportRun> run;
+    std::optional<report::Document> loaded;
+    std::optional<report::DocumentPages> loadedPages;
+    report::ReportPages* pages = nullptr;
     if (loaded_) {
-        printReport(*printer, report_.printer, nullptr, &*loaded_, this);
-        return;
+        loaded = *loaded_;
+        pages = &loadedPages.emplace(*loaded);
+    } else {
+        run = makeRun_(report_);
+        pages = run.get();
     }
-    // The table as it is now, not the pages on screen.
-    std::unique_ptr<report::ReportRun> run = makeRun_(report_);
-    printReport(*printer, report_.printer, run.get(), nullptr, this);
+    const report::PrinterSettings settings = report_.printer;
+    QPointer<ReportPreview> self(this);
+    printing_ = true;
+    updateCommands();
+    printReport(*printer, settings, *pages, this);
+    if (!self)
+        return;
+    printing_ = false;
+    updateCommands();
 }
 
 bool ReportPreview::saveReportTo(const QString& path, QString* error)
 {
-    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        return writeReportPdf(document(), path, error);
-    if (auto failure = report::saveReportFile(document(), path.toStdString())) {
+    if (saving_)
+        return false;
+    QProgressDialog progress(QStringLiteral("Saving the report..."), QStringLiteral("Cancel"), 0, 100, this);
+    progress.setWindowTitle(QStringLiteral("Save Report"));
+    // Nothing may change or close these pages while they are written.
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    // A long report shows its progress from the start.
+    if (pageCount() >= kPagesShownSaving)
+        progress.show();
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    auto keepGoing = [&](std::size_t done, std::size_t total) {
+        if (sinceEvents.elapsed() >= 30) {
+            progress.setValue(total > 0 ? static_cast<int>(done * 100 / total) : 100);
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+        return !progress.wasCanceled();
+    };
+    saving_ = true;
+    updateCommands();
+    bool saved = false;
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        saved = writeReportPdf(pages(), path, error, keepGoing);
+    } else if (auto failure = report::saveReportFile(pages(), path.toStdString(), keepGoing)) {
         if (error)
             *error = QString::fromStdString(failure->message);
-        return false;
+    } else {
+        saved = true;
     }
-    return true;
+    saving_ = false;
+    updateCommands();
+    view_->update();  // the page on show is laid out again
+    return saved;
 }
 
 bool ReportPreview::loadReportFrom(const QString& path, QString* error)
@@ -426,10 +502,12 @@ bool ReportPreview::loadReportFrom(const QString& path, QString* error)
         return false;
     }
     slicer_->stop();
+    loadedPages_.reset();
     loaded_ = std::move(*loaded.document);
+    loadedPages_.emplace(*loaded_);
     page_ = 0;
     progressLabel_->clear();
-    view_->relayout();
+    relayoutView();
     updateStatus();
     updateCommands();
     return true;
@@ -449,7 +527,12 @@ void ReportPreview::saveReport()
     if (QFileInfo(path).suffix().isEmpty())
         path += filter == pdf ? QStringLiteral(".pdf") : QStringLiteral(".") + QLatin1String(report::kReportFileExtension);
     QString error;
-    if (!saveReportTo(path, &error))
+    bool saved;
+    {
+        const BusyCursor busy;
+        saved = saveReportTo(path, &error);
+    }
+    if (!saved)
         QMessageBox::warning(this, QStringLiteral("Save Report"),
                              QStringLiteral("The report could not be saved to %1:\n%2").arg(path, error));
 }

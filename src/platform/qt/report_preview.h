@@ -1,8 +1,10 @@
 #pragma once
-// The print preview of a report: pages appear while the run makes them (the
-// run advances in short slices on the event loop, so the window and the rest
-// of the program stay responsive), with zoom, page navigation, printer
-// setup, printing, and saving and loading of the pages.
+// The print preview of a report: the page count grows while the run walks
+// the rows (in short slices on the event loop, so the window and the rest
+// of the program stay responsive), and the page on show is laid out when it
+// is shown, so a long register is never held laid out whole. With zoom,
+// page navigation, printer setup, printing, and saving and loading of the
+// pages.
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -11,6 +13,7 @@
 
 #include "platform/report/report_definition.h"
 #include "platform/report/report_document.h"
+#include "platform/report/report_pages.h"
 #include "platform/report/report_progress.h"
 #include "platform/report/report_run.h"
 
@@ -38,11 +41,16 @@ public:
     // event loop.
     void start();
 
-    const report::Document& document() const;
+    // The pages on show: the run's, or those loaded from a page file.
+    report::ReportPages& pages();
+    // Page `index` as it shows (< pageCount()); holds until the next call.
+    const report::Page& page(std::size_t index) { return pages().page(index); }
+    const report::Document& format() const;
     std::size_t pageCount() const;
     std::size_t currentPage() const { return page_; }  // 0-based
     double zoom() const { return zoom_; }
     bool running() const;
+    bool printing() const { return printing_; }
     QString progressText() const;
     QString pageText() const;
     // The command with this hint ("Zoom to fit", "Print", "&Close" ...).
@@ -62,6 +70,8 @@ public:
     void loadReport();
     // What "Save Report" and "Load Report" do once a file is chosen: a name
     // ending in ".pdf" gets a PDF, any other the report's own page format.
+    // The save shows its progress, with "Cancel", and the windows go on
+    // painting meanwhile.
     bool saveReportTo(const QString& path, QString* error = nullptr);
     bool loadReportFrom(const QString& path, QString* error = nullptr);
 
@@ -71,6 +81,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildCommands();
@@ -78,18 +89,22 @@ private:
     void updateStatus();
     void updateCommands();
     void setZoom(double zoom);
-    QSizeF viewportSize() const;
+    void relayoutView();
 
     report::Report& report_;
     RunFactory makeRun_;
     std::unique_ptr<report::ReportRun> run_;
     std::optional<report::Document> loaded_;
+    std::optional<report::DocumentPages> loadedPages_;
     report::Document empty_;
+    report::DocumentPages emptyPages_{empty_};
     report::ProgressDisplay progressDisplay_;
 
     std::size_t page_ = 0;
     double zoom_ = 1.0;
     enum class ZoomMode { Fixed, Fit, Width } zoomMode_ = ZoomMode::Fixed;
+    bool printing_ = false;
+    bool saving_ = false;
 
     QScrollArea* scroll_ = nullptr;
     ReportPageView* view_ = nullptr;

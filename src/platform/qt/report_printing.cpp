@@ -2,16 +2,22 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <limits>
+#include <algorithm>
+#include <memory>
 
+#include "platform/qt/cups_print_job.h"
 #include "platform/qt/print_progress.h"
 #include "platform/qt/report_painter.h"
 #include "platform/qt/cp1252_text.h"
+#include "platform/report/report_run.h"
 
 namespace platform::qt {
 void applyPrinterSettings(QPrinter& printer, const report::Report& report)
@@ -79,54 +85,65 @@ std::unique_ptr<QPrinter> printerFor(const report::Report& report)
     return printer;
 }
 
-PrintOutcome printReport(QPrinter& printer, const report::PrinterSettings& settings, report::ReportRun* run,
-                         const report::Document* pages, QWidget* parent)
+PrintOutcome printReport(QPrinter& printer, const report::PrinterSettings& settings, report::ReportPages& pages,
+                         QWidget* owner)
 {
+    if (auto* run = dynamic_cast<report::ReportRun*>(&pages))
+        run->runToEnd();
+    const std::size_t count = pages.pageCount();
     const std::size_t first = settings.firstPage > 0 ? static_cast<std::size_t>(settings.firstPage - 1) : 0;
-    const std::size_t last = settings.lastPage > 0 ? static_cast<std::size_t>(settings.lastPage - 1)
-                                                   : std::numeric_limits<std::size_t>::max();
-    const report::Document& doc = run ? run->document() : *pages;
+    if (count == 0)
+        return PrintOutcome::Printed;
+    const std::size_t last =
+        (settings.lastPage > 0 ? std::min(count, static_cast<std::size_t>(settings.lastPage)) : count) - 1;
+    if (first > last)
+        return PrintOutcome::Printed;
 
+    // To the print server the pages go first into a file of the job's own;
+    // the job gets it only once it is whole.
+    const bool toServer = printer.outputFormat() == QPrinter::NativeFormat;
+    std::unique_ptr<CupsPrintJob> job;
+    QTemporaryDir spool;
+    if (toServer) {
+        job = std::make_unique<CupsPrintJob>(printer, printer.docName());
+        if (job->failed() || !spool.isValid())
+            return PrintOutcome::Failed;
+        // A name without ".pdf" keeps the printer's own format and settings.
+        printer.setOutputFileName(spool.filePath(QStringLiteral("job.prn")));
+    }
+    const QString outputFile = printer.outputFileName();
+
+    QPointer<QWidget> alive(owner);
+    PrintProgressWindow progress(owner);
+    progress.show();
     QPainter painter;
     if (!painter.begin(&printer))
         return PrintOutcome::Failed;
-
-    PrintProgressWindow progress(parent);
-    progress.show();
-    std::size_t next = first;
-    bool sheetStarted = false;
-    for (;;) {
-        if (run && !run->finished()) {
-            QElapsedTimer slice;
-            slice.start();
-            while (!run->finished() && slice.elapsed() < 40)
-                run->step(256);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    std::size_t done = 0;
+    const std::size_t total = last - first + 1;
+    const bool painted = paintReportPages(painter, printer, pages, first, last, [&] {
+        // Keep the program answering, and look for "Cancel", a few times a second.
+        if (done > 0 && sinceEvents.elapsed() >= 30) {
+            progress.setProgress(static_cast<int>(done * 100 / total));
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
         }
-        const bool allMade = !run || run->finished();
-        // A page is complete once the next one has begun or the run is over.
-        while (next <= last && next < doc.pageCount() && (allMade || next + 1 < doc.pageCount())) {
-            if (sheetStarted && !printer.newPage()) {
-                painter.end();
-                return PrintOutcome::Failed;
-            }
-            paintReportPages(painter, printer, doc, next, next);
-            sheetStarted = true;
-            ++next;
-        }
-        const bool done = next > last || (allMade && next >= doc.pageCount());
-        progress.setProgress(run && !done ? run->progressPercent()
-                             : done       ? 100
-                                          : static_cast<int>(next * 100 / std::max<std::size_t>(1, doc.pageCount())));
-        QCoreApplication::processEvents();
-        if (progress.cancelled()) {
-            printer.abort();
-            painter.end();
-            return PrintOutcome::Cancelled;
-        }
-        if (done)
-            break;
-    }
+        ++done;
+        return !progress.cancelled() && !alive.isNull();
+    });
     painter.end();
+    if (!painted) {
+        if (job)
+            job->cancel();
+        else if (!outputFile.isEmpty())
+            QFile::remove(outputFile);  // a file the job wrote in part is no print
+        return progress.cancelled() || alive.isNull() ? PrintOutcome::Cancelled : PrintOutcome::Failed;
+    }
+    progress.setProgress(100);
+    if (job && !job->send(outputFile))
+        return PrintOutcome::Failed;
     return PrintOutcome::Printed;
 }
 

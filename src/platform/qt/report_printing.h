@@ -1,12 +1,11 @@
 #pragma once
 // Sending a report to the printer: the printer its settings name, the
-// choices of the print dialog kept in those settings, and printing either a
-// fresh run (pages painted as they are made) or pages as they stand.
+// choices of the print dialog kept in those settings, and printing a run's
+// pages or pages as they stand.
 #include <memory>
 
 #include "platform/report/report_definition.h"
-#include "platform/report/report_document.h"
-#include "platform/report/report_run.h"
+#include "platform/report/report_pages.h"
 
 class QPrinter;
 class QWidget;
@@ -24,11 +23,12 @@ void storePrinterChoices(const QPrinter& printer, report::Report& report);
 
 enum class PrintOutcome { Printed, Cancelled, Failed };
 
-// Prints the pages of the report's range under the printing-progress
-// window. With `run`, pages are painted as the run makes them (and the run
-// stops once the range is printed); otherwise `pages` are printed as they
-// stand.
-PrintOutcome printReport(QPrinter& printer, const report::PrinterSettings& settings, report::ReportRun* run,
-                         const report::Document* pages, QWidget* parent);
+// Prints the pages of the settings' range (a run is walked to its end
+// first) under the printing-progress window, which stays on top of the
+// program without blocking it; events go on being processed meanwhile.
+// "Cancel" takes the whole job back: nothing of it is printed. So does
+// `owner` going away (its window closed) before the job is complete.
+PrintOutcome printReport(QPrinter& printer, const report::PrinterSettings& settings, report::ReportPages& pages,
+                         QWidget* owner);
 
 } // namespace platform::qt

@@ -6,6 +6,14 @@
 
 namespace platform::report {
 
+double printedLineWidthPx(double measuredPx, double boxWidthMm)
+{
+    const double box = mmToPx(boxWidthMm);
+    if (measuredPx > box + 0.05)  // beyond the box's rounding to mm
+        return std::max(1.0, box - 2.0);
+    return measuredPx;
+}
+
 void Page::addText(std::uint16_t style, float x, float y, float width, float height, std::string_view text)
 {
     Item item;

@@ -1,9 +1,10 @@
 #pragma once
 // A laid-out report: pages of drawing items in millimetres from the page's
 // top-left corner. The preview, the printer and the PDF all paint this, so
-// what is on screen is what goes to paper. Kept compact (a register may run
-// to many thousands of pages): items share styles and each page keeps its
-// texts in one buffer.
+// what is on screen is what goes to paper. Kept compact: items share styles
+// and each page keeps its texts in one buffer. A run lays its pages out one
+// at a time (see ReportPages); a Document holds them all, as a page file
+// loads them.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ enum class ItemKind : std::uint8_t {
     Line,  // horizontal, from (x, y) to (x + width, y)
 };
 
+// The width a text line prints at, in pixels at 96 dpi: as wide as it
+// measures, but a line wider than its box is condensed to the box less two
+// pixels, so that it keeps clear of the text beside it.
+double printedLineWidthPx(double measuredPx, double boxWidthMm);
+
 struct Item {
     ItemKind kind = ItemKind::Text;
     std::uint16_t style = 0;
@@ -49,6 +55,12 @@ public:
         text_.reserve(textBytes);
     }
     std::size_t textBytes() const { return text_.size(); }
+    // Empties the page, keeping its room for the next one laid out in it.
+    void clear()
+    {
+        items_.clear();
+        text_.clear();
+    }
     // All texts of the page, top to bottom and left to right, one line of
     // the page per line of the result, items separated by " | ".
     std::string plainText() const;

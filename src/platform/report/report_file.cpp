@@ -212,22 +212,19 @@ private:
     std::size_t styleCount_ = 0;
 };
 
-} // namespace
-
-std::string writeReport(const Document& document)
+void appendHeader(std::string& out, const Document& format, std::size_t pageCount)
 {
-    std::string out;
     out += kMagic;
     out += '\t';
     out += std::to_string(kVersion);
     out += "\ntitle\t";
-    appendEscaped(out, document.title);
+    appendEscaped(out, format.title);
     out += "\npage\t";
-    appendNumber(out, document.pageWidth);
+    appendNumber(out, format.pageWidth);
     out += '\t';
-    appendNumber(out, document.pageHeight);
+    appendNumber(out, format.pageHeight);
     out += '\n';
-    for (const ItemStyle& style : document.styles()) {
+    for (const ItemStyle& style : format.styles()) {
         out += "style\t";
         appendEscaped(out, style.font.family);
         out += '\t';
@@ -246,26 +243,37 @@ std::string writeReport(const Document& document)
         appendNumber(out, style.penWidthMm);
         out += '\n';
     }
-    out += "pages\t" + std::to_string(document.pageCount()) + '\n';
-    for (std::size_t p = 0; p < document.pageCount(); ++p) {
-        const Page& page = document.page(p);
-        out += "P\n";
-        for (const Item& item : page.items()) {
-            out += item.kind == ItemKind::Text ? "T\t" : "L\t";
-            out += std::to_string(item.style);
-            for (float v : {item.x, item.y, item.width}) {
-                out += '\t';
-                appendNumber(out, v);
-            }
-            if (item.kind == ItemKind::Text) {
-                out += '\t';
-                appendNumber(out, item.height);
-                out += '\t';
-                appendEscaped(out, page.text(item));
-            }
-            out += '\n';
+    out += "pages\t" + std::to_string(pageCount) + '\n';
+}
+
+void appendPage(std::string& out, const Page& page)
+{
+    out += "P\n";
+    for (const Item& item : page.items()) {
+        out += item.kind == ItemKind::Text ? "T\t" : "L\t";
+        out += std::to_string(item.style);
+        for (float v : {item.x, item.y, item.width}) {
+            out += '\t';
+            appendNumber(out, v);
         }
+        if (item.kind == ItemKind::Text) {
+            out += '\t';
+            appendNumber(out, item.height);
+            out += '\t';
+            appendEscaped(out, page.text(item));
+        }
+        out += '\n';
     }
+}
+
+} // namespace
+
+std::string writeReport(const Document& document)
+{
+    std::string out;
+    appendHeader(out, document, document.pageCount());
+    for (std::size_t p = 0; p < document.pageCount(); ++p)
+        appendPage(out, document.page(p));
     out += "end\n";
     return out;
 }
@@ -275,17 +283,32 @@ LoadedReport readReport(const std::string& content)
     return Reader(content).read();
 }
 
-std::optional<ReportFileError> saveReportFile(const Document& document, const std::string& path)
+std::optional<ReportFileError> saveReportFile(ReportPages& pages, const std::string& path,
+                                              const SaveProgress& progress)
 {
-    const std::string content = writeReport(document);
     std::optional<ReplacingFile> file;
     try {
         file.emplace(path);
     } catch (const Error&) {
         return ReportFileError{"cannot create " + path};
     }
+    // Written in chunks: the pages of a long register are never held whole.
+    constexpr std::size_t kChunk = 1 << 20;
+    std::string out;
+    const std::size_t count = pages.pageCount();
     try {
-        file->write(content);
+        appendHeader(out, pages.format(), count);
+        for (std::size_t p = 0; p < count; ++p) {
+            appendPage(out, pages.page(p));
+            if (out.size() >= kChunk) {
+                file->write(out);
+                out.clear();
+            }
+            if (progress && !progress(p + 1, count))
+                return ReportFileError{"the save was cancelled"};
+        }
+        out += "end\n";
+        file->write(out);
     } catch (const Error&) {
         return ReportFileError{"cannot write " + path};
     }
@@ -295,6 +318,12 @@ std::optional<ReportFileError> saveReportFile(const Document& document, const st
         return ReportFileError{"cannot write " + path + ": " + std::system_category().message(failure.errorNumber)};
     }
     return std::nullopt;
+}
+
+std::optional<ReportFileError> saveReportFile(const Document& document, const std::string& path)
+{
+    DocumentPages pages(document);
+    return saveReportFile(pages, path);
 }
 
 LoadedReport loadReportFile(const std::string& path)

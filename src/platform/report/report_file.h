@@ -15,10 +15,13 @@
 //   end
 // Texts are single-byte as in the document, with "\\", "\t", "\n" and "\r"
 // escaped by a backslash. Lines end with LF.
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/report/report_document.h"
+#include "platform/report/report_pages.h"
 
 namespace platform::report {
 
@@ -32,6 +35,12 @@ struct ReportFileError {
 // Writes the document; on failure the error says why, and no half-written
 // file is left under `path`.
 std::optional<ReportFileError> saveReportFile(const Document& document, const std::string& path);
+// Told after each page stored (pages done, pages in all); false stops the
+// save, which then fails and leaves no file behind.
+using SaveProgress = std::function<bool(std::size_t done, std::size_t total)>;
+// The same, the pages laid out one at a time as they are written.
+std::optional<ReportFileError> saveReportFile(ReportPages& pages, const std::string& path,
+                                              const SaveProgress& progress = {});
 
 struct LoadedReport {
     std::optional<Document> document;  // none on error

@@ -33,11 +33,13 @@ struct ReportRun::PreparedBand {
 ReportRun::ReportRun(const Report& report, ReportDataSource& source, const TextMeasurer& measurer)
     : report_(report), source_(source), measurer_(measurer)
 {
-    document_.title = report_.title;
-    document_.pageWidth = report_.page.pageWidth();
-    document_.pageHeight = report_.page.pageHeight();
+    format_.title = report_.title;
+    format_.pageWidth = report_.page.pageWidth();
+    format_.pageHeight = report_.page.pageHeight();
     for (const Band& band : report_.bands)
         (band.kind == BandKind::Title ? titleBands_ : detailBands_).push_back(prepare(band));
+    pageTop_ = toHundredths(report_.page.topMargin);
+    pageBottom_ = toHundredths(report_.page.pageHeight() - report_.page.bottomMargin);
 }
 
 ReportRun::ReportRun(const Report& report, std::unique_ptr<ReportDataSource> source, const TextMeasurer& measurer)
@@ -83,40 +85,27 @@ ReportRun::PreparedBand ReportRun::prepare(const Band& band)
             p.field = source_.fieldIndex(element.fieldName);
             p.neverCut = element.neverCut;
         }
-        p.style = document_.styleIndex(style);
+        p.style = format_.styleIndex(style);
         prepared.elements.push_back(std::move(p));
     }
     return prepared;
-}
-
-void ReportRun::newPage()
-{
-    // Pages of one report are alike: size the next one like the last.
-    std::size_t items = 0, textBytes = 0;
-    if (document_.pageCount() > 0) {
-        const Page& previous = document_.page(document_.pageCount() - 1);
-        items = previous.items().size();
-        textBytes = previous.textBytes();
-    }
-    document_.addPage().reserve(items + items / 8, textBytes + textBytes / 8);
-    pageTop_ = toHundredths(report_.page.topMargin);
-    pageBottom_ = toHundredths(report_.page.pageHeight() - report_.page.bottomMargin);
-    position_ = pageTop_;
 }
 
 void ReportRun::begin()
 {
     started_ = true;
     total_ = source_.recordCount();
-    newPage();
+    pageStarts_.push_back(PageStart{});
+    walkPosition_ = pageTop_;
     for (const PreparedBand& band : titleBands_)
-        printBand(band, false);
+        walkPosition_ += band.height;
     source_.first();
+    sourceRow_ = 0;
 }
 
 void ReportRun::printBand(const PreparedBand& band, bool withData)
 {
-    Page& page = document_.page(document_.pageCount() - 1);
+    Page& page = laidOut_;
     const float bandLeft = static_cast<float>(report_.page.leftMargin);
     const float bandTop = static_cast<float>(position_) / 100.0f;
     for (const PreparedElement& e : band.elements) {
@@ -156,22 +145,35 @@ void ReportRun::printBand(const PreparedBand& band, bool withData)
     position_ += band.height;
 }
 
+void ReportRun::moveSourceTo(std::size_t row)
+{
+    if (sourceRow_ != row) {
+        source_.seek(row);
+        sourceRow_ = row;
+    }
+}
+
 bool ReportRun::step(std::size_t maxRows)
 {
     if (finished_)
         return true;
     if (!started_)
         begin();
+    moveSourceTo(rowsPrinted_);
     for (std::size_t n = 0; n < maxRows && !source_.eof(); ++n) {
-        for (const PreparedBand& band : detailBands_) {
+        for (std::size_t b = 0; b < detailBands_.size(); ++b) {
+            const std::int64_t height = detailBands_[b].height;
             // A band taller than a whole page is printed anyway, alone on it,
             // rather than starting empty pages for ever.
-            if (position_ + band.height > pageBottom_ && position_ > pageTop_)
-                newPage();
-            printBand(band, true);
+            if (walkPosition_ + height > pageBottom_ && walkPosition_ > pageTop_) {
+                pageStarts_.push_back(PageStart{rowsPrinted_, b});
+                walkPosition_ = pageTop_;
+            }
+            walkPosition_ += height;
         }
         ++rowsPrinted_;
         source_.next();
+        ++sourceRow_;
     }
     if (source_.eof()) {
         finished_ = true;
@@ -182,8 +184,49 @@ bool ReportRun::step(std::size_t maxRows)
 
 void ReportRun::runToEnd()
 {
-    while (!step(4096)) {
+    while (!step(1 << 16)) {
     }
+}
+
+const Page& ReportRun::page(std::size_t index)
+{
+    if (laidOutIndex_ == index)
+        return laidOut_;
+    laidOutIndex_.reset();
+    laidOut_.clear();
+    if (index >= pageStarts_.size())
+        return laidOut_;
+    const PageStart start = pageStarts_[index];
+    const bool complete = finished_ || index + 1 < pageStarts_.size();
+    const PageStart end = index + 1 < pageStarts_.size() ? pageStarts_[index + 1] : PageStart{rowsPrinted_, 0};
+    position_ = pageTop_;
+    if (index == 0)
+        for (const PreparedBand& band : titleBands_)
+            printBand(band, false);
+    std::size_t row = start.row, band = start.band;
+    if (!detailBands_.empty() && (row < end.row || band < end.band))
+        moveSourceTo(row);
+    while (!detailBands_.empty() && (row < end.row || (row == end.row && band < end.band))) {
+        printBand(detailBands_[band], true);
+        if (++band == detailBands_.size()) {
+            band = 0;
+            ++row;
+            source_.next();
+            ++sourceRow_;
+        }
+    }
+    if (complete)
+        laidOutIndex_ = index;
+    return laidOut_;
+}
+
+Document ReportRun::layOutAll()
+{
+    runToEnd();
+    Document document = format_;
+    for (std::size_t p = 0; p < pageCount(); ++p)
+        document.addPage() = page(p);
+    return document;
 }
 
 int ReportRun::progressPercent() const

@@ -88,6 +88,7 @@ protected:
         QObject::connect(&answer, &QTimer::timeout, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 boxText = box->text();
+                busyUnderBox = QGuiApplication::overrideCursor() != nullptr;
                 box->button(QMessageBox::Ok)->click();
             }
         });
@@ -98,6 +99,7 @@ protected:
     }
 
     platform::qt::GridWidget* grid_ = nullptr;
+    bool busyUnderBox = false;
 };
 
 TEST_F(HtmlExportCommand, shouldDoNothingOnAnEmptyRegister)
@@ -120,6 +122,7 @@ TEST_F(HtmlExportCommand, shouldWriteTheArrangedGridExpandItAndOpenThePage)
     FakeXdgOpen opener;
 
     EXPECT_EQ(runCommand(), QString());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor goes with the work";
 
     const QByteArray html = page();
     EXPECT_TRUE(html.contains("Affitto &lt;ufficio&gt; &amp; soci"));
@@ -151,6 +154,8 @@ TEST_F(HtmlExportCommand, shouldShowTheErrorBoxAndOpenNothingWhenThePageCannotBe
 
     EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot create file \"") + pagePath() + QStringLiteral("\". ")))
         << text.toStdString();
+    EXPECT_FALSE(busyUnderBox) << "the box waits for the user, not the program";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(QFileInfo(pagePath()).isDir());
     EXPECT_TRUE(opener.settle().empty());
     EXPECT_EQ(QDir(programDir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

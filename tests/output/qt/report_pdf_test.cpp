@@ -61,7 +61,7 @@ protected:
         run.runToEnd();
         const QString path = dir.filePath(QStringLiteral("register.pdf"));
         QString error;
-        EXPECT_TRUE(qt::writeReportPdf(run.document(), path, &error)) << error.toStdString();
+        EXPECT_TRUE(qt::writeReportPdf(run, path, &error)) << error.toStdString();
         return path;
     }
 

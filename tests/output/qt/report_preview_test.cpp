@@ -9,12 +9,17 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -23,6 +28,7 @@
 #include "answer_modal.h"
 #include "data/scad_fields.h"
 #include "output/qt/ffqrstscad.h"
+#include "platform/qt/print_progress.h"
 #include "platform/qt/report_preview.h"
 #include "program_objects_fixture.h"
 
@@ -208,15 +214,22 @@ QString cupsPdfFolder()
     return out;
 }
 
+// The test set-up gives the desktop a CUPS printer that writes PDF files.
+bool pdfPrinterIsTheDefault()
+{
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    return !printer.isNull() && printer.makeAndModel().contains(QStringLiteral("CUPS-PDF"));
+}
+
+// The files the PDF printer makes of the report's jobs.
+const QStringList kPrintedPattern{QStringLiteral("STAMPA_SCADENZARIO*.pdf")};
+
 TEST_F(ReportPreviewTest, printGoesToTheDesktopsPrinterAsOneJobNamedAfterTheReport)
 {
-    // The test set-up gives the desktop a CUPS printer that writes PDF files.
-    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-    if (printer.isNull() || !printer.makeAndModel().contains(QStringLiteral("CUPS-PDF")))
+    if (!pdfPrinterIsTheDefault())
         GTEST_SKIP() << "the desktop's default printer is not the CUPS PDF printer of the test set-up";
     QDir out(cupsPdfFolder());
-    const QStringList pattern{QStringLiteral("STAMPA_SCADENZARIO*.pdf")};
-    for (const QString& old : out.entryList(pattern, QDir::Files)) out.remove(old);
+    for (const QString& old : out.entryList(kPrintedPattern, QDir::Files)) out.remove(old);
 
     addRows(table, 60);
     withPreview([&](qt::ReportPreview& preview) { preview.command(QStringLiteral("Print"))->trigger(); });
@@ -225,7 +238,7 @@ TEST_F(ReportPreviewTest, printGoesToTheDesktopsPrinterAsOneJobNamedAfterTheRepo
     QStringList printed;
     for (int i = 0; i < 600 && printed.isEmpty(); ++i) {
         QTest::qWait(100);
-        printed = out.entryList(pattern, QDir::Files);
+        printed = out.entryList(kPrintedPattern, QDir::Files);
     }
     ASSERT_EQ(printed.size(), 1) << "one job named after the report, in " << out.path().toStdString();
     // The print server turns the fonts into pictures of letters, so the
@@ -246,6 +259,80 @@ TEST_F(ReportPreviewTest, printGoesToTheDesktopsPrinterAsOneJobNamedAfterTheRepo
     out.remove(printed[0]);
 }
 
+// The newest job on the print server named after the report: its id and
+// state (0: none).
+std::pair<int, ipp_jstate_t> newestReportJob()
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    std::pair<int, ipp_jstate_t> newest{0, IPP_JSTATE_PENDING};
+    for (int i = 0; i < count; ++i)
+        if (jobs[i].title && std::string_view(jobs[i].title) == "STAMPA SCADENZARIO" && jobs[i].id > newest.first)
+            newest = {jobs[i].id, jobs[i].state};
+    cupsFreeJobs(count, jobs);
+    return newest;
+}
+
+TEST_F(ReportPreviewTest, cancelTakesTheWholeJobBackAndThePrintBlocksNothing)
+{
+    if (!pdfPrinterIsTheDefault())
+        GTEST_SKIP() << "the desktop's default printer is not the CUPS PDF printer of the test set-up";
+    QDir out(cupsPdfFolder());
+    for (const QString& old : out.entryList(kPrintedPattern, QDir::Files)) out.remove(old);
+    const int jobBefore = newestReportJob().first;
+
+    addRows(table, 20000);  // 364 pages
+    struct Seen {
+        bool window = false, onTop = false, modal = false, blocked = false;
+        int cancelledAt = -1;
+        int jobWhilePrinting = 0;
+    } seen;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<qt::PrintProgressWindow*>(w);
+            if (!progress || !progress->isVisible() || seen.cancelledAt >= 0)
+                continue;
+            seen.window = true;
+            seen.onTop = progress->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            seen.modal = seen.modal || progress->isModal() || QApplication::activeModalWidget();
+            seen.blocked = seen.blocked || !form.preview()->isEnabled();
+            if (progress->progress() >= 25) {
+                seen.jobWhilePrinting = newestReportJob().first;
+                seen.cancelledAt = progress->progress();
+                QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+            }
+        }
+    });
+    withPreview([&](qt::ReportPreview& preview) {
+        watcher.start();
+        preview.command(QStringLiteral("Print"))->trigger();
+        watcher.stop();
+        EXPECT_FALSE(preview.printing());
+        EXPECT_TRUE(preview.command(QStringLiteral("Print"))->isEnabled());
+    });
+    ASSERT_TRUE(seen.window) << "the printing-progress window showed";
+    EXPECT_TRUE(seen.onTop);
+    EXPECT_FALSE(seen.modal) << "the progress window blocks nothing";
+    EXPECT_FALSE(seen.blocked);
+    ASSERT_GE(seen.cancelledAt, 25);
+    EXPECT_LT(seen.cancelledAt, 100);
+    EXPECT_GT(seen.jobWhilePrinting, jobBefore) << "the job is on the print server while it is made";
+
+    // The job is cancelled on the print server and nothing of it is printed.
+    std::pair<int, ipp_jstate_t> job;
+    for (int i = 0; i < 50; ++i) {
+        job = newestReportJob();
+        if (job.first == seen.jobWhilePrinting && job.second == IPP_JSTATE_CANCELED) break;
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(job.first, seen.jobWhilePrinting);
+    EXPECT_EQ(job.second, IPP_JSTATE_CANCELED);
+    QTest::qWait(1500);
+    EXPECT_EQ(out.entryList(kPrintedPattern, QDir::Files), QStringList()) << "no output in " << out.path().toStdString();
+}
+
 TEST_F(ReportPreviewTest, printRunsTheReportAgainOnTheTableAsItIsNowWithinTheChosenRange)
 {
     addRows(table, 120);
@@ -261,7 +348,7 @@ TEST_F(ReportPreviewTest, printRunsTheReportAgainOnTheTableAsItIsNowWithinTheCho
         table.post();
         preview.command(QStringLiteral("Print"))->trigger();
         // the pages on screen stay as they were
-        EXPECT_EQ(preview.document().page(2).plainText().find("Cambiata"), std::string::npos);
+        EXPECT_EQ(preview.page(2).plainText().find("Cambiata"), std::string::npos);
     });
     const QString text = pdfText(output);
     const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
@@ -282,7 +369,7 @@ TEST_F(ReportPreviewTest, savedPagesLoadBackAndPrintAsTheyStand)
         QString error;
         EXPECT_TRUE(preview.saveReportTo(saved, &error)) << error.toStdString();
         EXPECT_TRUE(preview.saveReportTo(asPdf, &error)) << error.toStdString();
-        firstPage = preview.document().page(0).plainText();
+        firstPage = preview.page(0).plainText();
     });
     EXPECT_TRUE(pdfText(asPdf).contains(QStringLiteral("Riga 60")));
 
@@ -299,12 +386,86 @@ TEST_F(ReportPreviewTest, savedPagesLoadBackAndPrintAsTheyStand)
         ASSERT_TRUE(preview.loadReportFrom(saved, &error)) << error.toStdString();
         EXPECT_EQ(preview.pageCount(), 2u);
         EXPECT_EQ(preview.pageText(), QStringLiteral("Page 1 of 2"));
-        EXPECT_EQ(preview.document().page(0).plainText(), firstPage);
+        EXPECT_EQ(preview.page(0).plainText(), firstPage);
         preview.command(QStringLiteral("Print"))->trigger();
     });
     const QString text = pdfText(printed);
     EXPECT_TRUE(text.contains(QStringLiteral("Riga 60")));
     EXPECT_FALSE(text.contains(QStringLiteral("Altra")));
+}
+
+TEST_F(ReportPreviewTest, zoomToWidthFillsTheWidthWithoutAHorizontalScrollBar)
+{
+    addRows(table, 120);
+    const QSize sizes[] = {{800, 600}, {966, 587}, {1366, 768}, {1280, 1600}, {640, 1400}, {1920, 1080}};
+    withPreview([&](qt::ReportPreview& preview) {
+        auto* scroll = preview.findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        preview.showNormal();
+        for (const QSize& size : sizes) {
+            SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+            preview.resize(size);
+            QApplication::processEvents();
+            preview.command(QStringLiteral("Zoom to width"))->trigger();
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            // the sheet takes the width but for its grey border
+            const double sheet = preview.zoom() * 210.0 * 96.0 / 25.4;
+            EXPECT_GE(sheet, scroll->viewport()->width() - 2 * 12 - 2);
+            EXPECT_LE(sheet, scroll->viewport()->width() - 2 * 12 + 1e-6);
+        }
+    });
+}
+
+TEST_F(ReportPreviewTest, saveReportShowsItsProgressKeepsTheWindowsPaintingAndCanBeCancelled)
+{
+    addRows(table, 100000);  // 1,819 pages
+    struct Case {
+        const char* name;
+        const char* file;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"PDF", "long.pdf", false},
+        {"PDF cancelled", "cancelled.pdf", true},
+        {"page file cancelled", "cancelled.srp", true},
+    };
+    withPreview([&](qt::ReportPreview& preview) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            int ticks = 0, shown = -1;
+            QTimer ticker;
+            ticker.setInterval(5);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                ++ticks;
+                auto* progress = preview.findChild<QProgressDialog*>();
+                if (!progress || !progress->isVisible())
+                    return;
+                shown = std::max(shown, progress->value());
+                if (c.cancel && progress->value() >= 10)
+                    progress->cancel();
+            });
+            ticker.start();
+            const QString path = dir.filePath(QString::fromLatin1(c.file));
+            QString error;
+            const bool saved = preview.saveReportTo(path, &error);
+            ticker.stop();
+            EXPECT_GT(ticks, c.cancel ? 0 : 1) << "the event loop went on while the pages were written";
+            EXPECT_GE(shown, 0) << "the progress showed";
+            EXPECT_EQ(saved, !c.cancel) << error.toStdString();
+            EXPECT_EQ(QFile::exists(path), !c.cancel);
+            if (!c.cancel) {
+                QProcess pdfinfo;
+                pdfinfo.start(QStringLiteral("pdfinfo"), {path});
+                pdfinfo.waitForFinished(30000);
+                EXPECT_TRUE(QString::fromUtf8(pdfinfo.readAllStandardOutput())
+                                .contains(QRegularExpression(QStringLiteral("Pages: +1819\n"))));
+            }
+        }
+        EXPECT_TRUE(preview.command(QStringLiteral("Save Report"))->isEnabled());
+    });
 }
 
 TEST_F(ReportPreviewTest, printerSetupKeepsTheChoicesOnlyWhenConfirmed)

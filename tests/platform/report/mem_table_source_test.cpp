@@ -61,55 +61,50 @@ TEST_F(MemTableSourceTest, walksEveryRowInTableOrderWithoutMovingTheCursor)
     EXPECT_EQ(table.currentPosition(), 5u);
 }
 
-TEST_F(MemTableSourceTest, rowsChangedDuringTheWalkAreFollowedAndNoneIsSkipped)
+TEST_F(MemTableSourceTest, rowsChangedAfterTheStartPrintAsTheyStoodWhenTheRunStarted)
 {
+    auto rename = [](MemTableSourceTest& t, const char* from, const char* to, int day) {
+        t.moveToName(from);
+        t.table.edit();
+        t.table.field(1).setAsString(to);
+        if (day > 0)
+            t.table.field(0).setAsDate(makeDate(2030, 1, day));
+        t.table.post();
+    };
     struct Case {
         const char* name;
         std::function<void(MemTableSourceTest&)> change;
-        const char* printed;
     };
     const Case cases[] = {
-        {"delete a printed row", [](MemTableSourceTest& t) { t.moveToName("d2"); t.table.deleteCurrent(); },
-         "d1 d2 d3 d4 d5 d6 "},
-        {"delete the row just printed", [](MemTableSourceTest& t) { t.moveToName("d3"); t.table.deleteCurrent(); },
-         "d1 d2 d3 d4 d5 d6 "},
-        {"delete the next row", [](MemTableSourceTest& t) { t.moveToName("d4"); t.table.deleteCurrent(); },
-         "d1 d2 d3 d5 d6 "},
-        {"insert ahead of the walk", [](MemTableSourceTest& t) { t.add(1, "new"); }, "d1 d2 d3 d4 d5 d6 "},
-        {"insert behind it", [](MemTableSourceTest& t) { t.add(5, "new"); }, "d1 d2 d3 d4 new d5 d6 "},
-        // the walk follows positions: a printed row moved further down
-        // shows again at its new place, as a later row would
-        {"move the printed row later",
+        {"delete a printed row", [](MemTableSourceTest& t) { t.moveToName("d2"); t.table.deleteCurrent(); }},
+        {"delete the row just printed", [](MemTableSourceTest& t) { t.moveToName("d3"); t.table.deleteCurrent(); }},
+        {"delete the next row", [](MemTableSourceTest& t) { t.moveToName("d4"); t.table.deleteCurrent(); }},
+        {"delete the last row", [](MemTableSourceTest& t) { t.table.last(); t.table.deleteCurrent(); }},
+        {"delete two rows",
          [](MemTableSourceTest& t) {
-             t.moveToName("d3");
-             t.table.edit();
-             t.table.field(0).setAsDate(makeDate(2030, 1, 30));
-             t.table.post();
-         },
-         "d1 d2 d3 d4 d5 d6 d3 "},
-        {"move the printed row a little earlier",
+             t.moveToName("d5");
+             t.table.deleteCurrent();  // d6 becomes current
+             t.table.deleteCurrent();
+         }},
+        {"insert ahead of the walk", [](MemTableSourceTest& t) { t.add(1, "new"); }},
+        {"insert behind it", [](MemTableSourceTest& t) { t.add(5, "new"); }},
+        {"rename a later row", [=](MemTableSourceTest& t) { rename(t, "d5", "renamed", 0); }},
+        {"move the printed row later", [=](MemTableSourceTest& t) { rename(t, "d3", "moved", 30); }},
+        {"move a later row ahead", [=](MemTableSourceTest& t) { rename(t, "d6", "moved", 0); t.moveToName("moved"); }},
+        {"edit a later row, then cancel",
          [](MemTableSourceTest& t) {
-             t.moveToName("d3");
+             t.moveToName("d4");
              t.table.edit();
-             t.table.field(0).setAsDate(makeDate(2030, 1, 2));
-             t.table.post();
-         },
-         "d1 d2 d3 d4 d5 d6 "},
-        {"move a later row ahead",
-         [](MemTableSourceTest& t) {
-             t.moveToName("d6");
-             t.table.edit();
-             t.table.field(0).setAsDate(makeDate(2029, 1, 1));
-             t.table.post();
-         },
-         "d1 d2 d3 d4 d5 "},
+             t.table.field(1).setAsString("typing");
+             t.table.cancel();
+         }},
+        {"rename, then delete", [=](MemTableSourceTest& t) { rename(t, "d4", "renamed", 0); t.table.deleteCurrent(); }},
         {"notifications suspended and resumed",
          [](MemTableSourceTest& t) {
              t.table.disableControls();
              t.add(1, "new");
              t.table.enableControls();
-         },
-         "d1 d2 d3 d4 d5 d6 "},
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +113,13 @@ TEST_F(MemTableSourceTest, rowsChangedDuringTheWalkAreFollowedAndNoneIsSkipped)
         for (int day = 1; day <= 6; ++day)
             add(day, "d" + std::to_string(day));
         MemTableSource source(table);
-        EXPECT_EQ(walk(source, "d3", [&] { c.change(*this); }), c.printed);
+        EXPECT_EQ(walk(source, "d3", [&] { c.change(*this); }), "d1 d2 d3 d4 d5 d6 ");
+        EXPECT_EQ(source.recordCount(), 6u);
+        // and so again when a page is laid out later
+        source.seek(3);
+        std::string name;
+        source.appendDisplayText(name, source.fieldIndex("name"));
+        EXPECT_EQ(name, "d4");
     }
 }
 

@@ -97,8 +97,7 @@ TEST(ReportRun, titleOnFirstPageThenFullPagesOfRows)
 {
     VectorSource source(rowsNamed(15));
     ReportRun run(smallReport(), source, kMeasurer);
-    run.runToEnd();
-    const Document& doc = run.document();
+    const Document doc = run.layOutAll();
     EXPECT_EQ(doc.title, "SMALL");
     EXPECT_EQ(pageTexts(doc), (std::vector<std::string>{
                                   "HEADING\nr1\nr2\nr3\nr4\nr5\nr6",
@@ -113,8 +112,7 @@ TEST(ReportRun, placesItemsFromTheBandAndTheMargins)
 {
     VectorSource source(rowsNamed(7));
     ReportRun run(smallReport(), source, kMeasurer);
-    run.runToEnd();
-    const Document& doc = run.document();
+    const Document doc = run.layOutAll();
     const auto& first = doc.page(0).items();
     ASSERT_EQ(first.size(), 2u + 6u);
     EXPECT_EQ(first[1].kind, ItemKind::Line);
@@ -138,7 +136,7 @@ TEST(ReportRun, slicesGiveTheSameDocumentAsOneRun)
     std::vector<int> progress;
     while (!b.step(3))
         progress.push_back(b.progressPercent());
-    EXPECT_EQ(pageTexts(a.document()), pageTexts(b.document()));
+    EXPECT_EQ(pageTexts(a.layOutAll()), pageTexts(b.layOutAll()));
     EXPECT_EQ(progress.front(), 7);   // 3 of 40
     EXPECT_EQ(progress.back(), 97);   // 39 of 40
     EXPECT_EQ(b.progressPercent(), 100);
@@ -149,12 +147,12 @@ TEST(ReportRun, unreadableAndEmptyFieldsPrintBlankAndTheRunGoesOn)
 {
     VectorSource source({"a", "!", "", "d"});
     ReportRun run(smallReport(), source, kMeasurer);
-    run.runToEnd();
-    ASSERT_EQ(run.document().pageCount(), 1u);
-    EXPECT_EQ(run.document().page(0).plainText(), "HEADING\na\nd");
+    const Document doc = run.layOutAll();
+    ASSERT_EQ(doc.pageCount(), 1u);
+    EXPECT_EQ(doc.page(0).plainText(), "HEADING\na\nd");
     EXPECT_EQ(run.rowsPrinted(), 4u);
     // the fourth row still sits in the fourth band
-    EXPECT_FLOAT_EQ(run.document().page(0).items().back().y, 10.0f + 20.0f + 3 * 10.0f + 1.0f);
+    EXPECT_FLOAT_EQ(doc.page(0).items().back().y, 10.0f + 20.0f + 3 * 10.0f + 1.0f);
 }
 
 TEST(ReportRun, emptySourceGivesTheTitlePageOnly)
@@ -162,7 +160,7 @@ TEST(ReportRun, emptySourceGivesTheTitlePageOnly)
     VectorSource source({});
     ReportRun run(smallReport(), source, kMeasurer);
     EXPECT_TRUE(run.step(10));
-    EXPECT_EQ(pageTexts(run.document()), std::vector<std::string>{"HEADING"});
+    EXPECT_EQ(pageTexts(run.layOutAll()), std::vector<std::string>{"HEADING"});
 }
 
 TEST(ReportRun, aFieldTheSourceDoesNotHavePrintsNothing)
@@ -171,8 +169,7 @@ TEST(ReportRun, aFieldTheSourceDoesNotHavePrintsNothing)
     report.bands[1].elements[0].fieldName = "missing";
     VectorSource source({"a"});
     ReportRun run(report, source, kMeasurer);
-    run.runToEnd();
-    EXPECT_EQ(run.document().page(0).plainText(), "HEADING");
+    EXPECT_EQ(run.layOutAll().page(0).plainText(), "HEADING");
 }
 
 TEST(ReportRun, landscapeSwapsThePageSides)
@@ -183,9 +180,75 @@ TEST(ReportRun, landscapeSwapsThePageSides)
     VectorSource source(rowsNamed(7));
     ReportRun run(report, source, kMeasurer);
     run.runToEnd();
-    EXPECT_DOUBLE_EQ(run.document().pageWidth, 150);
-    EXPECT_DOUBLE_EQ(run.document().pageHeight, 100);
-    EXPECT_EQ(run.document().pageCount(), 2u);
+    EXPECT_DOUBLE_EQ(run.format().pageWidth, 150);
+    EXPECT_DOUBLE_EQ(run.format().pageHeight, 100);
+    EXPECT_EQ(run.pageCount(), 2u);
+}
+
+// Two detail bands per row (10 mm and 7 mm): a row's bands may fall on two
+// pages, so a page can begin in the middle of a row.
+Report twoBandReport()
+{
+    Report r = smallReport();
+    Band second = r.bands[1];
+    second.name = "Detail2";
+    second.height = 7;
+    second.elements[0].name = "Text2";
+    second.elements[0].height = 4;
+    second.elements[0].alignment = Alignment::Left;
+    r.bands.push_back(second);
+    return r;
+}
+
+TEST(ReportRun, aPageLaidOutWhenAskedForIsThePageOfTheWholeRunWhereverTheUserJumps)
+{
+    struct Case {
+        const char* name;
+        Report report;
+        int rows;
+        std::vector<std::size_t> asked;  // pages in the order they are asked for
+    };
+    const Case cases[] = {
+        {"one band, last page first", smallReport(), 40, {5, 0, 3, 3, 1, 4, 2}},
+        {"one band, backwards", smallReport(), 15, {2, 1, 0}},
+        {"rows split over two pages", twoBandReport(), 25, {4, 1, 0, 3, 2, 4}},
+        {"title page only", smallReport(), 0, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VectorSource wholeRows(rowsNamed(c.rows)), jumpRows(rowsNamed(c.rows));
+        const std::vector<std::string> whole = pageTexts(ReportRun(c.report, wholeRows, kMeasurer).layOutAll());
+        ReportRun run(c.report, jumpRows, kMeasurer);
+        run.runToEnd();
+        ASSERT_EQ(run.pageCount(), whole.size());
+        for (std::size_t index : c.asked) {
+            SCOPED_TRACE(index);
+            ASSERT_LT(index, whole.size());
+            EXPECT_EQ(run.page(index).plainText(), whole[index]);
+        }
+    }
+    // r8's first band ends page 2, its second begins page 3
+    VectorSource rows(rowsNamed(8));
+    ReportRun split(twoBandReport(), rows, kMeasurer);
+    EXPECT_EQ(pageTexts(split.layOutAll()), (std::vector<std::string>{"HEADING\nr1\nr1\nr2\nr2\nr3\nr3",
+                                                                       "r4\nr4\nr5\nr5\nr6\nr6\nr7\nr7\nr8", "r8"}));
+}
+
+TEST(ReportRun, pagesAskedForWhileTheWalkGoesOnAreCompletedLater)
+{
+    VectorSource rows(rowsNamed(20));
+    ReportRun run(smallReport(), rows, kMeasurer);
+    run.step(4);
+    ASSERT_EQ(run.pageCount(), 1u);
+    EXPECT_EQ(run.page(0).plainText(), "HEADING\nr1\nr2\nr3\nr4");  // as far as it goes
+    run.step(5);
+    EXPECT_EQ(run.pageCount(), 2u);
+    EXPECT_EQ(run.page(0).plainText(), "HEADING\nr1\nr2\nr3\nr4\nr5\nr6");
+    EXPECT_EQ(run.page(1).plainText(), "r7\nr8\nr9");
+    run.runToEnd();
+    EXPECT_EQ(run.page(1).plainText(), "r7\nr8\nr9\nr10\nr11\nr12\nr13\nr14");
+    EXPECT_EQ(run.page(2).plainText(), "r15\nr16\nr17\nr18\nr19\nr20");
+    EXPECT_EQ(rows.finishedCalls, 1);
 }
 
 TEST(ProgressDisplay, movesInStepsOfFiveAndIsBlankAtBothEnds)

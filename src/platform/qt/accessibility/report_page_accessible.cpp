@@ -24,9 +24,8 @@ ReportPreview* ReportPageAccessible::previewOf(QWidget* widget)
 
 QString ReportPageAccessible::pageText() const
 {
-    const report::Document& document = preview_->document();
-    if (preview_->currentPage() >= document.pageCount()) return {};
-    return fromCp1252(document.page(preview_->currentPage()).plainText());
+    if (preview_->currentPage() >= preview_->pageCount()) return {};
+    return fromCp1252(preview_->page(preview_->currentPage()).plainText());
 }
 
 QString ReportPageAccessible::text(QAccessible::Text t) const

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# tools/run.sh as people run it, each time on a fresh account that owns a
+# fresh copy of the source: an ordinary user without sudo (told what root must
+# run), one with sudo, and root through sudo for that user. The program, the
+# menu entry and the icon must land in that user's home and belong to them,
+# and the installed entry and description must pass the desktop's checkers.
+#
+#   bash tests/tools/run_script_test.sh <source folder>
+# Needs root (it makes and removes a user); exits 77 (skipped) otherwise.
+set -euo pipefail
+
+SOURCE_DIR=$(cd "$1" && pwd)
+APP_ID=it.scadenzario.Scadenzario
+if ((EUID != 0)); then
+    echo "skipped: needs root to make a throwaway user"
+    exit 77
+fi
+for tool in useradd userdel runuser sudo desktop-file-validate appstreamcli; do
+    command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
+done
+
+user="scadrun$$"
+work=$(mktemp -d /tmp/run_script_test.XXXXXX)
+sudoers="/etc/sudoers.d/$user"
+cleanup() {
+    rm -f "$sudoers"
+    pkill -KILL -u "$user" 2>/dev/null || true
+    userdel --remove "$user" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+useradd --create-home --shell /bin/bash "$user"
+home=$(getent passwd "$user" | cut -d: -f6)
+chmod 755 "$work"
+
+failures=0
+check() {  # check <what> <command...>
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+owned_by_user() { [[ -e "$1" && "$(stat -c %U "$1")" == "$user" ]]; }
+nothing_foreign_in() { [[ -z "$(find "$1" ! -user "$user" -print -quit)" ]]; }
+contains() { grep -qF -- "$2" "$1"; }
+absent() { [[ ! -e "$1" ]]; }
+
+# The source as a user has it after a clone: their own copy.
+runuser -u "$user" -- mkdir "$home/source"
+tar -C "$SOURCE_DIR" -cf - CMakeLists.txt src desktop tools | runuser -u "$user" -- tar -C "$home/source" -xf -
+
+# Doubles for what would need the network: one package reads as missing
+# (xdg-utils), and sudo notes what it was asked to run.
+fake="$work/fake"
+mkdir "$fake"
+cat >"$fake/dpkg-query" <<'FAKE'
+#!/bin/sh
+for last; do :; done
+[ "$last" = xdg-utils ] && { printf 'unknown ok not-installed'; exit 0; }
+exec /usr/bin/dpkg-query "$@"
+FAKE
+cat >"$fake/sudo" <<FAKE
+#!/bin/sh
+echo "\$*" >>"$work/sudo.log"
+FAKE
+chmod 755 "$fake"/*
+touch "$work/sudo.log"
+chown "$user" "$work/sudo.log"
+# A PATH with every command but sudo.
+nosudo="$work/nosudo"
+mkdir "$nosudo"
+# One ln for them all; a name found twice keeps its first place in PATH order.
+ln -s /usr/local/bin/* /usr/bin/* /usr/sbin/* "$nosudo/" 2>/dev/null || true
+rm -f "$nosudo/sudo" "$nosudo/dpkg-query"
+cp "$fake/dpkg-query" "$nosudo/dpkg-query"
+
+as_user() { runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" "$@"; }
+program="$home/Scadenzario/scadenzario"
+share="$home/.local/share"
+entry="$share/applications/$APP_ID.desktop"
+
+echo "== an ordinary user, a package missing, no sudo"
+status=0
+as_user PATH="$nosudo" bash "$home/source/tools/run.sh" >"$work/nosudo.out" 2>&1 || status=$?
+cat "$work/nosudo.out"
+check "it stops with an error" test "$status" -ne 0
+check "it prints the command for root" contains "$work/nosudo.out" \
+    "apt-get update && apt-get install -y -q --no-install-recommends xdg-utils"
+check "it installs nothing" absent "$home/Scadenzario"
+
+echo "== an ordinary user, a package missing, sudo at hand"
+status=0
+as_user PATH="$fake:/usr/local/bin:/usr/bin:/bin" SCADENZARIO_NO_START=1 \
+    bash "$home/source/tools/run.sh" >"$work/user.out" 2>&1 || status=$?
+tail -n 5 "$work/user.out"
+check "it succeeds" test "$status" -eq 0
+check "the package goes in through sudo" contains "$work/sudo.log" \
+    "apt-get install -y -q --no-install-recommends xdg-utils"
+check "the program is in ~/Scadenzario, the user's" owned_by_user "$program"
+check "the program can be run" test -x "$program"
+check "the menu entry is the user's" owned_by_user "$entry"
+check "the entry starts the installed program" contains "$entry" "Exec=\"$program\""
+check "the icon is in the user's hicolor theme" owned_by_user "$share/icons/hicolor/48x48/apps/$APP_ID.png"
+check "the scalable icon too" owned_by_user "$share/icons/hicolor/scalable/apps/$APP_ID.svg"
+check "the description is the user's" owned_by_user "$share/metainfo/$APP_ID.metainfo.xml"
+check "everything in the home belongs to the user" nothing_foreign_in "$home"
+check "desktop-file-validate accepts the entry" desktop-file-validate "$entry"
+check "appstreamcli accepts the description" appstreamcli validate --no-net "$share/metainfo/$APP_ID.metainfo.xml"
+check "the prefix holds the same entry for packagers" cmp -s "$entry" "$home/Scadenzario/share/applications/$APP_ID.desktop"
+
+echo "== root through sudo, for the user who called it"
+rm -rf "$home/Scadenzario" "$share"
+echo "$user ALL=(root) NOPASSWD: ALL" >"$sudoers"
+chmod 440 "$sudoers"
+status=0
+as_user PATH=/usr/local/bin:/usr/bin:/bin DISPLAY=:77 sudo -n bash "$home/source/tools/run.sh" \
+    >"$work/sudo.out" 2>&1 || status=$?
+tail -n 5 "$work/sudo.out"
+check "it succeeds" test "$status" -eq 0
+check "the program is the user's again" owned_by_user "$program"
+check "the menu entry is the user's" owned_by_user "$entry"
+check "the icon is the user's" owned_by_user "$share/icons/hicolor/256x256/apps/$APP_ID.png"
+check "everything in the home belongs to the user" nothing_foreign_in "$home"
+check "it says how to start it" contains "$work/sudo.out" "Start Scadenzario as $user"
+
+((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
+echo "all checks passed"
