@@ -1,13 +1,12 @@
 #include "output/qt/ffinfo.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QTextEdit>
 
 #include "platform/qt/fonts.h"
 #include "platform/qt/hyperlink_field.h"
 #include "platform/qt/panel.h"
+#include "platform/qt/window_centring.h"
 
 using platform::qt::Bevel;
 using platform::qt::Dock;
@@ -83,11 +82,7 @@ TFFINFO::TFFINFO(QWidget* parent) : QDialog(parent)
         w->setFocusPolicy(Qt::NoFocus);
 
     resize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect centredRect(QPoint(0, 0), size());
-        centredRect.moveCenter(screen->availableGeometry().center());
-        move(centredRect.topLeft());
-    }
+    platform::qt::centreOnScreen(this);
 }
 
 TFFINFO::~TFFINFO() = default;

@@ -21,6 +21,10 @@
 //   AMOUNT 1234.5        decimal point, shortest form that reads back exactly
 //   TEXT "..."           Windows-1252 bytes; '"' and '\' as \" and \\, every
 //                        byte outside 0x20..0x7E as \xHH
+// A file written by hand in UTF-8 (it starts with a byte-order mark, or it
+// is valid UTF-8 with bytes above 0x7F) is read as UTF-8: its texts become
+// Windows-1252, "?" for a character that has no place there. \xHH stays a
+// Windows-1252 byte. Files are always written in the form above.
 // Exactly one root group, closed, and nothing after it.
 
 #include <algorithm>
@@ -34,6 +38,7 @@
 #include "platform/error.h"
 #include "platform/replacing_file.h"
 #include "platform/text/ascii_case.h"
+#include "platform/text/cp1252.h"
 
 namespace platform::grid {
 
@@ -240,6 +245,40 @@ FilterNode readCondition(LineReader& in, const FilterColumns& columns)
     return node;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A byte-order mark, or valid UTF-8 that uses more than ASCII.
+bool writtenInUtf8(std::string_view s)
+{
+    if (s.starts_with(kByteOrderMark)) return true;
+    bool beyondAscii = false;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        beyondAscii = true;
+        std::size_t n = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1Fu; }
+        else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0Fu; }
+        else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07u; }
+        else return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            if (i + k >= s.size()) return false;
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0u) != 0x80u) return false;
+            cp = (cp << 6) | (t & 0x3Fu);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return beyondAscii;
+}
+
 } // namespace
 
 std::string writeFilter(const FilterNode& root, const FilterColumns& columns)
@@ -262,6 +301,12 @@ FilterReadResult readFilter(std::string_view bytes, const FilterColumns& columns
     if (bytes.size() > kMaxFilterFileSize) {
         result.error = "file troppo grande";
         return result;
+    }
+    std::string fromUtf8;
+    if (writtenInUtf8(bytes)) {
+        if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+        fromUtf8 = utf8ToCp1252(bytes);
+        bytes = fromUtf8;
     }
     std::vector<FilterNode> open;  // the open groups, root first
     std::optional<FilterNode> root;

@@ -94,26 +94,31 @@ std::optional<FilterNode> FilterState::columnCondition(int column) const
 
 void FilterState::setColumnCondition(int column, const std::optional<FilterNode>& condition)
 {
+    // The column's old conditions go wherever they stand, also inside a
+    // tree made in the builder; the new one joins the rest with AND.
     FilterNode root = root_;
-    if (!plainAnd(root)) {
-        if (onlyOnColumn(root, column) || root.empty()) {
-            root = FilterNode::makeGroup();
-        } else if (condition) {
+    std::size_t at = root.children.size();
+    if (plainAnd(root)) {
+        auto first = std::find_if(root.children.begin(), root.children.end(),
+                                  [column](const FilterNode& c) { return onlyOnColumn(c, column); });
+        at = static_cast<std::size_t>(first - root.children.begin());
+    }
+    root = withoutColumn(root, column);
+    if (!root.group) {
+        FilterNode wrapped = FilterNode::makeGroup();
+        wrapped.children.push_back(std::move(root));
+        root = std::move(wrapped);
+    }
+    if (condition && !condition->empty()) {
+        if (!plainAnd(root) && !root.empty()) {
             FilterNode wrapped = FilterNode::makeGroup();
             wrapped.children.push_back(std::move(root));
             root = std::move(wrapped);
-        } else {
-            return;  // its conditions are woven into the builder's tree: nothing to take out alone
         }
-    }
-    // The column's condition keeps its place among the others.
-    auto first = std::find_if(root.children.begin(), root.children.end(),
-                              [column](const FilterNode& c) { return onlyOnColumn(c, column); });
-    std::size_t at = static_cast<std::size_t>(first - root.children.begin());
-    std::erase_if(root.children, [column](const FilterNode& c) { return onlyOnColumn(c, column); });
-    at = std::min(at, root.children.size());
-    if (condition && !condition->empty())
+        if (root.empty()) root = FilterNode::makeGroup();
+        at = std::min(at, root.children.size());
         root.children.insert(root.children.begin() + static_cast<std::ptrdiff_t>(at), prunedFilter(*condition));
+    }
     active_ = true;
     commit(std::move(root));
 }

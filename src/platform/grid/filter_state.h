@@ -55,6 +55,11 @@ public:
     void rememberChoice(int column, const FilterNode& condition);
     const std::vector<FilterNode>& recentChoices(int column) const;
 
+    // The filter file last opened or saved in the builder, with its folder;
+    // empty before the first.
+    const std::string& filterFile() const { return filterFile_; }
+    void setFilterFile(std::string path) { filterFile_ = std::move(path); }
+
     // Told after every change of the filter, its switch or its lists.
     std::function<void()> changed;
 
@@ -75,6 +80,7 @@ private:
     bool active_ = true;
     std::vector<FilterNode> recentFilters_;
     std::vector<std::vector<FilterNode>> recentChoices_;
+    std::string filterFile_;
 };
 
 } // namespace platform::grid

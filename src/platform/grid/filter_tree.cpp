@@ -178,6 +178,25 @@ FilterNode prunedFilter(const FilterNode& root)
     return out;
 }
 
+FilterNode withoutColumn(const FilterNode& root, int column)
+{
+    if (!root.group) return root.column == column ? FilterNode::makeGroup() : root;
+    FilterNode out = FilterNode::makeGroup(root.boolOperator);
+    bool removed = false;
+    for (const FilterNode& c : root.children) {
+        FilterNode kept = c.group ? withoutColumn(c, column) : c;
+        if ((!c.group && c.column == column) || kept.empty()) {
+            removed = true;
+            continue;
+        }
+        out.children.push_back(std::move(kept));
+    }
+    // A plain group left with one item is that item: no brackets around one condition.
+    const bool negated = out.boolOperator == BoolOperator::NotAnd || out.boolOperator == BoolOperator::NotOr;
+    if (removed && !negated && out.children.size() == 1) return std::move(out.children.front());
+    return out;
+}
+
 bool onlyOnColumn(const FilterNode& node, int column)
 {
     if (!node.group) return node.column == column;

@@ -112,4 +112,8 @@ FilterNode prunedFilter(const FilterNode& root);
 // True when every condition of `node` is on `column` (and there is one).
 bool onlyOnColumn(const FilterNode& node, int column);
 
+// The same tree without any condition on `column`; groups left empty go too
+// (the root stays, empty).
+FilterNode withoutColumn(const FilterNode& root, int column);
+
 } // namespace platform::grid

@@ -159,7 +159,12 @@ void GridView::tableChanged(const platform::Change& change)
         notify(FocusChanged);
         break;
     case ChangeKind::StateChanged:
+        // A row being inserted shows as a line of its own, at the end.
+        notify(LinesChanged | FocusChanged);
+        break;
     case ChangeKind::PendingChanged:
+        // A row being entered or modified shows what is typed.
+        notify(LinesChanged);
         break;
     }
 }
@@ -555,11 +560,19 @@ bool GridView::removeRow(RowId row)
 
 // ---- Displayed lines ------------------------------------------------------
 
-std::size_t GridView::lineCount() const { return root_->lines(); }
+bool GridView::insertPending() const
+{
+    const MemTable* t = table();
+    return t && t->isOpen() && t->state() == TableState::Insert;
+}
+
+std::size_t GridView::lineCount() const { return root_->lines() + (insertPending() ? 1 : 0); }
 
 Line GridView::line(std::size_t index) const
 {
     const Node* node = root_.get();
+    if (index == root_->lines() && insertPending())
+        return {LineKind::Data, static_cast<int>(groups_.size()), kNoRow, nullptr};
     std::size_t off = index;
     const int levels = static_cast<int>(groups_.size());
     while (!node->children.empty()) {
@@ -688,6 +701,11 @@ std::string GridView::cellText(RowId row, int column) const
     int f = columns_[column].field;
     const MemTable* t = table();
     if (f < 0 || !t) return {};
+    // The row being entered or modified shows what is typed, before it is posted.
+    const bool pending = row == kNoRow ? t->state() == TableState::Insert
+                                       : t->state() == TableState::Edit && row == t->currentRow();
+    if (pending) return Field(*const_cast<MemTable*>(t), f).displayText();
+    if (row == kNoRow) return {};
     std::string out;
     t->appendDisplayText(out, row, f, currentRegional());
     return out;
@@ -737,6 +755,7 @@ std::string GridView::copyText() const
 
 std::size_t GridView::focusedLine() const
 {
+    if (insertPending()) return root_->lines();
     if (focusedGroup_) {
         if (const Node* node = findGroup(*focusedGroup_)) return lineOfNode(node);
     }
@@ -762,6 +781,7 @@ void GridView::focusLine(std::size_t index)
         notify(FocusChanged);
         return;
     }
+    if (l.row == kNoRow) return;  // the row being inserted
     focusedGroup_.reset();
     MemTable* t = source_.dataSet();
     if (t && t->currentRow() != l.row) t->moveToRow(l.row);  // the table tells us back
@@ -782,6 +802,19 @@ std::size_t GridView::nextFocusableLine(std::size_t from, int step) const
     return kNoPosition;
 }
 
+RowId GridView::focusedRow() const
+{
+    const MemTable* t = table();
+    if (!t || !t->isOpen() || order_.empty()) return kNoRow;
+    const RowId current = t->currentRow();
+    if (current == kNoRow) return kNoRow;
+    if (focusCache_ < order_.size() && order_[focusCache_] == current) return current;
+    auto it = std::find(order_.begin(), order_.end(), current);
+    if (it == order_.end()) return kNoRow;
+    focusCache_ = static_cast<std::size_t>(it - order_.begin());
+    return current;
+}
+
 void GridView::deleteFocused()
 {
     MemTable* t = source_.dataSet();
@@ -790,8 +823,7 @@ void GridView::deleteFocused()
     if (fl == kNoPosition) return;
     Line l = line(fl);
     if (l.kind == LineKind::Data) {
-        if (t->currentRow() != l.row) t->moveToRow(l.row);
-        t->deleteCurrent();
+        deleteRow(l.row);
         return;
     }
     if (l.kind != LineKind::Group) return;
@@ -800,17 +832,40 @@ void GridView::deleteFocused()
     std::vector<RowId> rows(order_.begin() + static_cast<std::ptrdiff_t>(node->begin),
                             order_.begin() + static_cast<std::ptrdiff_t>(node->end));
     focusedGroup_.reset();
-    t->disableControls();
+    deleteRows(rows, node->begin);
+}
+
+void GridView::deleteRow(RowId row)
+{
+    MemTable* t = source_.dataSet();
+    if (!t || !t->isOpen() || row == kNoRow) return;
+    auto it = std::find(order_.begin(), order_.end(), row);
+    if (it == order_.end()) return;
+    focusedGroup_.reset();
+    deleteRows({row}, static_cast<std::size_t>(it - order_.begin()));
+}
+
+void GridView::deleteRows(const std::vector<RowId>& rows, std::size_t displayIndex)
+{
+    MemTable* t = source_.dataSet();
+    const bool single = rows.size() == 1;
+    if (!single) t->disableControls();
     try {
         for (RowId r : rows) {
-            t->moveToRow(r);
+            if (t->currentRow() != r) t->moveToRow(r);
             t->deleteCurrent();
         }
     } catch (...) {
-        t->enableControls();
+        if (!single) t->enableControls();
         throw;
     }
-    t->enableControls();
+    if (!single) t->enableControls();
+    // The table's next row may be one the filter hides: the user goes on
+    // from the row the grid shows where the deleted ones were.
+    if (!order_.empty() && order_.size() < t->recordCount()) {
+        const RowId next = order_[std::min(displayIndex, order_.size() - 1)];
+        if (t->currentRow() != next) t->moveToRow(next);
+    }
 }
 
 // ---- Arrangement ----------------------------------------------------------

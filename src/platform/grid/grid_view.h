@@ -108,7 +108,8 @@ public:
     std::size_t shownRowCount() const { return order_.size(); }
     const std::vector<RowId>& shownRows() const { return order_; }  // in display order
 
-    // Displayed lines.
+    // Displayed lines. While a row is being inserted, it shows as one more
+    // data line at the end (its row kNoRow), focused.
     std::size_t lineCount() const;
     Line line(std::size_t index) const;
     bool expanded(const Line& groupLine) const;
@@ -131,9 +132,17 @@ public:
     void focusLine(std::size_t index);
     std::size_t nextFocusableLine(std::size_t from, int step) const;  // skips group footers
 
+    // The row that commands act on: the table's current row when the view
+    // shows it (a collapsed group shows it through its group row); kNoRow
+    // when the filter hides it or nothing shows.
+    RowId focusedRow() const;
     // Deletes the focused data row, or the rows of the focused group that
     // the view shows. Nothing on an empty table.
     void deleteFocused();
+    // Deletes `row`, a row the view shows (nothing otherwise). While the
+    // filter hides rows, the focus then goes to the row shown next, or the
+    // previous one at the end; with every row shown the table decides.
+    void deleteRow(RowId row);
 
     // Column widths: the header columns fill `width` in proportion to their
     // weights (the design widths at first).
@@ -182,6 +191,8 @@ private:
     std::string sumText(const Node& node, int column) const;
     void layoutWidths();
     void notify(unsigned changes);
+    bool insertPending() const;
+    void deleteRows(const std::vector<RowId>& rows, std::size_t displayIndex);
 
     DataSource& source_;
     std::vector<ColumnState> columns_;

@@ -1,5 +1,6 @@
 #include "platform/qt/db_line_edit.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScreen>
@@ -144,16 +145,63 @@ void DbLineEdit::focusOutEvent(QFocusEvent* event)
         updateRecord();
     } catch (const Error& e) {
         // Back into the edit with the typing kept, once the focus change is
-        // over; unless the focus went to a command that dropped the typing
-        // or closed the window (Esci).
-        const std::string message = e.what();
-        QTimer::singleShot(0, this, [this, message] {
-            if (!edited_ || !isVisible()) return;
-            setFocus(Qt::OtherFocusReason);
-            selectAll();
-            showErrorBox(message);
+        // over; not when the focus went to a button that deals with it
+        // itself, nor once the window is closed.
+        refusal_ = e.what();
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible()) return;
+            const QWidget* to = QApplication::focusWidget();
+            if (to && to->property("handlesTyping").toBool()) return;
+            showRefusal();
         });
     }
+}
+
+void DbLineEdit::showRefusal()
+{
+    if (refusal_.empty()) return;
+    const std::string message = std::move(refusal_);
+    refusal_.clear();
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    showErrorBox(message);
+    // The box handed the focus back without a reason that selects: select again.
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+}
+
+void DbLineEdit::discardTyping()
+{
+    refusal_.clear();
+    edited_ = false;
+    reload();
+}
+
+bool DbLineEdit::storeTyping(DataSource& source)
+{
+    const std::vector<DbLineEdit*> edits = boundEdits();
+    for (DbLineEdit* e : edits) {
+        if (e->source_ != &source) continue;
+        if (e->refusing()) {
+            e->showRefusal();
+            return false;
+        }
+        try {
+            e->updateRecord();
+        } catch (const Error& error) {
+            e->refusal_ = error.what();
+            e->showRefusal();
+            return false;
+        }
+    }
+    return true;
+}
+
+void DbLineEdit::discardTyping(DataSource& source)
+{
+    const std::vector<DbLineEdit*> edits = boundEdits();
+    for (DbLineEdit* e : edits)
+        if (e->source_ == &source) e->discardTyping();
 }
 
 void DbLineEdit::keyPressEvent(QKeyEvent* event)

@@ -44,6 +44,21 @@ public:
     // Shows the field's value again, dropping any typing.
     void reload();
 
+    // A text the field refused when the focus left the edit: its message is
+    // shown once, with the focus back in the edit and the text selected,
+    // unless the focus went to a control whose "handlesTyping" property is
+    // set (a button that stores or drops the typing itself): then it waits
+    // for that button's storeTyping() or discardTyping().
+    bool refusing() const { return !refusal_.empty(); }
+    void showRefusal();
+    // Drops the typing and any refusal waiting to be shown.
+    void discardTyping();
+    // Stores what is typed in every control bound to `source`, in binding
+    // order; the first that refuses shows its message with the focus back
+    // in it, and the answer is false.
+    static bool storeTyping(DataSource& source);
+    static void discardTyping(DataSource& source);
+
     void tableChanged(const Change& change) override;
 
 protected:
@@ -83,6 +98,7 @@ private:
     int fieldIndex_ = -1;
     bool edited_ = false;
     bool editing_ = false;  // has the focus for typing (not lost to a popup or another window)
+    std::string refusal_;   // message of a refused text not yet shown
     QWidget* popup_ = nullptr;
     QToolButton* dropButton_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/qt/filter_builder_dialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -30,7 +31,9 @@ struct FilterBuilderDialog::Node {
     Node* parent = nullptr;
     int column = 0;
     FilterOperator op = FilterOperator::Equal;
-    QStringList texts;  // one per value; in and not in: one text, values separated by ";"
+    // One per value, nullopt while not given; in and not in: one text,
+    // values separated by ";".
+    std::vector<std::optional<QString>> texts;
 };
 
 struct FilterBuilderDialog::Row {
@@ -49,14 +52,45 @@ namespace {
 
 constexpr int kIndent = 24;
 
-QString listSeparator(FieldType type) { return type == FieldType::Text ? ";" : "; "; }
+// The items of an in or not in list: separated by ";" on every column, the
+// blanks around each item ignored. An empty item of a text column is the
+// empty text; of a date or amount column a missing value. nullopt: an item
+// does not convert (it goes to `refused`).
+std::optional<std::vector<FilterValue>> listValues(const std::optional<QString>& list, FieldType type,
+                                                   QString* refused = nullptr)
+{
+    if (!list) return std::vector<FilterValue>{FilterValue{}};
+    std::vector<FilterValue> out;
+    for (const QString& piece : list->split(';')) {
+        const std::string item = toCp1252(piece.trimmed());
+        if (type == FieldType::Text) {
+            out.push_back(textValue(item));
+            continue;
+        }
+        std::optional<FilterValue> v = parseValue(item, type);
+        if (!v) {
+            if (refused) *refused = piece.trimmed();
+            return std::nullopt;
+        }
+        out.push_back(*v);
+    }
+    return out;
+}
+
+std::optional<QString> entryOf(const FilterValue& v, FieldType type)
+{
+    if (v.null) return std::nullopt;
+    return fromCp1252(valueText(v, type));
+}
 
 } // namespace
 
 FilterBuilderDialog::FilterBuilderDialog(FilterState& state, QWidget* parent) : QDialog(parent), state_(state)
 {
     setObjectName("FilterBuilderDialog");
-    fileName_ = filterUiText("untitled.flt");
+    // The caption names the file last opened or saved, also in an earlier opening.
+    fileName_ = state.filterFile().empty() ? filterUiText("untitled.flt")
+                                           : QFileInfo(QString::fromStdString(state.filterFile())).fileName();
     auto* layout = new QVBoxLayout(this);
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
@@ -133,10 +167,11 @@ void FilterBuilderDialog::setTree(const FilterNode& root)
         const FieldType type = cols[static_cast<std::size_t>(n.column)].type;
         if (operatorTakesList(n.op)) {
             QStringList texts;
-            for (const FilterValue& v : n.values) texts << fromCp1252(valueText(v, type));
-            node->texts = {texts.join(listSeparator(type))};
+            for (const FilterValue& v : n.values) texts << entryOf(v, type).value_or(QString());
+            const bool none = n.values.size() == 1 && n.values[0].null;
+            node->texts = {none ? std::nullopt : std::optional<QString>(texts.join("; "))};
         } else {
-            for (const FilterValue& v : n.values) node->texts << fromCp1252(valueText(v, type));
+            for (const FilterValue& v : n.values) node->texts.push_back(entryOf(v, type));
         }
         return node;
     };
@@ -167,12 +202,9 @@ std::optional<FilterNode> FilterBuilderDialog::filter()
         };
         bool ok = true;
         if (operatorTakesList(n->op)) {
-            const QString all = n->texts.value(0);
-            for (const QString& piece : all.split(';')) {
-                const QString t = type == FieldType::Text ? piece : piece.trimmed();
-                if (!parseValue(toCp1252(t), type)) ok = bad(row->edits.empty() ? nullptr : row->edits[0], t);
-                if (!ok) break;
-            }
+            QString refused;
+            if (!listValues(n->texts.empty() ? std::nullopt : n->texts[0], type, &refused))
+                ok = bad(row->edits.empty() ? nullptr : row->edits[0], refused);
         } else {
             for (std::size_t i = 0; ok && i < row->values.size(); ++i)
                 if (!row->values[i]->value()) ok = bad(row->values[i]->lineEdit(), row->values[i]->text());
@@ -188,11 +220,14 @@ std::optional<FilterNode> FilterBuilderDialog::filter()
         const FieldType type = cols[static_cast<std::size_t>(n.column)].type;
         FilterNode c = FilterNode::makeCondition(n.column, n.op);
         if (operatorTakesList(n.op)) {
-            for (const QString& piece : n.texts.value(0).split(';'))
-                c.values.push_back(*parseValue(toCp1252(type == FieldType::Text ? piece : piece.trimmed()), type));
+            c.values = *listValues(n.texts.empty() ? std::nullopt : n.texts[0], type);
         } else {
-            for (int i = 0; i < operatorValueCount(n.op); ++i)
-                c.values.push_back(parseValue(toCp1252(n.texts.value(i)), type).value_or(FilterValue{}));
+            for (int i = 0; i < operatorValueCount(n.op); ++i) {
+                const std::optional<QString> entry = static_cast<std::size_t>(i) < n.texts.size() ? n.texts[i] : std::nullopt;
+                if (!entry) c.values.push_back(FilterValue{});
+                else if (type == FieldType::Text) c.values.push_back(textValue(toCp1252(*entry)));
+                else c.values.push_back(parseValue(toCp1252(*entry), type).value_or(FilterValue{}));
+            }
         }
         return c;
     };
@@ -318,29 +353,30 @@ void FilterBuilderDialog::addRow(Node* node, int depth)
                                || operatorValueCount(next) != operatorValueCount(node->op);
             node->op = next;
             if (reshaped) {
-                if (operatorTakesList(next)) node->texts = QStringList{node->texts.value(0)};
+                if (operatorTakesList(next)) node->texts.resize(std::min<std::size_t>(node->texts.size(), 1));
                 rebuild();
             }
         });
         const QString empty = filterUiText("<empty>");
         if (operatorTakesList(node->op)) {
-            auto* edit = new QLineEdit(node->texts.value(0), treeArea_);
+            node->texts.resize(1);
+            auto* edit = new QLineEdit(node->texts[0].value_or(QString()), treeArea_);
             edit->setPlaceholderText(empty);
             edit->setMinimumWidth(160);
-            connect(edit, &QLineEdit::textChanged, this, [node](const QString& t) { node->texts = QStringList{t}; });
+            connect(edit, &QLineEdit::textEdited, this, [node](const QString& t) { node->texts = {t}; });
             row->edits.push_back(edit);
             line->addWidget(edit);
         } else {
             const int n = operatorValueCount(node->op);
-            while (node->texts.size() < n) node->texts << QString();
+            node->texts.resize(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i) {
                 if (i == 1) line->addWidget(new QLabel(filterUiText("and"), treeArea_));
                 auto* value = new FilterValueEdit(treeArea_);
                 value->setColumn(col);
-                value->setText(node->texts[i]);
-                value->lineEdit()->setPlaceholderText(empty);
+                value->setEntry(node->texts[static_cast<std::size_t>(i)]);
                 value->setMinimumWidth(130);
-                connect(value->lineEdit(), &QLineEdit::textChanged, this, [node, i](const QString& t) { node->texts[i] = t; });
+                connect(value, &FilterValueEdit::entryChanged, this,
+                        [node, i, value] { node->texts[static_cast<std::size_t>(i)] = value->entry(); });
                 row->values.push_back(value);
                 row->edits.push_back(value->lineEdit());
                 line->addWidget(value);
@@ -417,6 +453,10 @@ QString FilterBuilderDialog::chooseFile(bool save)
     QFileDialog dialog(this, filterUiText(save ? "Save the active filter to file" : "Open an existing filter"));
     dialog.setObjectName(save ? "saveFilterDialog" : "openFilterDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The program folder at first, then the folder of the last file.
+    dialog.setDirectory(state_.filterFile().empty()
+                            ? QCoreApplication::applicationDirPath()
+                            : QFileInfo(QString::fromStdString(state_.filterFile())).absolutePath());
     dialog.setNameFilter(fileTypeFilter());
     dialog.setDefaultSuffix(filterUiText("flt"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -432,6 +472,7 @@ void FilterBuilderDialog::openFile()
     try {
         const FilterNode loaded = loadFilterFile(path.toStdString(), state_.columns());
         setTree(loaded);
+        state_.setFilterFile(QFileInfo(path).absoluteFilePath().toStdString());
         fileName_ = QFileInfo(path).fileName();
         updateCaption();
     } catch (const platform::Error& e) {
@@ -447,6 +488,7 @@ void FilterBuilderDialog::saveFile()
     if (path.isEmpty()) return;
     try {
         saveFilterFile(path.toStdString(), *f, state_.columns());
+        state_.setFilterFile(QFileInfo(path).absoluteFilePath().toStdString());
         fileName_ = QFileInfo(path).fileName();
         updateCaption();
     } catch (const platform::Error& e) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QListView>
 #include <QPainter>
 #include <QScreen>
@@ -96,7 +97,12 @@ void FilterDropDownPopup::popup(const QPoint& anchor, int minWidth)
     for (int r = 0; r < std::min<int>(200, model_->rowCount()); ++r)
         width = std::max(width, fm.horizontalAdvance(model_->index(r).data().toString()) + 16);
     if (static_cast<int>(dropDown_->count()) > kMaxVisibleLines) width += list_->verticalScrollBar()->sizeHint().width();
-    resize(width + 2, rows * lineHeight + 2 + 2 * list_->frameWidth());
+    // Around the list: this window's frame and the layout's margins, so that
+    // up to 15 lines show whole without a scroll bar.
+    const QMargins margins = layout()->contentsMargins();
+    const int chromeX = 2 * frameWidth() + margins.left() + margins.right() + 2 * list_->frameWidth();
+    const int chromeY = 2 * frameWidth() + margins.top() + margins.bottom() + 2 * list_->frameWidth();
+    resize(width + chromeX, rows * lineHeight + chromeY);
     QPoint at = anchor;
     if (const QScreen* s = screen()) {
         const QRect avail = s->availableGeometry();

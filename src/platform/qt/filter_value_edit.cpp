@@ -46,8 +46,39 @@ FilterValueEdit::FilterValueEdit(QWidget* parent) : QWidget(parent), edit_(new Q
     button_->setFocusPolicy(Qt::NoFocus);
     button_->hide();
     setFocusProxy(edit_);
-    connect(edit_, &QLineEdit::textEdited, this, &FilterValueEdit::edited);
+    edit_->setPlaceholderText(filterUiText("<empty>"));
+    edit_->installEventFilter(this);
+    // Typing gives a value, also one typed away to the empty text.
+    connect(edit_, &QLineEdit::textEdited, this, [this] {
+        setGiven(true);
+        emit edited();
+    });
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!t.isEmpty()) setGiven(true);
+        emit entryChanged();
+    });
     connect(button_, &QToolButton::clicked, this, &FilterValueEdit::showPopup);
+}
+
+void FilterValueEdit::setGiven(bool given)
+{
+    given_ = given;
+    // The empty text shows as an empty editor; "<vuoto>" only while nothing is given.
+    edit_->setPlaceholderText(given_ && textColumn() ? QString() : filterUiText("<empty>"));
+}
+
+bool FilterValueEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edit_ && event->type() == QEvent::KeyPress && textColumn() && !given_ && edit_->text().isEmpty()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+            setGiven(true);
+            emit entryChanged();
+            emit edited();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FilterValueEdit::setColumn(const FilterColumn& column)
@@ -62,6 +93,7 @@ void FilterValueEdit::setColumn(const FilterColumn& column)
         buildPopup();
     }
     button_->setVisible(popup_ != nullptr);
+    setGiven(given_);
 }
 
 void FilterValueEdit::buildPopup()
@@ -97,11 +129,13 @@ void FilterValueEdit::buildPopup()
         connect(todayButton, &QPushButton::clicked, this, [this, pick] { pick(toQDate(today())); });
         connect(clearButton, &QPushButton::clicked, this, [this] {
             popup_->hide();
-            edit_->clear();
+            setEntry(std::nullopt);
             emit edited();
         });
     } else {
         calculator_ = new Calculator(popup_);
+        // The calculator is a drop-down window of its own elsewhere; here it sits inside this one.
+        calculator_->setWindowFlags(Qt::Widget);
         layout->addWidget(calculator_);
         connect(calculator_, &Calculator::accepted, this, [this](double v) {
             popup_->hide();
@@ -137,15 +171,27 @@ void FilterValueEdit::showPopup()
 
 void FilterValueEdit::setValue(const FilterValue& value)
 {
-    edit_->setText(fromCp1252(valueText(value, column_.type)));
+    setEntry(value.null ? std::nullopt : std::optional<QString>(fromCp1252(valueText(value, column_.type))));
 }
 
-void FilterValueEdit::setText(const QString& text) { edit_->setText(text); }
+void FilterValueEdit::setEntry(const std::optional<QString>& entry)
+{
+    setGiven(entry.has_value());
+    if (edit_->text() != entry.value_or(QString())) edit_->setText(entry.value_or(QString()));
+    else emit entryChanged();
+}
+
+std::optional<QString> FilterValueEdit::entry() const
+{
+    if (!given_ && edit_->text().isEmpty()) return std::nullopt;
+    return edit_->text();
+}
 
 QString FilterValueEdit::text() const { return edit_->text(); }
 
 std::optional<FilterValue> FilterValueEdit::value() const
 {
+    if (textColumn()) return entry() ? textValue(toCp1252(*entry())) : FilterValue{};
     return parseValue(toCp1252(edit_->text()), column_.type);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The value editor of a filter condition, by the column's cell kind: a date
 // edit that drops down a calendar with "Today" and "Clear", a calculator
-// edit that drops down a calculator, or a plain text edit. An empty editor
-// is a missing value and shows "<vuoto>" where it is asked to.
+// edit that drops down a calculator, or a plain text edit. An empty date or
+// amount editor is a missing value. On a text column the empty text is a
+// value of its own: the editor holds it once it is set or the user clears
+// the editor (Backspace or Delete in an empty editor gives it too); until
+// then it holds no value and shows "<vuoto>".
 #include <QWidget>
 #include <optional>
 
@@ -28,7 +31,9 @@ public:
 
     void setColumn(const grid::FilterColumn& column);
     void setValue(const grid::FilterValue& value);
-    void setText(const QString& text);
+    // What is typed; nullopt while no value is given (see above).
+    void setEntry(const std::optional<QString>& entry);
+    std::optional<QString> entry() const;
     QString text() const;
     // The typed value in the column's type; nullopt when it does not convert.
     std::optional<grid::FilterValue> value() const;
@@ -43,10 +48,18 @@ public:
 
 signals:
     void edited();
+    // After every change of entry(), typed or set.
+    void entryChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildPopup();
+    void setGiven(bool given);
+    bool textColumn() const { return column_.type == FieldType::Text; }
 
+    bool given_ = false;
     grid::FilterColumn column_;
     QLineEdit* edit_;
     QToolButton* button_;

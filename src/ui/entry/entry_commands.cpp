@@ -17,7 +17,8 @@ void TFFMAIN::BBInserisciClick()
 void TFFMAIN::BBModificaClick()
 {
     platform::MemTable& table = DM1->ScadData;
-    if (table.recordCount() == 0) return;
+    // Only a row the grid shows: never one the filter hides.
+    if (table.recordCount() == 0 || focusedRow() == platform::kNoRow) return;
     const platform::Bookmark bookmark = table.bookmark();
     FMFSCAD->ApriModifica();
     // The same row, wherever a changed due date has moved it.

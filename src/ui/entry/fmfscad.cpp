@@ -1,10 +1,9 @@
 #include "ui/entry/fmfscad.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "data/dm1.h"
@@ -15,6 +14,7 @@
 #include "platform/qt/fonts.h"
 #include "platform/qt/message_boxes.h"
 #include "platform/qt/panel.h"
+#include "platform/qt/window_centring.h"
 
 TFMFSCAD* FMFSCAD = nullptr;
 
@@ -44,6 +44,7 @@ TFMFSCAD::TFMFSCAD(QWidget* parent) : QDialog(parent), DataSource1(DM1 ? &DM1->S
 {
     FMFSCAD = this;
     buildLayout();
+    platform::qt::centreOnScreen(this);
 }
 
 TFMFSCAD::~TFMFSCAD()
@@ -132,6 +133,10 @@ void TFMFSCAD::buildLayout()
     };
     BBInserisci = button("BBInserisci", QStringLiteral("Conferma"), 352);
     BBEsci = button("BBEsci", QStringLiteral("Esci"), 480);
+    // Each deals with a text the focused field refused: "Conferma" reports
+    // it, "Esci" drops it.
+    BBInserisci->setProperty("handlesTyping", true);
+    BBEsci->setProperty("handlesTyping", true);
     connect(BBInserisci, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(BBEsci, &QPushButton::clicked, this, [this] { Button2Click(); });
 
@@ -204,21 +209,28 @@ void TFMFSCAD::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+    if (lastFocus_) {
+        focusControl(lastFocus_);
+        // The control shows that it has the focus, a button its frame:
+        // Space would press it.
+        setAttribute(Qt::WA_KeyboardFocusChange);
     }
-    if (lastFocus_) lastFocus_->setFocus(Qt::OtherFocusReason);
     FormShow();
+}
+
+// Where the program puts the focus, a field's text is selected, as when the
+// user tabs into it: typing replaces it.
+void TFMFSCAD::focusControl(QWidget* control)
+{
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
 }
 
 // The next entry starts on the due date with its text selected, so typing
 // replaces today's date instead of running on after it.
 void TFMFSCAD::focusDueDate()
 {
-    EditD_Scadenza->setFocus(Qt::OtherFocusReason);
-    EditD_Scadenza->selectAll();
+    focusControl(EditD_Scadenza);
 }
 
 void TFMFSCAD::FormShow()
@@ -268,17 +280,18 @@ bool TFMFSCAD::ControllaDati()
 
 void TFMFSCAD::Button1Click()
 {
+    // A text a field refused is reported alone, with the focus back in its
+    // field; the checks and the store wait for a text it takes.
+    if (!platform::qt::DbLineEdit::storeTyping(DataSource1)) return;
     if (!ControllaDati()) {
         platform::qt::showMessage(this, FMsgErrore);
-        if (FCampoErrore) FCampoErrore->setFocus(Qt::OtherFocusReason);
+        if (FCampoErrore) focusControl(FCampoErrore);
         return;
     }
     platform::MemTable* t = table();
     if (!t) return;
     // Any failure here leaves the dialog open on the row as it was.
     try {
-        // What is still typed in the focused edit belongs to this row.
-        platform::qt::DbLineEdit::updateRecord(DataSource1);
         const double attivo = t->field(scad::kImportoAttivo).asAmount();
         const double passivo = t->field(scad::kImportoPassivo).asAmount();
         t->field(scad::kSaldo).setAsAmount(attivo - passivo);
@@ -326,6 +339,8 @@ void TFMFSCAD::FormClose()
 void TFMFSCAD::done(int result)
 {
     // Every way out (Esci, Conferma, the close box, Alt+F4) passes here.
+    // What is typed and not stored goes with the row, without a word.
+    platform::qt::DbLineEdit::discardTyping(DataSource1);
     FormClose();
     lastFocus_ = focusWidget();
     QDialog::done(result);

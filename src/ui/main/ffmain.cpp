@@ -1,18 +1,18 @@
 #include "ui/main/ffmain.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 
 #include "data/dm1.h"
 #include "platform/qt/fonts.h"
+#include "platform/qt/grid_widget.h"
 #include "platform/qt/hyperlink_field.h"
 #include "platform/qt/message_boxes.h"
 #include "platform/qt/panel.h"
 #include "platform/qt/split_button.h"
+#include "platform/qt/window_centring.h"
 #include "ui/main/schedule_grid.h"
 
 TFFMAIN* FFMAIN = nullptr;
@@ -145,10 +145,9 @@ TFFMAIN::TFFMAIN(QWidget* parent) : QWidget(parent)
     setTabOrder(BBCancella, BBStampa);
     setTabOrder(BBStampa, BBEsci);
 
-    // Restored: 966 x 587, centred on the desktop.
+    // Restored: 966 x 587, its frame centred on the desktop.
     resize(966, 587);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::qt::centreOnScreen(this);
 }
 
 TFFMAIN::~TFFMAIN() = default;
@@ -195,14 +194,26 @@ void TFFMAIN::FormShow()
     setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
+platform::RowId TFFMAIN::focusedRow() const
+{
+    auto* grid = qobject_cast<platform::qt::GridWidget*>(cxGrid1);
+    if (!grid) return DM1->ScadData.recordCount() ? DM1->ScadData.currentRow() : platform::kNoRow;
+    return grid->view().focusedRow();
+}
+
 void TFFMAIN::BBCancellaClick()
 {
-    platform::MemTable& table = DM1->ScadData;
-    if (table.recordCount() == 0)
+    // The row the grid shows focused; none when the filter hides the
+    // table's current row or lets no row through.
+    const platform::RowId row = focusedRow();
+    if (row == platform::kNoRow)
         return;
     if (!platform::qt::askConfirmation(this, QStringLiteral("Confermi cancellazione scadenza ?")))
         return;
-    table.deleteCurrent();
+    if (auto* grid = qobject_cast<platform::qt::GridWidget*>(cxGrid1))
+        grid->view().deleteRow(row);
+    else
+        DM1->ScadData.deleteCurrent();
 }
 
 void TFFMAIN::BBEsciClick()

@@ -3,6 +3,8 @@
 // the right, the banner on top and the maker's notice at the bottom.
 #include <QWidget>
 
+#include "platform/dataset/mem_table.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -69,6 +71,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+    // The row "Modifica" and "Cancella" act on: the one the grid shows
+    // focused; kNoRow when it shows none.
+    platform::RowId focusedRow() const;
 
 private:
     QWidget* createGrid(QWidget* parent);

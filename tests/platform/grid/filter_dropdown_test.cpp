@@ -246,3 +246,39 @@ TEST_F(FilterDropDown, shouldAddAColumnConditionBesideABuilderTreeThatIsNotAnAnd
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FilterDropDown, shouldTakeTheColumnsConditionOutOfABuilderTreeAndReplaceIt)
+{
+    struct Case {
+        const char* name;
+        FilterNode tree;
+        int column;
+        const char* choice;
+        const char* text;
+        const char* shown;
+    };
+    const FilterNode orRoot = group(B::Or, {cond(S, Op::Blank), cond(Saldo, Op::Less, {"0"})});
+    const Case cases[] = {
+        {"(Tutti) on a column of an OR root", orRoot, S, "(Tutti)", "(SALDO e' minore di 0,00)", "13"},
+        {"(Tutti) on the other column", orRoot, Saldo, "(Tutti)", "(S e' vuoto)", "25"},
+        {"a choice replaces the column's condition in an OR root", orRoot, S, "S",
+         "(SALDO e' minore di 0,00) AND (S e' uguale a S)", "3"},
+        {"(Tutti) inside a sub-group of an AND root",
+         group(B::And, {group(B::Or, {cond(S, Op::Blank), cond(Saldo, Op::Less, {"0"})}), cond(DScad, Op::Less, {"01/01/2027"})}),
+         S, "(Tutti)", "(SALDO e' minore di 0,00) AND (D.Scad. e' minore di 01/01/2027)", "13"},
+        {"a negated group keeps its word", group(B::NotOr, {cond(S, Op::Blank), cond(Saldo, Op::Less, {"0"})}), S,
+         "(Tutti)", "not ((SALDO e' minore di 0,00))", "0245"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.setFilter(c.tree);
+        choose(c.column, c.choice);
+        EXPECT_EQ(state.text(), c.text);
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_EQ(state.columnCondition(c.column).has_value(), std::string(c.choice) != "(Tutti)");
+    }
+}
+
+} // namespace

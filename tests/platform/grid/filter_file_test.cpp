@@ -226,3 +226,39 @@ TEST_F(FilterFileOnDisk, shouldReportFilesThatCannotBeReadOrWritten)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FilterFile, shouldReadAFileWrittenByHandInUtf8AsUtf8)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;  // Windows-1252, as the register holds it
+    };
+    const std::string head = "SCADENZARIO-FILTER 1\nGROUP AND\nCOND descrizione EQUAL TEXT \"";
+    const std::string tail = "\"\nEND\n";
+    const Case cases[] = {
+        {"UTF-8 without a mark", head + "Caff\xC3\xA8" + tail, "Caff\xE8"},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + head + "Caff\xC3\xA8" + tail, "Caff\xE8"},
+        {"a mark and nothing but ASCII", "\xEF\xBB\xBF" + head + "Caffe" + tail, "Caffe"},
+        {"the euro sign and a character Windows-1252 lacks", head + "\xE2\x82\xAC \xE2\x86\x92" + tail, "\x80 ?"},
+        {"an escape stays a Windows-1252 byte in a UTF-8 file", head + "\\xE8 \xC3\xA8" + tail, "\xE8 \xE8"},
+        {"Windows-1252 bytes that are not UTF-8 stay as they are", head + "Caff\xE8 \xC3" + tail, "Caff\xE8 \xC3"},
+        {"an overlong form is not UTF-8", head + "\xC0\xAF" + tail, "\xC0\xAF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FilterReadResult r = readFilter(c.bytes, cols);
+        ASSERT_TRUE(r.ok()) << r.error;
+        ASSERT_EQ(r.filter->children.size(), 1u);
+        EXPECT_EQ(r.filter->children[0].values.at(0).text, c.text);
+    }
+    // What is written stays ASCII with escapes, and reads back the same.
+    const FilterNode coffee = group(B::And, {cond(Descr, Op::Equal, {"Caff\xE8"})});
+    const std::string written = writeFilter(coffee, cols);
+    EXPECT_NE(written.find("Caff\\xE8"), std::string::npos) << written;
+    EXPECT_EQ(readFilter(written, cols).filter, coffee);
+}
+
+} // namespace

@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +28,7 @@
 #include <memory>
 
 #include "../grid/filter_test_helpers.h"
+#include "platform/qt/calculator.h"
 #include "platform/qt/filter_box.h"
 #include "platform/qt/filter_builder_dialog.h"
 #include "platform/qt/filter_custom_dialog.h"
@@ -460,6 +464,235 @@ TEST_F(FilterWidgets, shouldRefuseAnAmountBeyondTheRegistersRangeNamingTheRange)
             EXPECT_EQ(binding->state().text(), "(S e' uguale a S) AND (SALDO e' uguale a -999999999999,99)");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The empty text is a value: the dialogs keep it and let it be typed.
+TEST_F(FilterWidgets, shouldKeepAndLetTypeTheEmptyTextAsAValue)
+{
+    struct Case {
+        const char* name;
+        FilterNode before;
+        std::function<void()> act;
+        const char* text;
+        const char* shown;
+    };
+    const FilterNode emptyText =
+        group(BoolOperator::And, {FilterNode::makeCondition(Descr, FilterOperator::Equal, {textValue("")})});
+    const FilterNode none = group(BoolOperator::And, {});
+    const Case cases[] = {
+        {"custom dialog: OK on the column's empty-text condition", emptyText,
+         [this] {
+             FilterCustomDialog d(binding->state(), Descr, grid);
+             d.show();
+             EXPECT_EQ(d.valueEdit(0)->lineEdit()->placeholderText(), "");
+             QTest::mouseClick(d.okButton(), Qt::LeftButton);
+         },
+         "(Descrizione e' uguale a )", "3"},
+        {"builder: OK on it", emptyText,
+         [this] {
+             FilterBuilderDialog d(binding->state(), grid);
+             d.show();
+             QTest::mouseClick(d.okButton(), Qt::LeftButton);
+         },
+         "(Descrizione e' uguale a )", "3"},
+        {"custom dialog: Backspace in the empty editor types the empty text", none,
+         [this] {
+             FilterCustomDialog d(binding->state(), Descr, grid);
+             d.show();
+             EXPECT_EQ(d.valueEdit(0)->lineEdit()->placeholderText(), "<vuoto>");
+             QTest::keyClick(d.valueEdit(0)->lineEdit(), Qt::Key_Backspace);
+             EXPECT_EQ(d.valueEdit(0)->lineEdit()->placeholderText(), "");
+             QTest::mouseClick(d.okButton(), Qt::LeftButton);
+         },
+         "(Descrizione e' uguale a )", "3"},
+        {"builder: a value typed and taken back is the empty text", none,
+         [this] {
+             FilterBuilderDialog d(binding->state(), grid);
+             d.show();
+             QTest::mouseClick(d.addConditionHint(), Qt::LeftButton);
+             d.columnList(1)->setCurrentIndex(Descr);
+             QTest::keyClicks(d.valueEdits(1)[0], "x");
+             QTest::keyClick(d.valueEdits(1)[0], Qt::Key_Backspace);
+             QTest::mouseClick(d.okButton(), Qt::LeftButton);
+         },
+         "(Descrizione e' uguale a )", "3"},
+        {"builder: a value never given stays a missing value", none,
+         [this] {
+             FilterBuilderDialog d(binding->state(), grid);
+             d.show();
+             QTest::mouseClick(d.addConditionHint(), Qt::LeftButton);
+             d.columnList(1)->setCurrentIndex(Descr);
+             EXPECT_EQ(d.valueEdits(1)[0]->placeholderText(), "<vuoto>");
+             QTest::mouseClick(d.okButton(), Qt::LeftButton);
+         },
+         "(Descrizione e' uguale a blank)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        binding->state().setFilter(c.before);
+        c.act();
+        EXPECT_EQ(binding->state().text(), c.text);
+        EXPECT_EQ(shown(), c.shown);
+    }
+}
+
+// "incluso" and "non incluso": items separated by ";" on every column, the
+// blanks around them ignored.
+TEST_F(FilterWidgets, shouldSplitInListsAtSemicolonsIgnoringBlanksOnEveryColumn)
+{
+    struct Case {
+        const char* name;
+        int column;
+        const char* list;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"texts with a blank after the separator", Descr, "Fattura Rossi; Affitto", "(Descrizione incluso Fattura Rossi, Affitto)", "02"},
+        {"texts with blanks on both sides", Descr, " Affitto ;Fattura%  ", "(Descrizione incluso Affitto, Fattura%)", "05"},
+        {"dates", DScad, "30/11/2026 ;14/12/2026", "(D.Scad. incluso 30/11/2026, 14/12/2026)", "03"},
+        {"amounts", Attivo, "100;  1000", "(ATTIVO incluso 100,00, 1000,00)", "04"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        binding->state().clear();
+        FilterBuilderDialog d(binding->state(), grid);
+        d.show();
+        QTest::mouseClick(d.addConditionHint(), Qt::LeftButton);
+        d.columnList(1)->setCurrentIndex(c.column);
+        d.operatorList(1)->setCurrentIndex(d.operatorList(1)->findText("incluso"));
+        ASSERT_EQ(d.valueEdits(1).size(), 1u);
+        QTest::keyClicks(d.valueEdits(1)[0], QString::fromLatin1(c.list));
+        QTest::mouseClick(d.okButton(), Qt::LeftButton);
+        EXPECT_EQ(binding->state().text(), c.text);
+        EXPECT_EQ(shown(), c.shown);
+        // Opened again, the list reads the same way.
+        FilterBuilderDialog again(binding->state(), grid);
+        again.accept();
+        EXPECT_EQ(binding->state().text(), c.text);
+    }
+}
+
+// The SALDO value editor drops down a working calculator, in both dialogs.
+TEST_F(FilterWidgets, shouldDropDownTheCalculatorForTheSaldoValue)
+{
+    struct Case {
+        const char* name;
+        std::function<platform::qt::FilterValueEdit*(QDialog*&)> open;
+    };
+    const Case cases[] = {
+        {"custom filter dialog",
+         [this](QDialog*& owner) {
+             auto* d = new FilterCustomDialog(binding->state(), Saldo, grid);
+             owner = d;
+             return d->valueEdit(0);
+         }},
+        {"filter builder",
+         [this](QDialog*& owner) {
+             auto* d = new FilterBuilderDialog(binding->state(), grid);
+             owner = d;
+             d->show();
+             QTest::mouseClick(d->addConditionHint(), Qt::LeftButton);
+             d->columnList(1)->setCurrentIndex(Saldo);
+             return qobject_cast<platform::qt::FilterValueEdit*>(d->valueEdits(1).at(0)->parentWidget());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog* owner = nullptr;
+        platform::qt::FilterValueEdit* edit = c.open(owner);
+        std::unique_ptr<QDialog> keep(owner);
+        owner->show();
+        ASSERT_NE(edit, nullptr);
+        ASSERT_FALSE(edit->dropButton()->isHidden());
+        QTest::mouseClick(edit->dropButton(), Qt::LeftButton);
+        ASSERT_NE(edit->popup(), nullptr);
+        ASSERT_TRUE(edit->popup()->isVisible());
+        auto* calculator = edit->popup()->findChild<platform::qt::Calculator*>();
+        ASSERT_NE(calculator, nullptr);
+        EXPECT_TRUE(calculator->isVisible());
+        EXPECT_FALSE(calculator->isWindow()) << "inside the drop-down, not a window of its own";
+        EXPECT_GE(edit->popup()->width(), 100);
+        EXPECT_GE(edit->popup()->height(), 100);
+        grab(edit->popup(), "filter_saldo_calculator.png");
+        for (const char* key : {"1", "2", "+", "3", "="}) calculator->press(QString::fromLatin1(key));
+        EXPECT_FALSE(edit->popup()->isVisible());
+        EXPECT_EQ(edit->lineEdit()->text(), "15,00");
+    }
+}
+
+// A drop-down of up to 15 entries shows them all, whole, without a scroll bar.
+TEST_F(FilterWidgets, shouldShowShortDropDownsWholeWithoutAScrollBar)
+{
+    struct Case {
+        const char* name;
+        int column;
+        int extraRows;  // rows added with distinct descriptions
+        int lines;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"S: seven entries", S, 0, 7, false},
+        {"Descrizione: eight entries", Descr, 0, 8, false},
+        {"fourteen entries", Descr, 6, 14, false},
+        {"fifteen entries", Descr, 7, 15, false},
+        {"sixteen entries scroll", Descr, 8, 15, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.extraRows; ++i)
+            reg.add({"01/02/2027", ("Voce " + std::to_string(i)).c_str(), "", "", "", "", "", "", ""});
+        FilterDropDownPopup* popup = pressFilterButton(c.column);
+        ASSERT_NE(popup, nullptr);
+        QApplication::processEvents();
+        QListView* list = popup->list();
+        EXPECT_EQ(list->verticalScrollBar()->isVisible(), c.scrolls);
+        EXPECT_EQ(list->viewport()->height(), c.lines * list->sizeHintForRow(0));
+        if (c.lines == 15 && !c.scrolls) grab(popup, "filter_dropdown_fifteen.png");
+        QTest::keyClick(list, Qt::Key_Escape);
+        QApplication::processEvents();
+        for (int i = 0; i < c.extraRows; ++i) {
+            reg.table.last();
+            reg.table.deleteCurrent();
+        }
+    }
+}
+
+// The builder's caption names the file last opened or saved, also when it
+// opens again; its file dialogs start in the program folder, then where the
+// last file was.
+TEST_F(FilterWidgets, shouldRememberTheLastFilterFileAndItsFolder)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("scadenze.flt");
+    binding->state().setFilter(group(BoolOperator::And, {cond(S, FilterOperator::Equal, {"S"})}));
+    QString startedIn;
+    {
+        FilterBuilderDialog d(binding->state(), grid);
+        d.show();
+        EXPECT_EQ(d.windowTitle(), "Generazione filtro - [untitled.flt]");
+        whenModal<QFileDialog>([&](QFileDialog* f) {
+            startedIn = f->directory().absolutePath();
+            chooseFile(f, file);
+        });
+        d.saveFile();
+        EXPECT_EQ(d.windowTitle(), "Generazione filtro - [scadenze.flt]");
+    }
+    EXPECT_EQ(startedIn, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    FilterBuilderDialog again(binding->state(), grid);
+    again.show();
+    EXPECT_EQ(again.windowTitle(), "Generazione filtro - [scadenze.flt]");
+    whenModal<QFileDialog>([&](QFileDialog* f) {
+        startedIn = f->directory().absolutePath();
+        chooseFile(f, file);
+    });
+    again.openFile();
+    EXPECT_EQ(startedIn, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(again.windowTitle(), "Generazione filtro - [scadenze.flt]");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // the data module: the checks, the continuous insert series, modify, the ways
 // out, the Insert key, and the main window's commands around it.
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include "data/scad_fields.h"
 #include "platform/qt/calculator_edit.h"
 #include "platform/qt/date_edit.h"
+#include "platform/qt/grid_widget.h"
 #include "platform/qt/db_edit.h"
 #include "platform/qt/panel.h"
 #include "platform/regional/amount_range.h"
@@ -654,6 +657,180 @@ TEST_F(EntryDialogTest, LayoutMatchesTheDesign)
             click(dlg().BBEsci);
         });
     }
+}
+
+} // namespace
+
+namespace {
+
+// Where the program puts the focus, the field's text is selected: typing
+// replaces it instead of running on after it.
+TEST_F(EntryDialogTest, TypingAfterACheckMessageReplacesTheNamedFieldsText)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TFMFSCAD&)> arrange;
+        QLineEdit* (*field)(TFMFSCAD&);
+        const char* typed;
+        const char* shown;  // the field's text afterwards
+    };
+    const Case cases[] = {
+        {"the receivable after \"Nessun importo inserito !!!\"", [](TFMFSCAD&) {},
+         [](TFMFSCAD& d) -> QLineEdit* { return d.EditImporto_Attivo; }, "100", "100"},
+        {"the flag after its message",
+         [](TFMFSCAD& d) {
+             typeInto(d.EditImporto_Attivo, "10");
+             typeInto(d.DBEdit12, "X");
+         },
+         [](TFMFSCAD& d) -> QLineEdit* { return d.DBEdit12; }, "S", "S"},
+        {"the due date after its message",
+         [](TFMFSCAD& d) {
+             typeInto(d.EditImporto_Attivo, "10");
+             typeInto(d.EditD_Scadenza, "");
+             typeInto(d.EditDescrizione, "x");
+         },
+         [](TFMFSCAD& d) -> QLineEdit* { return d.EditD_Scadenza; }, "01/04/2030", "01/04/2030"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBoxAnswerer answerer;
+        whileInserting([&] {
+            c.arrange(dlg());
+            click(dlg().BBInserisci);
+            ASSERT_EQ(answerer.texts.size(), 1);
+            QLineEdit* field = c.field(dlg());
+            activate(field);
+            ASSERT_EQ(QApplication::focusWidget(), field);
+            EXPECT_EQ(field->selectedText(), field->text());
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            EXPECT_EQ(field->text().toStdString(), c.shown);
+            click(dlg().BBEsci);
+        });
+    }
+}
+
+// A text the focused field refuses stops the button: its message alone,
+// the focus back in the field; leaving drops it without a word.
+TEST_F(EntryDialogTest, ARefusedTextIsReportedAloneOrDroppedOnLeaving)
+{
+    struct Case {
+        const char* name;
+        bool confirm;  // else leave
+        std::function<void(TFMFSCAD&)> press;
+    };
+    const Case cases[] = {
+        {"Conferma", true, [](TFMFSCAD& d) { click(d.BBInserisci); }},
+        {"Space on Conferma reached by Tab", true,
+         [](TFMFSCAD& d) {
+             d.BBInserisci->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(d.BBInserisci, Qt::Key_Space);
+         }},
+        {"Esci", false, [](TFMFSCAD& d) { click(d.BBEsci); }},
+        {"the close box", false, [](TFMFSCAD& d) { d.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table().close();
+        table().open();
+        MessageBoxAnswerer answerer;
+        whileInserting([&] {
+            typeInto(dlg().EditImporto_Attivo, "10");
+            typeInto(dlg().EditD_Scadenza, "31/04/2027");
+            c.press(dlg());
+            QTest::qWait(20);  // a message waiting to be shown would show now
+            if (!c.confirm) {
+                EXPECT_FALSE(dlg().isVisible());
+                return;
+            }
+            ASSERT_EQ(answerer.texts.size(), 1) << answerer.texts.join("|").toStdString();
+            EXPECT_TRUE(answerer.texts[0].contains("31/04/2027")) << answerer.texts[0].toStdString();
+            EXPECT_EQ(focusName(), "EditD_Scadenza");
+            EXPECT_EQ(dlg().EditD_Scadenza->text(), "31/04/2027");
+            EXPECT_EQ(dlg().EditD_Scadenza->selectedText(), "31/04/2027");
+            EXPECT_EQ(table().state(), TableState::Insert);
+            // Pressed again, it says so again.
+            click(dlg().BBInserisci);
+            QTest::qWait(20);
+            EXPECT_EQ(answerer.texts.size(), 2);
+            // Corrected, the row goes in.
+            typeInto(dlg().EditD_Scadenza, "30/04/2027");
+            click(dlg().BBInserisci);
+            click(dlg().BBEsci);
+        });
+        QTest::qWait(50);
+        if (c.confirm) {
+            EXPECT_EQ(answerer.texts.size(), 2);
+            EXPECT_EQ(table().recordCount(), 1u);
+        } else {
+            EXPECT_TRUE(answerer.texts.isEmpty()) << answerer.texts.join("|").toStdString();
+            EXPECT_EQ(table().recordCount(), 0u);
+        }
+        EXPECT_EQ(table().state(), TableState::Browse);
+    }
+}
+
+// The main grid behind the dialog shows the row while it is entered or modified.
+TEST_F(EntryDialogTest, TheGridShowsTheRowWhileItIsBeingEntered)
+{
+    auto* grid = qobject_cast<platform::qt::GridWidget*>(main_->cxGrid1);
+    ASSERT_NE(grid, nullptr);
+    const platform::grid::GridView& view = grid->view();
+    constexpr int kDescrColumn = 1;
+    struct Case {
+        const char* name;
+        bool insert;
+        bool confirm;
+        std::vector<std::string> afterwards;  // descriptions in the grid
+    };
+    const Case cases[] = {
+        {"a new row, confirmed", true, true, {"A", "B", "C", "NUOVA"}},
+        {"a new row, left", true, false, {"A", "B", "C"}},
+        {"a modified row, confirmed: it moves to its new date", false, true, {"A", "C", "NUOVA"}},
+        {"a modified row, left", false, false, {"A", "B", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table().close();
+        table().open();
+        addRowsABC();
+        table().moveTo(1);
+        auto shownTexts = [&] {
+            std::vector<std::string> out;
+            for (std::size_t i = 0; i < view.lineCount(); ++i)
+                out.push_back(view.cellText(view.line(i).row, kDescrColumn));
+            return out;
+        };
+        MessageBoxAnswerer answerer;
+        whileOpen([&] { c.insert ? main_->BBInserisciClick() : main_->BBModificaClick(); }, [&] {
+            typeInto(dlg().EditDescrizione, "nuova");
+            typeInto(dlg().EditImporto_Attivo, "5");
+            typeInto(dlg().EditD_Scadenza, "20/03/2030");
+            const std::vector<std::string> expected =
+                c.insert ? std::vector<std::string>{"A", "B", "C", "NUOVA"} : std::vector<std::string>{"A", "NUOVA", "C"};
+            EXPECT_EQ(shownTexts(), expected);
+            EXPECT_EQ(view.focusedLine(), c.insert ? 3u : 1u);
+            click(c.confirm ? dlg().BBInserisci : dlg().BBEsci);
+            if (dlg().isVisible()) click(dlg().BBEsci);
+        });
+        EXPECT_EQ(shownTexts(), c.afterwards);
+    }
+}
+
+// Opened again with the focus on a button, the button shows its focus frame.
+TEST_F(EntryDialogTest, AButtonThatHasTheFocusAtOpeningShowsItsFrame)
+{
+    addRow(2030, 3, 1, "A", 1);
+    whileModifying([&] { click(dlg().BBEsci); });
+    whileModifying([&] {
+        ASSERT_EQ(focusName(), "BBEsci");
+        EXPECT_TRUE(dlg().testAttribute(Qt::WA_KeyboardFocusChange));
+        const QImage framed = dlg().BBEsci->grab().toImage();
+        const QByteArray keep = qgetenv("SCAD_SCREENSHOT_DIR");
+        if (!keep.isEmpty()) dlg().grab().save(QDir(QString::fromLocal8Bit(keep)).filePath("entry_focus_on_esci.png"));
+        dlg().setAttribute(Qt::WA_KeyboardFocusChange, false);
+        EXPECT_NE(dlg().BBEsci->grab().toImage(), framed) << "the frame is what tells the two apart";
+        click(dlg().BBEsci);
+    });
 }
 
 } // namespace
