@@ -26,16 +26,24 @@ int number(const QByteArray& text, const char* label)
     return re.match(QString::fromLatin1(text)).captured(1).toInt();
 }
 
+// An X property as xprop prints it, once the window manager has set it
+// (it does so a moment after it starts or maps a window); empty after 5 s.
+QByteArray propertyOnceSet(const VirtualDesktop& desktop, const QStringList& xpropArgs)
+{
+    QByteArray text;
+    for (int i = 0; i < 50 && !text.contains('='); ++i) {
+        text = desktop.run("xprop", xpropArgs);
+        if (!text.contains('=')) QThread::msleep(100);
+    }
+    return text;
+}
+
 // The window's frame: its client area from xwininfo, grown by the frame
 // extents the window manager announces.
 std::optional<Frame> frameOf(const VirtualDesktop& desktop, const QString& id)
 {
     const QByteArray info = desktop.run("xwininfo", {"-id", id});
-    QByteArray extents;
-    for (int i = 0; i < 50 && !extents.contains('='); ++i) {
-        extents = desktop.run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"});
-        if (!extents.contains('=')) QThread::msleep(100);
-    }
+    const QByteArray extents = propertyOnceSet(desktop, {"-id", id, "_NET_FRAME_EXTENTS"});
     const QStringList e = QString::fromLatin1(extents.mid(extents.indexOf('=') + 1)).split(',');
     if (e.size() != 4) return std::nullopt;
     const int left = e[0].trimmed().toInt(), right = e[1].trimmed().toInt();
@@ -58,7 +66,7 @@ TEST(WindowCentring, shouldCentreTheFrameOnTheDesktop)
     ASSERT_TRUE(desktop.start()) << "no virtual display (Xvfb, openbox, xdotool, xprop)";
     ASSERT_FALSE(findTool("xwininfo").isEmpty());
     // The work area of the root window: x, y, width, height.
-    const QByteArray area = desktop.run("xprop", {"-root", "_NET_WORKAREA"});
+    const QByteArray area = propertyOnceSet(desktop, {"-root", "_NET_WORKAREA"});
     const QStringList a = QString::fromLatin1(area.mid(area.indexOf('=') + 1)).split(',');
     ASSERT_GE(a.size(), 4) << area.toStdString();
     const double centreX = a[0].toInt() + a[2].toInt() / 2.0;
