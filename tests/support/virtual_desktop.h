@@ -80,9 +80,13 @@ private:
         openbox_.setProcessEnvironment(environment());
         openbox_.start(findTool("openbox"), {});
         if (!openbox_.waitForStarted(10000)) return false;
-        // The window manager is ready once it announces itself on the root window.
+        // The window manager is ready once it announces itself on the root
+        // window and has laid out the work area, which comes later in its
+        // start-up: keys sent before that (Alt+F4) would go unheard.
         for (int i = 0; i < 150; ++i) {
-            if (run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id")) return true;
+            if (run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id") &&
+                run("xprop", {"-root", "_NET_WORKAREA"}).contains('='))
+                return true;
             QThread::msleep(100);
         }
         return false;
