@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "data/data_file.h"
-#include "data/dm1.h"
+#include "data/data_module.h"
 #include "data/scad_fields.h"
 #include "register_generator.h"
-#include "ui/entry/fmfscad.h"
-#include "ui/main/ffmain.h"
+#include "ui/entry/entry_dialog.h"
+#include "ui/main/main_window.h"
 
 namespace {
 

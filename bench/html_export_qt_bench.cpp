@@ -22,7 +22,7 @@
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/grid_view.h"
-#include "platform/replacing_file.h"
+#include "platform/files/replacing_file.h"
 #include "cpu_time.h"
 #include "register_generator.h"
 #include "ui/main/schedule_grid.h"

@@ -21,7 +21,7 @@
 #include "cpu_time.h"
 #include "data/scad_fields.h"
 #include "report_sample_register.h"
-#include "output/qt/ffqrstscad.h"
+#include "ui/report/report_form.h"
 #include "platform/qt/report_preview.h"
 
 using namespace platform;

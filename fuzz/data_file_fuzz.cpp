@@ -11,7 +11,7 @@
 
 #include "data/data_file.h"
 #include "data/scad_fields.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/regional/regional_settings.h"
 
 namespace {

@@ -23,7 +23,7 @@ flags="-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 # The core pieces the targets need: the data file and filter file readers
 # and what they rest on.
 core_sources() {
-    ls "$root"/src/platform/*.cpp "$root"/src/platform/regional/*.cpp "$root"/src/platform/text/*.cpp \
+    ls "$root"/src/platform/files/*.cpp "$root"/src/platform/regional/*.cpp "$root"/src/platform/text/*.cpp \
        "$root"/src/platform/dataset/*.cpp "$root"/src/data/*.cpp
 }
 grid_sources() {

@@ -60,7 +60,7 @@ status=0
 
 echo "== Release build and tests"
 build="$SOURCE_DIR/build-test"
-cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCAD_TESTS=ON -DSCAD_BENCH=ON
+cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCAD_WERROR=ON -DSCAD_TESTS=ON -DSCAD_BENCH=ON
 cmake --build "$build" -j "$(build_jobs)"
 ctest --test-dir "$build" -j "$(build_jobs)" --timeout 600 || status=1
 
@@ -68,7 +68,7 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 build="$SOURCE_DIR/build-sanitize"
 # -O1 with line tables: readable reports, and quick enough to build and run.
 CC=clang CXX=clang++ cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSCAD_SANITIZE=ON -DSCAD_TESTS=ON -DSCAD_BENCH=OFF
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSCAD_SANITIZE=ON -DSCAD_WERROR=ON -DSCAD_TESTS=ON -DSCAD_BENCH=OFF
 cmake --build "$build" -j "$(build_jobs)"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$build" -j "$(build_jobs)" --timeout 900 || status=1

@@ -8,15 +8,15 @@
 
 #include "app/desktop_identity.h"
 #include "app/session_guard.h"
-#include "data/dm1.h"
-#include "output/qt/ffinfo.h"
-#include "output/qt/ffqrstscad.h"
+#include "data/data_module.h"
+#include "ui/documentation/documentation_window.h"
+#include "ui/report/report_form.h"
 #include "platform/qt/application.h"
 #include "platform/qt/busy_cursor.h"
 #include "platform/qt/error_box.h"
-#include "ui/entry/fmfscad.h"
-#include "ui/main/ffmain.h"
-#include "ui/texts/ucx_translate.h"
+#include "ui/entry/entry_dialog.h"
+#include "ui/main/main_window.h"
+#include "ui/texts/grid_texts_italian.h"
 
 int main(int argc, char** argv)
 {

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "data/dm1.h"
+#include "data/data_module.h"
 
 namespace {
 

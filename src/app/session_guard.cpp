@@ -6,12 +6,12 @@
 #include "app/session_recovery_keeper.h"
 #include "app/session_restore.h"
 #include "app/signal_shutdown.h"
-#include "data/dm1.h"
+#include "data/data_module.h"
 #include "data/instance_lock.h"
 #include "data/program_files.h"
 #include "data/recovery_copy.h"
 #include "platform/qt/error_box.h"
-#include "ui/main/ffmain.h"
+#include "ui/main/main_window.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <ctime>
 
 #include "data/data_file.h"
-#include "data/dm1.h"
+#include "data/data_module.h"
 #include "data/program_files.h"
 #include "data/recovery_copy.h"
 #include "data/scad_fields.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/qt/application.h"
 #include "platform/qt/error_box.h"
 #include "platform/regional/regional_settings.h"

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/file_kind.h"
+#include "platform/files/file_kind.h"
 #include "platform/regional/regional_settings.h"
 #include "platform/text/cp1252.h"
-#include "platform/replacing_file.h"
+#include "platform/files/replacing_file.h"
 
 using platform::Error;
 using platform::MemTable;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/dataset/mem_table.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
 
 // Reading stopped after the file was opened (a bad line or a failed read):
 // the rows before that point are in the table, the rest of the file was not

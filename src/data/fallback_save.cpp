@@ -2,7 +2,7 @@
 
 #include "data/data_file.h"
 #include "data/recovery_copy.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
 
 std::string FallbackSaveMessage(const std::string& dataFileError, platform::MemTable& table,
                                 const std::string& programDir)

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/regional/regional_settings.h"
 
 namespace {

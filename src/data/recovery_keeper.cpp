@@ -1,7 +1,7 @@
 #include "data/recovery_keeper.h"
 
-#include "platform/error.h"
-#include "platform/replacing_file.h"
+#include "platform/files/error.h"
+#include "platform/files/replacing_file.h"
 
 using platform::ChangeKind;
 

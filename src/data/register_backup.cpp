@@ -15,9 +15,9 @@
 
 #include "data/backup_rotation.h"
 #include "data/recovery_copy.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/regional/regional_settings.h"
-#include "platform/replacing_file.h"
+#include "platform/files/replacing_file.h"
 
 namespace {
 

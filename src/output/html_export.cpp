@@ -4,7 +4,7 @@
 
 #include "output/html_styles.h"
 #include "output/html_text.h"
-#include "platform/replacing_file.h"
+#include "platform/files/replacing_file.h"
 
 namespace output {
 

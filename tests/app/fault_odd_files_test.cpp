@@ -148,15 +148,21 @@ TEST_P(OddDataFile, shouldLoseNothingAndSaySo)
     }
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder.root() + "/gone.dat"))) << "nothing made up";
     struct stat device{};
-    if (::stat((folder.root() + "/null").c_str(), &device) == 0) EXPECT_TRUE(S_ISCHR(device.st_mode));
+    if (::stat((folder.root() + "/null").c_str(), &device) == 0) {
+        EXPECT_TRUE(S_ISCHR(device.st_mode));
+    }
 
     QStringList beside = folder.programFiles().filter(QStringLiteral("Scaddata.dat.bak-"));
     ASSERT_EQ(beside.size(), odd.copyBeside ? 1 : 0) << folder.programFiles().join(' ').toStdString();
-    if (odd.copyBeside) EXPECT_EQ(readBytes(folder.dir + beside[0].toStdString()), original) << "byte for byte";
+    if (odd.copyBeside) {
+        EXPECT_EQ(readBytes(folder.dir + beside[0].toStdString()), original) << "byte for byte";
+    }
 
     const std::vector<std::string> copies = folder.recoveryFiles();
     ASSERT_EQ(copies.size(), odd.recoveryCopy ? 1u : 0u);
-    if (odd.recoveryCopy) EXPECT_EQ(readBytes(folder.recoveryFolder() + copies[0]), kHeader) << "the run's register";
+    if (odd.recoveryCopy) {
+        EXPECT_EQ(readBytes(folder.recoveryFolder() + copies[0]), kHeader) << "the run's register";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OddDataFile, ::testing::ValuesIn(kOddFiles),

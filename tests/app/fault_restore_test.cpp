@@ -14,7 +14,7 @@
 
 #include "app/session_restore.h"
 #include "data/data_file.h"
-#include "data/dm1.h"
+#include "data/data_module.h"
 #include "data/program_files.h"
 #include "data/recovery_copy.h"
 #include "fault_program_run.h"

@@ -19,7 +19,7 @@
 #include "data/fallback_save.h"
 #include "data/recovery_copy.h"
 #include "data/scad_fields.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/regional/regional_settings.h"
 
 namespace {
@@ -281,8 +281,12 @@ TEST_F(RecoveryTest, shouldOfferACopyThatDiffersFromTheDataFileWhateverTheirTime
             EXPECT_EQ(readBytes(copy), c.copyBytes) << "left as it was";
         }
         // An identical copy has nothing the data file lacks: it goes.
-        if (c.copyBytes && !c.offered) EXPECT_FALSE(fs::exists(copy));
-        if (c.dataBytes) EXPECT_EQ(readBytes(data), c.dataBytes);
+        if (c.copyBytes && !c.offered) {
+            EXPECT_FALSE(fs::exists(copy));
+        }
+        if (c.dataBytes) {
+            EXPECT_EQ(readBytes(data), c.dataBytes);
+        }
     }
     // A data file that cannot be read as a file: the copy is offered, and
     // looking never waits on it.

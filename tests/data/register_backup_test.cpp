@@ -17,7 +17,7 @@
 
 #include "data/recovery_copy.h"
 #include "file_bytes.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/regional/regional_settings.h"
 #include "without_root_powers.h"
 

@@ -18,8 +18,8 @@
 #include "output/html_text.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
-#include "platform/error.h"
-#include "platform/replacing_file.h"
+#include "platform/files/error.h"
+#include "platform/files/replacing_file.h"
 
 namespace {
 

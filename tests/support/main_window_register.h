@@ -14,12 +14,12 @@
 #include <span>
 #include <string>
 
-#include "data/dm1.h"
+#include "data/data_module.h"
 #include "data/program_files.h"
 #include "data/scad_fields.h"
 #include "platform/qt/grid_widget.h"
-#include "ui/main/ffmain.h"
-#include "ui/texts/ucx_translate.h"
+#include "ui/main/main_window.h"
+#include "ui/texts/grid_texts_italian.h"
 
 // One entry: due on `day` of March 2030, its document dated two days before
 // for the whole amount.

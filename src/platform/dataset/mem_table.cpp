@@ -8,7 +8,7 @@
 #include <limits>
 #include <tuple>
 
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/text/ascii_case.h"
 #include "platform/text/cp1252.h"
 

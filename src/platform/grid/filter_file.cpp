@@ -35,8 +35,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/error.h"
-#include "platform/replacing_file.h"
+#include "platform/files/error.h"
+#include "platform/files/replacing_file.h"
 #include "platform/text/ascii_case.h"
 #include "platform/text/cp1252.h"
 

@@ -7,7 +7,7 @@
 #include <QStyleOptionFrame>
 #include <QToolTip>
 
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/qt/calculator.h"
 #include "platform/qt/cp1252_text.h"
 #include "platform/qt/number_fit.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/qt/error_box.h"
 #include "platform/qt/cp1252_text.h"
 

@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/grid/filter_file.h"
 #include "platform/qt/filter_ui_text.h"
 #include "platform/qt/filter_value_edit.h"

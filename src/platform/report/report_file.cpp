@@ -1,6 +1,6 @@
 #include "platform/report/report_file.h"
 
-#include "platform/replacing_file.h"
+#include "platform/files/replacing_file.h"
 
 #include <charconv>
 #include <cstdio>

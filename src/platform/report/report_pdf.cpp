@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/replacing_file.h"
+#include "platform/files/replacing_file.h"
 
 namespace platform::report {
 namespace {

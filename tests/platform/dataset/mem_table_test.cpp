@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "platform/files/error.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "filter_test_helpers.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/grid/filter_file.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/grid/filter_tree.h"
 #include "platform/grid/grid_texts.h"
 #include "ui/texts/interface_texts.h"
-#include "ui/texts/ucx_translate.h"
+#include "ui/texts/grid_texts_italian.h"
 
 namespace filtertest {
 

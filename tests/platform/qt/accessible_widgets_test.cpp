@@ -241,7 +241,9 @@ TEST(AccessibleAmount, TheShownAmountIsReadAsANumber)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         const QVariant v = platform::qt::accessibility::shownAmount(QString::fromLatin1(c.shown), c.decimal);
-        if (std::isnan(c.value)) EXPECT_FALSE(v.isValid());
+        if (std::isnan(c.value)) {
+            EXPECT_FALSE(v.isValid());
+        }
         else EXPECT_DOUBLE_EQ(v.toDouble(), c.value);
     }
 }

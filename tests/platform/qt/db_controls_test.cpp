@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dataset/data_source.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/qt/calculator.h"
 #include "platform/qt/calculator_edit.h"
 #include "platform/qt/date_edit.h"

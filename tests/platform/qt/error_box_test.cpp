@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "answer_modal.h"
-#include "platform/error.h"
+#include "platform/files/error.h"
 #include "platform/qt/application.h"
 #include "platform/qt/error_box.h"
 

@@ -70,7 +70,9 @@ TEST_P(UnderTheCLibraryLocale, amountsAndDatesAreReadWithTheSettingsSeparatorOnl
         EXPECT_EQ(parseAmount(c.text, *c.rs), c.value);
         const std::optional<grid::FilterValue> filter = grid::parseValue(c.text, FieldType::Amount, *c.rs);
         ASSERT_EQ(filter.has_value(), c.value.has_value());
-        if (filter) EXPECT_EQ(filter->number, *c.value);
+        if (filter) {
+            EXPECT_EQ(filter->number, *c.value);
+        }
     }
     EXPECT_EQ(parseDate("05.03.2030", RegionalSettings{DateOrder::DayMonthYear, '.', ','}), makeDate(2030, 3, 5));
     EXPECT_EQ(formatDate(makeDate(2030, 3, 5), kUs), "03/05/2030");

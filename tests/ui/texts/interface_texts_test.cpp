@@ -2,7 +2,7 @@
 
 #include "platform/grid/grid_texts.h"
 #include "ui/texts/interface_texts.h"
-#include "ui/texts/ucx_translate.h"
+#include "ui/texts/grid_texts_italian.h"
 
 namespace {
 

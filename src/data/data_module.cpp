@@ -1,0 +1,205 @@
+#include "data/data_module.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "data/data_file.h"
+#include "data/fallback_save.h"
+#include "data/program_files.h"
+#include "data/recovery_copy.h"
+#include "data/register_backup.h"
+#include "data/scad_fields.h"
+#include "platform/files/error.h"
+#include "platform/regional/regional_settings.h"
+
+TDM1* DM1 = nullptr;
+
+namespace {
+
+std::string executableFolder()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string path = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    const std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    if (folder.empty() || folder.back() != '/') folder.push_back('/');
+    return folder;
+}
+
+// Copies `path` byte for byte to a new file beside it, named after the file
+// and the moment, never over an existing file. Returns the copy's path, or
+// throws platform::Error with the system's reason.
+std::string keepCopy(const std::string& path)
+{
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw platform::Error(std::strerror(errno));
+    struct stat st{};
+    ::fstat(in, &st);
+
+    const platform::LocalDateTime now = platform::localNow();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, ".bak-%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
+    std::string copy;
+    int out = -1;
+    for (int n = 1; out < 0; ++n) {
+        copy = path + stamp + (n == 1 ? std::string() : "-" + std::to_string(n));
+        out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (st.st_mode & 0777) | 0600);
+        if (out < 0 && errno != EEXIST) {
+            const int err = errno;
+            ::close(in);
+            throw platform::Error(std::strerror(err));
+        }
+    }
+    char buf[1 << 16];
+    int err = 0;
+    for (;;) {
+        const ssize_t r = ::read(in, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) { err = errno; break; }
+        if (r == 0) break;
+        for (ssize_t done = 0; done < r;) {
+            const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(r - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) { err = w < 0 ? errno : EIO; break; }
+            done += w;
+        }
+        if (err) break;
+    }
+    if (!err && ::fsync(out) != 0) err = errno;
+    if (::close(out) != 0 && !err) err = errno;
+    ::close(in);
+    if (err) {
+        ::unlink(copy.c_str());
+        throw platform::Error(std::strerror(err));
+    }
+    return copy;
+}
+
+// Keeps the data file the end of the run is about to replace as a dated
+// backup: its path in `backup`, or the error box's line in `failure`.
+void keepBackup(const std::string& path, std::string& backup, std::string& failure)
+{
+    try {
+        backup = KeepRegisterBackup(path, ProgramDir);
+    } catch (const platform::Error& e) {
+        failure = RegisterBackupFailureMessage(e.what());
+    }
+}
+
+} // namespace
+
+TDM1::TDM1(std::function<void(const std::string& message)> onError)
+    : ScadData(scad::scheduleFields()), DSScad(&ScadData), onError(std::move(onError))
+{
+    ScadData.setSortedField("d_scadenza");
+    ScadData.setKeyField("NumScad");
+    ScadData.afterInsert = [this] { ScadDataAfterInsert(); };
+    DM1 = this;
+    DataModuleCreate();
+}
+
+TDM1::~TDM1()
+{
+    DataModuleDestroy();
+    ScadData.afterInsert = nullptr;
+    if (DM1 == this) DM1 = nullptr;
+}
+
+void TDM1::reportError(const std::string& message)
+{
+    if (onError)
+        onError(message);
+    else
+        std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+void TDM1::DataModuleCreate()
+{
+    ProgramDir = executableFolder();
+    if (ScadData.isOpen()) ScadData.close();
+    ScadData.open();
+    const std::string path = ProgramDir + DataFileName;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return;  // no file: the register starts empty
+    readDataFile(path);
+}
+
+void TDM1::readDataFile(const std::string& path)
+{
+    const std::string kept = "Il file non verrà sovrascritto: alla chiusura il registro di questa sessione verrà "
+                             "salvato nella copia di recupero.";
+    try {
+        LoadDataFile(ScadData, path);
+    } catch (const DataFileReadError& e) {
+        // The end of the run would replace the lines that were not read:
+        // keep the file as it is first.
+        const std::string where = e.line() > 0 ? " alla riga " + std::to_string(e.line()) : std::string();
+        // The reading error as the error box shows it alone, then where its copy is.
+        std::string message = e.what();
+        if (message.empty() || static_cast<unsigned char>(message.back()) > '.') message += '.';
+        message += '\n';
+        try {
+            const std::string copy = keepCopy(path);
+            message += "La lettura del file si è fermata" + where
+                + ": il file originale è stato conservato intatto in \"" + copy + "\".";
+        } catch (const platform::Error& copyError) {
+            keepDataFile_ = "all'avvio è stato letto solo in parte e non è stato possibile conservarne una copia";
+            message += "La lettura del file si è fermata" + where
+                + " e non è stato possibile conservarne una copia (" + copyError.what() + "). " + kept;
+        }
+        reportError(message);
+    } catch (const DataFileNotRegular& e) {
+        keepDataFile_ = "non è un file ordinario";
+        reportError(std::string(e.what()) + ".\n" + kept);
+    } catch (const platform::Error& e) {
+        keepDataFile_ = "all'avvio non è stato possibile leggerlo";
+        std::string message = e.what();
+        if (message.empty() || static_cast<unsigned char>(message.back()) > '.') message += '.';
+        reportError(message + "\n" + kept);
+    }
+}
+
+void TDM1::DataModuleDestroy()
+{
+    const std::string path = ProgramDir + DataFileName;
+    if (!leaveFiles_) {
+        if (keepDataFile_.empty())
+            saveToDataFile(path);
+        else
+            saveToRecoveryCopy(path);
+    }
+    if (ScadData.isOpen()) ScadData.close();
+}
+
+void TDM1::saveToDataFile(const std::string& path)
+{
+    std::string backup, backupFailure;
+    keepBackup(path, backup, backupFailure);
+    try {
+        SaveDataFile(ScadData, path);
+        RemoveRecoveryCopy(ProgramDir);
+        if (!backupFailure.empty()) reportError(backupFailure);
+    } catch (const platform::Error& e) {
+        // The data file is the one the backup holds.
+        if (!backup.empty()) ::unlink(backup.c_str());
+        reportError(FallbackSaveMessage(e.what(), ScadData, ProgramDir));
+    }
+}
+
+void TDM1::saveToRecoveryCopy(const std::string& path)
+{
+    if (!ScadData.isOpen()) return;
+    reportError(FallbackSaveMessage("Il file dei dati \"" + path + "\" non è stato sovrascritto: " + keepDataFile_,
+                                    ScadData, ProgramDir));
+}
+
+void TDM1::ScadDataAfterInsert() { scad::applyInsertDefaults(ScadData); }

@@ -1,0 +1,278 @@
+#include "data/data_module.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/program_files.h"
+#include "data/recovery_copy.h"
+#include "file_bytes.h"
+#include "without_root_powers.h"
+#include "platform/regional/regional_settings.h"
+
+// The data module finds its folder from the running executable and reads and
+// writes the data file there. So these tests copy this very test program into
+// a folder of its own and run the copy, which creates and destroys one data
+// module and notes what it saw in a log beside it.
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(DataModuleChild, createsAndDestroysTheDataModule)
+{
+    const char* log = std::getenv("SCAD_DM1_CHILD_LOG");
+    if (!log) GTEST_SKIP() << "runs only as the copy started by the tests below";
+    std::optional<WithoutRootPowers> plain;
+    if (std::getenv("SCAD_DM1_CHILD_PLAIN")) plain.emplace();
+    platform::setCurrentRegional(platform::RegionalSettings::italian());
+    platform::pinLocalNow(platform::LocalDateTime{2026, 12, 11, 13, 45, 7});
+    std::ofstream out(log, std::ios::app);
+    {
+        TDM1 dm([&](const std::string& message) { out << "error: " << message << "\n"; });
+        out << "folder: " << ProgramDir << "\n";
+        out << "rows: " << dm.ScadData.recordCount() << "\n";
+        out << "current: " << dm.ScadData.currentPosition() << "\n";
+        out << "DM1: " << (DM1 == &dm ? "this" : "other") << "\n";
+    }
+    out << "DM1 after: " << (DM1 == nullptr ? "none" : "left") << "\n";
+}
+
+class DataModuleTest : public ::testing::Test {
+public:
+    DataModuleTest()
+    {
+        char tmpl[] = "/tmp/dm1_test.XXXXXX";
+        folder = std::string(::mkdtemp(tmpl)) + "/";
+        dataFile = folder + "Scaddata.dat";
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        fs::copy_file(std::string(self, static_cast<std::size_t>(n)), folder + "scadenzario_child");
+    }
+    ~DataModuleTest() override
+    {
+        std::error_code ec;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(folder, ec);
+        if (!logDir.empty()) fs::remove_all(logDir, ec);
+    }
+
+    // Runs the copy once; returns the lines of its log.
+    // `plain`: the copy runs without root's powers over permissions.
+    // `userFolder`: the home and data folder of the run, the log's unless told.
+    std::vector<std::string> run(bool plain = false, std::string userFolder = {})
+    {
+        const std::string log = logFolder() + "log.txt";
+        fs::remove(log);
+        // Whatever the module keeps in the user's folders stays in the log's.
+        if (userFolder.empty()) userFolder = logFolder();
+        const std::string command = "HOME='" + userFolder + "' XDG_DATA_HOME='" + userFolder +
+            "' SCAD_DM1_CHILD_LOG='" + log + "' " + (plain ? "SCAD_DM1_CHILD_PLAIN=1 " : "") + "'" + folder +
+            "scadenzario_child' --gtest_filter=DataModuleChild.* >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::vector<std::string> lines;
+        std::istringstream in(readBytes(log));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    // The log lives apart from the program folder, so that it never shows
+    // among the files the data module leaves there.
+    std::string logFolder()
+    {
+        if (logDir.empty()) {
+            char tmpl[] = "/tmp/dm1_log.XXXXXX";
+            logDir = std::string(::mkdtemp(tmpl)) + "/";
+        }
+        return logDir;
+    }
+
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string folder, dataFile, logDir;
+};
+
+const std::string kHeader =
+    "d_scadenza\tdescrizione\tdata_documento\tn_documento\tt_documento\timporto_attivo\t"
+    "importo_passivo\tsaldo\tt_inserimento\tNumScad\r\n";
+
+TEST_F(DataModuleTest, startsEmptyWithoutAFileAndWritesTheHeaderAtTheEnd)
+{
+    EXPECT_THAT(run(), ElementsAre("folder: " + folder, "rows: 0", "current: " + std::to_string(platform::kNoPosition),
+                                   "DM1: this", "DM1 after: none"));
+    EXPECT_EQ(readBytes(dataFile), kHeader);
+}
+
+TEST_F(DataModuleTest, rewritesAFileInTheFormItWrites)
+{
+    writeBytes(dataFile, readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat"));
+    EXPECT_THAT(run(), ElementsAre("folder: " + folder, "rows: 3", "current: 0", "DM1: this", "DM1 after: none"));
+    EXPECT_EQ(readBytes(dataFile),
+              kHeader + "05/01/2030\tprima\t01/01/1900\t\t0,00\t150,00\t0,00\t150,00\t \t300101000001\r\n"
+                        "10/01/2030\tterza\t01/01/1900\t\t0,00\t0,00\t0,00\t-5,00\t \t300101000003\r\n"
+                        "10/01/2030\tseconda\t01/01/1900\t\t0,00\t0,00\t0,00\t\t \t300101000002\r\n");
+}
+
+TEST_F(DataModuleTest, keepsACopyOfAFileReadOnlyInPartNeverOverwritingAnEarlierCopy)
+{
+    const std::string original = readBytes(SCAD_TEST_DATA "/fixtures/grouped_amount_line4.dat");
+    const std::string copy = dataFile + ".bak-20261211-134507";
+    for (const std::string& name : {copy, copy + "-2"}) {
+        SCOPED_TRACE(name);
+        writeBytes(dataFile, original);
+        const auto log = run();
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[0], "error: '1.234,50' is not a valid floating point value for field 't_documento'");
+        EXPECT_EQ(log[1], "La lettura del file si è fermata alla riga 4: il file originale è stato conservato "
+                          "intatto in \"" + name + "\".");
+        EXPECT_EQ(readBytes(name), original);
+        // The entries before the bad line are written back.
+        EXPECT_THAT(readBytes(dataFile), HasSubstr("\tdue\t"));
+        EXPECT_THAT(readBytes(dataFile), ::testing::Not(HasSubstr("\ttre\t")));
+    }
+    EXPECT_EQ(readBytes(copy), original);
+    EXPECT_THAT(files(), ElementsAre("Scaddata.dat", "Scaddata.dat.bak-20261211-134507",
+                                     "Scaddata.dat.bak-20261211-134507-2", "scadenzario_child"));
+}
+
+struct UntouchableFile {
+    const char* name;
+    // Makes the data file; `plain`: the module must run without root's powers.
+    std::function<void(DataModuleTest&, bool& plain)> make;
+    std::string startMessage;  // the start's box, after "error: "; {path}: the data file's path
+    std::string why;           // how the end's box says why the file was kept
+};
+
+// A data file the module could not read, or not wholly with no copy of it
+// kept, is never replaced: the register of the run goes to the recovery
+// copy, and both boxes say so.
+class UntouchedDataFile : public DataModuleTest, public ::testing::WithParamInterface<UntouchableFile> {};
+
+const std::string kKept = "Il file non verrà sovrascritto: alla chiusura il registro di questa sessione verrà "
+                          "salvato nella copia di recupero.";
+
+const UntouchableFile kUntouchable[] = {
+    {"unreadable",
+     [](DataModuleTest& t, bool& plain) {
+         writeBytes(t.dataFile, kHeader + "05/03/2030\tuno\r\n");
+         ::chmod(t.dataFile.c_str(), 0200);
+         plain = true;
+     },
+     "Cannot open file \"{path}\". Permission denied.\n" + kKept, "all'avvio non è stato possibile leggerlo"},
+    {"a folder",
+     [](DataModuleTest& t, bool&) { fs::create_directory(t.dataFile); },
+     "Cannot open file \"{path}\". Is a directory.\n" + kKept, "all'avvio non è stato possibile leggerlo"},
+    {"damaged and no copy can be kept",
+     [](DataModuleTest& t, bool& plain) {
+         writeBytes(t.dataFile, readBytes(SCAD_TEST_DATA "/fixtures/grouped_amount_line4.dat"));
+         ::chmod(t.folder.c_str(), 0555);
+         plain = true;
+     },
+     "'1.234,50' is not a valid floating point value for field 't_documento'\nLa lettura del file si è fermata "
+     "alla riga 4 e non è stato possibile conservarne una copia (Permission denied). " + kKept,
+     "all'avvio è stato letto solo in parte e non è stato possibile conservarne una copia"},
+    {"a link to nothing",
+     [](DataModuleTest& t, bool&) { fs::create_symlink(t.folder + "gone.dat", t.dataFile); },
+     "Il file dei dati \"{path}\" è un collegamento a \"{folder}gone.dat\", che non esiste: il programma non lo "
+     "legge e non lo sovrascrive.\n" + kKept,
+     "non è un file ordinario"},
+    {"a FIFO",
+     [](DataModuleTest& t, bool&) { ::mkfifo(t.dataFile.c_str(), 0644); },
+     "Il file dei dati \"{path}\" è una FIFO (pipe con nome): il programma non lo legge e non lo sovrascrive.\n"
+         + kKept,
+     "non è un file ordinario"},
+};
+
+std::string withPaths(std::string text, const std::string& path, const std::string& folder)
+{
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"{path}", path}, {"{folder}", folder}})
+        for (std::size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+    return text;
+}
+
+TEST_P(UntouchedDataFile, shouldKeepTheFileAndPutTheRegisterInTheRecoveryCopy)
+{
+    bool plain = false;
+    GetParam().make(*this, plain);
+    struct stat before{};
+    ::lstat(dataFile.c_str(), &before);
+    const std::string bytesBefore = S_ISREG(before.st_mode) ? readBytes(dataFile) : std::string();
+    const auto log = run(plain);
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(dataFile.c_str(), 0644);
+
+    const std::string copy = logFolder() + "Scadenzario/Scaddata-recupero-" + ProgramDirTag(folder) + ".dat";
+    std::string boxes;  // the log splits a box's lines
+    for (const std::string& line : log) boxes += line + "\n";
+    EXPECT_THAT(boxes, HasSubstr("error: " + withPaths(GetParam().startMessage, dataFile, folder) + "\n"));
+    EXPECT_THAT(boxes, HasSubstr("error: Il file dei dati \"" + dataFile + "\" non è stato sovrascritto: "
+                                 + GetParam().why + ".\nIl registro di questa sessione non è andato perso: è stato "
+                                 "salvato in \"" + copy + "\". Al prossimo avvio il programma proporrà di "
+                                 "ripristinarlo.\n"));
+    EXPECT_THAT(boxes, ::testing::Not(HasSubstr("Cannot create file")));
+    struct stat after{};
+    ::lstat(dataFile.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, never replaced";
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    if (S_ISREG(before.st_mode)) {
+        EXPECT_EQ(readBytes(dataFile), bytesBefore);
+    }
+    EXPECT_THAT(readBytes(copy), ::testing::StartsWith(kHeader)) << "the register of the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UntouchedDataFile, ::testing::ValuesIn(kUntouchable), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+});
+
+TEST_F(DataModuleTest, keepsTheReplacedFileAsADatedBackupWithTheRecoveryCopies)
+{
+    const std::string original = readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat");
+    writeBytes(dataFile, original);
+    run();
+    const std::string backups = logFolder() + "Scadenzario/";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(backups)) names.push_back(e.path().filename().string());
+    ASSERT_THAT(names, ElementsAre(::testing::MatchesRegex("Scaddata-backup-[0-9a-f]{16}-20261211-134507\\.dat")));
+    EXPECT_EQ(readBytes(backups + names[0]), original);
+    EXPECT_NE(readBytes(dataFile), original) << "and the register is written in its own form";
+}
+
+TEST_F(DataModuleTest, writesTheRegisterAndSaysSoWhenNoBackupCanBeMade)
+{
+    writeBytes(dataFile, readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat"));
+    const std::string closed = logFolder() + "closed/";
+    fs::create_directory(closed);
+    ::chmod(closed.c_str(), 0500);
+    const auto log = run(true, closed);
+    ::chmod(closed.c_str(), 0700);
+    EXPECT_THAT(log, ::testing::Contains(::testing::StartsWith(
+                         "error: Il registro è stato salvato, ma non è stato possibile conservare una copia di "
+                         "sicurezza del file precedente: ")));
+    EXPECT_THAT(readBytes(dataFile), ::testing::StartsWith(kHeader));
+    EXPECT_THAT(readBytes(dataFile), HasSubstr("\tprima\t"));
+}
+
+} // namespace
