@@ -66,9 +66,7 @@ int main(int argc, char** argv)
     ::stat(file.c_str(), &st);
 
     platform::MemTable table(scad::scheduleFields());
-    table.setSortedField("d_scadenza");
-    table.setKeyField("NumScad");
-    table.afterInsert = [&] { scad::applyInsertDefaults(table); };
+    scad::setUpScheduleTable(table, scad::NewRows::WithInsertDefaults);
     table.open();
 
     const long rssBefore = statusKb("VmRSS:");

@@ -89,8 +89,7 @@ int main(int argc, char** argv)
         return 1;
     }
     MemTable table(scad::scheduleFields());
-    table.setSortedField("d_scadenza");
-    table.setKeyField("NumScad");
+    scad::setUpScheduleTable(table);
     table.open();
     LoadDataFile(table, file);
     std::remove(file.c_str());

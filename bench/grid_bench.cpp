@@ -75,7 +75,7 @@ void fillRow(MemTable& t, std::mt19937& rng)
 int main()
 {
     MemTable table(scad::scheduleFields());
-    table.setSortedField("d_scadenza");
+    scad::setUpScheduleTable(table);
     table.open();
     std::mt19937 rng(7);
     table.beginBulkLoad();

@@ -87,8 +87,7 @@ int main(int argc, char** argv)
         return 1;
     }
     MemTable table(scad::scheduleFields());
-    table.setSortedField("d_scadenza");
-    table.setKeyField("NumScad");
+    scad::setUpScheduleTable(table);
     table.open();
     LoadDataFile(table, data);
     ::unlink(data.c_str());

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     MemTable table(scad::scheduleFields());
-    table.setSortedField("d_scadenza");
+    scad::setUpScheduleTable(table);
     table.open();
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> day(0, 3650), amt(0, 100000);

@@ -99,9 +99,7 @@ int main(int argc, char** argv)
         return 1;
     }
     MemTable table(scad::scheduleFields());
-    table.setSortedField("d_scadenza");
-    table.setKeyField("NumScad");
-    table.afterInsert = [&] { scad::applyInsertDefaults(table); };
+    scad::setUpScheduleTable(table, scad::NewRows::WithInsertDefaults);
     table.open();
     LoadDataFile(table, data);
     ::unlink(data.c_str());

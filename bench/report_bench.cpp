@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     setCurrentRegional(RegionalSettings::italian());
     MemTable table(scad::scheduleFields());
-    table.setSortedField("d_scadenza");
+    scad::setUpScheduleTable(table);
     table.open();
     auto start = Clock::now();
     fillSampleRegister(table, rows);

@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     PreviewFigures big;
     {
         MemTable table(scad::scheduleFields());
-        table.setSortedField("d_scadenza");
+        scad::setUpScheduleTable(table);
         table.open();
         fillSampleRegister(table, rows);
         registerMb = memoryMb("VmRSS:") - baseMb;
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     PreviewFigures tenth;
     {
         MemTable table(scad::scheduleFields());
-        table.setSortedField("d_scadenza");
+        scad::setUpScheduleTable(table);
         table.open();
         fillSampleRegister(table, std::max(1, rows / 10));
         tenth = measure(table, argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("report.pdf")));

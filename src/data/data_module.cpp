@@ -100,8 +100,7 @@ void keepBackup(const std::string& path, std::string& backup, std::string& failu
 TDM1::TDM1(std::function<void(const std::string& message)> onError)
     : ScadData(scad::scheduleFields()), DSScad(&ScadData), onError(std::move(onError))
 {
-    ScadData.setSortedField("d_scadenza");
-    ScadData.setKeyField("NumScad");
+    scad::setUpScheduleTable(ScadData);
     ScadData.afterInsert = [this] { ScadDataAfterInsert(); };
     DM1 = this;
     DataModuleCreate();

@@ -21,6 +21,13 @@ std::vector<platform::FieldDef> scheduleFields()
     };
 }
 
+void setUpScheduleTable(platform::MemTable& table, NewRows newRows)
+{
+    table.setSortedField("d_scadenza");
+    table.setKeyField("NumScad");
+    if (newRows == NewRows::WithInsertDefaults) table.afterInsert = [&table] { applyInsertDefaults(table); };
+}
+
 void applyInsertDefaults(platform::MemTable& table)
 {
     using namespace platform;

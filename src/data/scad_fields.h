@@ -1,6 +1,7 @@
 #pragma once
 // The fields of a schedule entry, in table order (also the data file's
-// column order), the schema of the schedule table and a new entry's values.
+// column order), the schema of the schedule table, its set-up and a new
+// entry's values.
 #include <vector>
 
 #include "platform/dataset/mem_table.h"
@@ -21,6 +22,14 @@ inline constexpr int kFieldCount = 10;
 
 // The ten field definitions, index i describing field i above.
 std::vector<platform::FieldDef> scheduleFields();
+
+// What a row appended to the schedule table starts with.
+enum class NewRows { Empty, WithInsertDefaults };
+
+// Makes `table`, a table of scheduleFields(), the schedule table: rows kept in
+// due-date order, entries found by their key and, with WithInsertDefaults,
+// every appended row filled by applyInsertDefaults. The table stays closed.
+void setUpScheduleTable(platform::MemTable& table, NewRows newRows = NewRows::Empty);
 
 // Fills the pending new row of `table` (a table of scheduleFields()) with
 // the values every new entry starts with: a key of the current second, due

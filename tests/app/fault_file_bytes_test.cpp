@@ -29,10 +29,7 @@ protected:
     static std::unique_ptr<MemTable> newTable()
     {
         auto table = std::make_unique<MemTable>(scad::scheduleFields());
-        table->setSortedField("d_scadenza");
-        table->setKeyField("NumScad");
-        MemTable* t = table.get();
-        table->afterInsert = [t] { scad::applyInsertDefaults(*t); };
+        scad::setUpScheduleTable(*table, scad::NewRows::WithInsertDefaults);
         table->open();
         return table;
     }

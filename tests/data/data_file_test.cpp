@@ -44,9 +44,7 @@ protected:
     {
         platform::setCurrentRegional(platform::RegionalSettings::italian());
         platform::pinLocalNow(platform::LocalDateTime{2026, 12, 11, 13, 45, 7});
-        table.setSortedField("d_scadenza");
-        table.setKeyField("NumScad");
-        table.afterInsert = [this] { scad::applyInsertDefaults(table); };
+        scad::setUpScheduleTable(table, scad::NewRows::WithInsertDefaults);
         table.open();
         char tmpl[] = "/tmp/data_file_test.XXXXXX";
         dir = ::mkdtemp(tmpl);

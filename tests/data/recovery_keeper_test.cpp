@@ -72,9 +72,7 @@ protected:
         fs::create_directories(root + "home");
         platform::setCurrentRegional(platform::RegionalSettings::italian());
         platform::pinLocalNow(platform::LocalDateTime{2026, 12, 11, 13, 45, 7});
-        table.setSortedField("d_scadenza");
-        table.setKeyField("NumScad");
-        table.afterInsert = [this] { scad::applyInsertDefaults(table); };
+        scad::setUpScheduleTable(table, scad::NewRows::WithInsertDefaults);
         table.open();
     }
     ~RecoveryTest() override

@@ -28,15 +28,32 @@ TEST(ScheduleFields, areTheTenStoredFieldsInTableOrder)
         EXPECT_EQ(fields[static_cast<std::size_t>(f)].type, FieldType::Amount);
 }
 
+TEST(ScheduleTable, keepsRowsByDueDateFindsThemByKeyAndLeavesNewRowsEmpty)
+{
+    platform::MemTable table(scad::scheduleFields());
+    scad::setUpScheduleTable(table);
+    table.open();
+    for (const auto& [day, key] : {std::pair{9, "k9"}, {1, "k1"}, {5, "k5"}}) {
+        table.append();
+        EXPECT_TRUE(table.field(scad::kNumScad).isNull());
+        table.field(scad::kDScadenza).setAsDate(platform::makeDate(2030, 1, day));
+        table.field(scad::kNumScad).setAsString(key);
+        table.post();
+    }
+    std::vector<std::string> keys;
+    for (std::size_t p = 0; p < table.recordCount(); ++p) keys.emplace_back(table.textValue(table.rowAt(p), scad::kNumScad));
+    EXPECT_THAT(keys, ElementsAre("k1", "k5", "k9"));
+    ASSERT_EQ(table.locateKey("k5").size(), 1u);
+    EXPECT_EQ(table.locateKey("k5")[0], table.rowAt(1));
+}
+
 class InsertDefaults : public ::testing::Test {
 protected:
     InsertDefaults() : table(scad::scheduleFields())
     {
         platform::setCurrentRegional(platform::RegionalSettings::italian());
         platform::pinLocalNow(platform::LocalDateTime{2026, 3, 5, 9, 4, 7});
-        table.setSortedField("d_scadenza");
-        table.setKeyField("NumScad");
-        table.afterInsert = [this] { scad::applyInsertDefaults(table); };
+        scad::setUpScheduleTable(table, scad::NewRows::WithInsertDefaults);
         table.open();
     }
     ~InsertDefaults() override { platform::pinLocalNow(std::nullopt); }

@@ -27,7 +27,7 @@ protected:
     ScadReport() : table(scad::scheduleFields())
     {
         setCurrentRegional(RegionalSettings::italian());
-        table.setSortedField("d_scadenza");
+        scad::setUpScheduleTable(table);
         table.open();
     }
 

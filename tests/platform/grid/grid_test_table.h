@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/scad_fields.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/grid_view.h"
@@ -17,15 +18,6 @@ using namespace platform::grid;
 // Columns in display order, and the fields in table order.
 enum Col { DScad, Descr, NDoc, DDoc, TDoc, Attivo, Passivo, Saldo, S };
 enum Fld { kDScadenza, kDescrizione, kDataDocumento, kNDocumento, kTDocumento, kAttivo, kPassivo, kSaldo, kSettled, kNumScad };
-
-inline std::vector<FieldDef> fields()
-{
-    return {{"d_scadenza", FieldType::Date, 0},      {"descrizione", FieldType::Text, 75},
-            {"data_documento", FieldType::Date, 0},  {"n_documento", FieldType::Text, 20},
-            {"t_documento", FieldType::Amount, 0},   {"importo_attivo", FieldType::Amount, 0},
-            {"importo_passivo", FieldType::Amount, 0}, {"saldo", FieldType::Amount, 0},
-            {"t_inserimento", FieldType::Text, 20},  {"NumScad", FieldType::Text, 20}};
-}
 
 inline std::vector<ColumnDef> columns()
 {
@@ -54,14 +46,13 @@ inline std::vector<ColumnDef> columns()
 
 // A table bound to a data source, Italian text forms.
 struct Register {
-    MemTable table{fields()};
+    MemTable table{scad::scheduleFields()};
     DataSource source{&table};
 
     Register()
     {
         setCurrentRegional(RegionalSettings::italian());
-        table.setSortedField("d_scadenza");
-        table.setKeyField("NumScad");
+        scad::setUpScheduleTable(table);
         table.open();
     }
 

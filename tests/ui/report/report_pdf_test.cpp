@@ -33,7 +33,7 @@ protected:
     ReportPdf() : table(scad::scheduleFields())
     {
         setCurrentRegional(RegionalSettings::italian());
-        table.setSortedField("d_scadenza");
+        scad::setUpScheduleTable(table);
         table.open();
     }
 

@@ -62,7 +62,7 @@ protected:
     ReportPreviewTest() : table(scad::scheduleFields())
     {
         setCurrentRegional(RegionalSettings::italian());
-        table.setSortedField("d_scadenza");
+        scad::setUpScheduleTable(table);
         table.open();
         form.setTable(&table);
     }
