@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "data/scad_fields.h"
+#include "change_recorder.h"
 #include "file_bytes.h"
 #include "without_root_powers.h"
 #include "platform/regional/amount_range.h"
@@ -510,16 +511,13 @@ TEST_F(DataFileTest, writingLeavesTheTableAsItWas)
     addRow(2, "b", 2);
     addRow(3, "c", 3);
     table.moveTo(1);
-    struct Recorder : platform::TableObserver {
-        std::vector<platform::ChangeKind> kinds;
-        void tableChanged(const platform::Change& c) override { kinds.push_back(c.kind); }
-    } rec;
+    ChangeRecorder rec;
     table.addObserver(&rec);
     ASSERT_EQ(save(), "");
     table.removeObserver(&rec);
     EXPECT_EQ(table.currentPosition(), 1u);
     EXPECT_EQ(table.state(), platform::TableState::Browse);
-    EXPECT_THAT(rec.kinds, ElementsAre(platform::ChangeKind::Reset));
+    EXPECT_THAT(rec.kinds(), ElementsAre(platform::ChangeKind::Reset));
 }
 
 TEST_F(DataFileTest, aClosedTableWritesNothing)

@@ -3,15 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "change_recorder.h"
+
 namespace platform {
 namespace {
 
 using ::testing::ElementsAre;
-
-struct Recorder : TableObserver {
-    void tableChanged(const Change& c) override { kinds.push_back(c.kind); }
-    std::vector<ChangeKind> kinds;
-};
 
 class DataSourceTest : public ::testing::Test {
 protected:
@@ -31,55 +28,55 @@ protected:
 
     MemTable table;
     DataSource source;
-    Recorder rec;
+    ChangeRecorder rec;
 };
 
 TEST_F(DataSourceTest, forwardsTheTablesChangesOnceBound)
 {
     addRow();
-    EXPECT_TRUE(rec.kinds.empty());
+    EXPECT_TRUE(rec.changes.empty());
     source.setDataSet(&table);
     EXPECT_EQ(source.dataSet(), &table);
-    EXPECT_THAT(rec.kinds, ElementsAre(ChangeKind::Reset));
-    rec.kinds.clear();
+    EXPECT_THAT(rec.kinds(), ElementsAre(ChangeKind::Reset));
+    rec.changes.clear();
     table.deleteCurrent();
-    EXPECT_THAT(rec.kinds, ElementsAre(ChangeKind::RowDeleted, ChangeKind::CurrentChanged));
+    EXPECT_THAT(rec.kinds(), ElementsAre(ChangeKind::RowDeleted, ChangeKind::CurrentChanged));
 }
 
 TEST_F(DataSourceTest, disabledTellsNothingAndEnablingTellsReset)
 {
     source.setDataSet(&table);
-    rec.kinds.clear();
+    rec.changes.clear();
     source.setEnabled(false);
     addRow();
-    EXPECT_TRUE(rec.kinds.empty());
+    EXPECT_TRUE(rec.changes.empty());
     source.setEnabled(true);
-    EXPECT_THAT(rec.kinds, ElementsAre(ChangeKind::Reset));
+    EXPECT_THAT(rec.kinds(), ElementsAre(ChangeKind::Reset));
 }
 
 TEST_F(DataSourceTest, followsTheTablesOwnSuspension)
 {
     source.setDataSet(&table);
-    rec.kinds.clear();
+    rec.changes.clear();
     table.disableControls();
     addRow();
     table.enableControls();
-    EXPECT_THAT(rec.kinds, ElementsAre(ChangeKind::Reset));
+    EXPECT_THAT(rec.kinds(), ElementsAre(ChangeKind::Reset));
 }
 
 TEST_F(DataSourceTest, unbindingStopsForwardingAndTheSourceMayDieFirst)
 {
     source.setDataSet(&table);
     source.setDataSet(nullptr);
-    rec.kinds.clear();
+    rec.changes.clear();
     addRow();
-    EXPECT_TRUE(rec.kinds.empty());
+    EXPECT_TRUE(rec.changes.empty());
     {
         DataSource shortLived(&table);
-        Recorder other;
+        ChangeRecorder other;
         shortLived.addObserver(&other);
         addRow();
-        EXPECT_FALSE(other.kinds.empty());
+        EXPECT_FALSE(other.changes.empty());
     }
     addRow();  // the table no longer knows the gone source
 }

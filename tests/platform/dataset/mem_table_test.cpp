@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "change_recorder.h"
 #include "platform/files/error.h"
 
 namespace platform {
@@ -23,18 +24,6 @@ std::vector<FieldDef> schema()
     return {{"d_due", FieldType::Date, 0}, {"Text", FieldType::Text, 5},
             {"amount", FieldType::Amount, 0}, {"Key", FieldType::Text, 20}};
 }
-
-class Recorder : public TableObserver {
-public:
-    void tableChanged(const Change& c) override { changes.push_back(c); }
-    std::vector<ChangeKind> kinds() const
-    {
-        std::vector<ChangeKind> k;
-        for (const Change& c : changes) k.push_back(c.kind);
-        return k;
-    }
-    std::vector<Change> changes;
-};
 
 class MemTableTest : public ::testing::Test {
 protected:
@@ -285,7 +274,7 @@ TEST_F(MemTableTest, aRowGivenALaterDateMovesInFrontOfThatDateKeepingCursorAndBo
     add(12, "z");
     table.gotoBookmark(moving);
     const Bookmark mark = table.bookmark();
-    Recorder rec;
+    ChangeRecorder rec;
     table.addObserver(&rec);
     table.edit();
     table.field(kDue).setAsDate(makeDate(2030, 3, 9));
@@ -463,7 +452,7 @@ TEST_F(MemTableTest, locatesRowsByKeyInTableOrder)
 
 TEST_F(MemTableTest, notifiesEveryChangeAndNothingWhileControlsAreDisabled)
 {
-    Recorder rec;
+    ChangeRecorder rec;
     table.addObserver(&rec);
     table.append();
     table.field(kText).setAsString("a");
@@ -505,7 +494,7 @@ TEST_F(MemTableTest, anObserverMayRemoveItselfWhileBeingTold)
             t->removeObserver(this);
         }
     } one;
-    Recorder rec;
+    ChangeRecorder rec;
     one.t = &table;
     table.addObserver(&one);
     table.addObserver(&rec);
