@@ -11,14 +11,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "data/data_file.h"
 #include "data/fallback_save.h"
 #include "data/recovery_copy.h"
 #include "data/scad_fields.h"
+#include "file_bytes.h"
 #include "platform/files/error.h"
 #include "platform/regional/regional_settings.h"
 
@@ -26,16 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string readBytes(const std::string& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeBytes(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 std::string tempFolder()
 {
