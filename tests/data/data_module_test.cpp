@@ -11,47 +11,24 @@
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/program_files.h"
 #include "data/recovery_copy.h"
 #include "file_bytes.h"
-#include "without_root_powers.h"
-#include "platform/regional/regional_settings.h"
 
 // The data module finds its folder from the running executable and reads and
-// writes the data file there. So these tests copy this very test program into
-// a folder of its own and run the copy, which creates and destroys one data
-// module and notes what it saw in a log beside it.
+// writes the data file there. So these tests copy a small program
+// (data_module_child.cpp) into a folder of their own and run the copy, which
+// creates and destroys one data module and notes what it saw in a log.
 
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-TEST(DataModuleChild, createsAndDestroysTheDataModule)
-{
-    const char* log = std::getenv("SCAD_DM1_CHILD_LOG");
-    if (!log) GTEST_SKIP() << "runs only as the copy started by the tests below";
-    std::optional<WithoutRootPowers> plain;
-    if (std::getenv("SCAD_DM1_CHILD_PLAIN")) plain.emplace();
-    platform::setCurrentRegional(platform::RegionalSettings::italian());
-    platform::pinLocalNow(platform::LocalDateTime{2026, 12, 11, 13, 45, 7});
-    std::ofstream out(log, std::ios::app);
-    {
-        TDM1 dm([&](const std::string& message) { out << "error: " << message << "\n"; });
-        out << "folder: " << ProgramDir << "\n";
-        out << "rows: " << dm.ScadData.recordCount() << "\n";
-        out << "current: " << dm.ScadData.currentPosition() << "\n";
-        out << "DM1: " << (DM1 == &dm ? "this" : "other") << "\n";
-    }
-    out << "DM1 after: " << (DM1 == nullptr ? "none" : "left") << "\n";
-}
 
 class DataModuleTest : public ::testing::Test {
 public:
@@ -60,9 +37,7 @@ public:
         char tmpl[] = "/tmp/dm1_test.XXXXXX";
         folder = std::string(::mkdtemp(tmpl)) + "/";
         dataFile = folder + "Scaddata.dat";
-        char self[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        fs::copy_file(std::string(self, static_cast<std::size_t>(n)), folder + "scadenzario_child");
+        fs::copy_file(SCAD_DM1_CHILD, folder + "scadenzario_child");
     }
     ~DataModuleTest() override
     {
@@ -83,7 +58,7 @@ public:
         if (userFolder.empty()) userFolder = logFolder();
         const std::string command = "HOME='" + userFolder + "' XDG_DATA_HOME='" + userFolder +
             "' SCAD_DM1_CHILD_LOG='" + log + "' " + (plain ? "SCAD_DM1_CHILD_PLAIN=1 " : "") + "'" + folder +
-            "scadenzario_child' --gtest_filter=DataModuleChild.* >/dev/null 2>&1";
+            "scadenzario_child' >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0);
         std::vector<std::string> lines;
         std::istringstream in(readBytes(log));
