@@ -95,7 +95,7 @@ const WriteFault kWriteFaults[] = {
      false},
 };
 
-TEST_P(EndOfRunWriteFault, shouldKeepTheDataFileAndPutTheRegisterInTheRecoveryCopy)
+TEST_P(EndOfRunWriteFault, keepsTheDataFileAndPutsTheRegisterInTheRecoveryCopy)
 {
     const WriteFault& fault = GetParam();
     std::vector<std::string> prefix;
@@ -125,7 +125,7 @@ TEST_P(EndOfRunWriteFault, shouldKeepTheDataFileAndPutTheRegisterInTheRecoveryCo
 INSTANTIATE_TEST_SUITE_P(Faults, EndOfRunWriteFault, ::testing::ValuesIn(kWriteFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EndOfRun, shouldWriteTheRegisterAndLeaveNoExtraFileOnANormalRun)
+TEST(EndOfRun, writesTheRegisterAndLeavesNoExtraFileOnANormalRun)
 {
     ProgramFolder folder;
     folder.install();
@@ -146,7 +146,7 @@ TEST(EndOfRun, shouldWriteTheRegisterAndLeaveNoExtraFileOnANormalRun)
     EXPECT_EQ(readBytes(folder.recoveryFolder() + kept[0]), lf);
 }
 
-TEST(EndOfRun, shouldNotStartASecondRegisterOnTheSameProgramFolder)
+TEST(EndOfRun, doesNotStartASecondRegisterOnTheSameProgramFolder)
 {
     ProgramFolder folder;
     folder.install();
@@ -172,7 +172,7 @@ TEST(EndOfRun, shouldNotStartASecondRegisterOnTheSameProgramFolder)
     EXPECT_EQ(folder.programFiles(), QStringList{QStringLiteral("Scaddata.dat")});
 }
 
-TEST(EndOfRun, shouldTakeOverTheLockOfAKilledRun)
+TEST(EndOfRun, takesOverTheLockOfAKilledRun)
 {
     ProgramFolder folder;
     folder.install();
@@ -196,7 +196,7 @@ TEST(EndOfRun, shouldTakeOverTheLockOfAKilledRun)
 
 // SIGKILL at varying moments while a large register is being written at the
 // end of the run: the data file is always the old file or the new one.
-TEST(EndOfRun, shouldLeaveTheOldOrTheNewFileWhenKilledWhileWriting)
+TEST(EndOfRun, leavesTheOldOrTheNewFileWhenKilledWhileWriting)
 {
     ProgramFolder folder;
     folder.install();

@@ -70,7 +70,7 @@ protected:
     std::string path;
 };
 
-TEST_F(FileBytes, shouldReadAndWriteBackTheProgramsOwnFormByteForByte)
+TEST_F(FileBytes, readsAndWritesBackTheProgramsOwnFormByteForByte)
 {
     for (const int rows : {0, 1, 7, 400}) {
         SCOPED_TRACE(std::to_string(rows) + " rows");
@@ -85,7 +85,7 @@ TEST_F(FileBytes, shouldReadAndWriteBackTheProgramsOwnFormByteForByte)
 // Cut at every byte: the complete lines before the cut always come back
 // exactly, the cut line is either read or stops the reading with one of
 // the reader's messages, and whatever was read writes and reads back.
-TEST_F(FileBytes, shouldKeepEveryCompleteLineOfARegisterCutAtAnyByte)
+TEST_F(FileBytes, keepsEveryCompleteLineOfARegisterCutAtAnyByte)
 {
     const std::string file = canonicalRegister(3);
     std::vector<std::size_t> lineEnds;  // offsets just after each CR LF
@@ -144,7 +144,7 @@ std::string highBytes()
     return s;
 }
 
-TEST_F(FileBytes, shouldReadOddBytesAsTheFormatSaysAndWriteWhatItReadBackTheSame)
+TEST_F(FileBytes, readsOddBytesAsTheFormatSaysAndWritesWhatItReadBackTheSame)
 {
     const std::string longText(300, 'x');
     const std::string nulMessage = "Il file contiene un byte NUL (codice 0) alla riga 2, byte "
@@ -177,7 +177,7 @@ TEST_F(FileBytes, shouldReadOddBytesAsTheFormatSaysAndWriteWhatItReadBackTheSame
 
 // Values that could only come from the dialog or another program: what the
 // file cannot carry becomes a blank, and the register reads back the same.
-TEST_F(FileBytes, shouldWriteEveryValueTheTableCanHoldSoThatItReadsBack)
+TEST_F(FileBytes, writesEveryValueTheTableCanHoldSoThatItReadsBack)
 {
     auto table = newTable();
     const std::string values[] = {
@@ -206,7 +206,7 @@ TEST_F(FileBytes, shouldWriteEveryValueTheTableCanHoldSoThatItReadsBack)
 // The real program on a file cut in the middle of an amount of the third
 // row: the rows before stay, the file is kept byte for byte beside it, and
 // the end of the run writes what was read.
-TEST_F(FileBytes, shouldKeepACopyOfADamagedFileWhenTheProgramStopsReadingIt)
+TEST_F(FileBytes, keepsACopyOfADamagedFileWhenTheProgramStopsReadingIt)
 {
     folder.install();
     const std::string full = canonicalRegister(4);

@@ -121,7 +121,7 @@ protected:
     ProgramFolder folder;
 };
 
-TEST_P(OddDataFile, shouldLoseNothingAndSaySo)
+TEST_P(OddDataFile, losesNothingAndSaysSo)
 {
     const OddFile& odd = GetParam();
     std::vector<std::string> prefix;

@@ -31,7 +31,7 @@ const CopyAtStart kCopies[] = {
 
 class RecoveryAtStart : public ::testing::TestWithParam<CopyAtStart> {};
 
-TEST_P(RecoveryAtStart, shouldAskOnlyAboutADifferentCopyAndLeaveItWhenTheRunIsEndedMeanwhile)
+TEST_P(RecoveryAtStart, asksOnlyAboutADifferentCopyAndLeavesItWhenTheRunIsEndedMeanwhile)
 {
     const CopyAtStart& c = GetParam();
     ProgramFolder folder;
@@ -66,7 +66,7 @@ TEST_P(RecoveryAtStart, shouldAskOnlyAboutADifferentCopyAndLeaveItWhenTheRunIsEn
 INSTANTIATE_TEST_SUITE_P(Copies, RecoveryAtStart, ::testing::ValuesIn(kCopies),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RecoveryLock, shouldKeepASecondCopyOutAfterTheLockFileIsDeleted)
+TEST(RecoveryLock, keepsASecondCopyOutAfterTheLockFileIsDeleted)
 {
     ProgramFolder folder;
     folder.install();

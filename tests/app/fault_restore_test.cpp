@@ -64,7 +64,7 @@ protected:
     QString question, caption;
 };
 
-TEST_F(Restore, shouldBringBackTheUnsavedChangesOnSi)
+TEST_F(Restore, bringsBackTheUnsavedChangesOnSi)
 {
     auto dm = startDataModule();
     answerWith(QString::fromUtf8("Sì"));
@@ -78,7 +78,7 @@ TEST_F(Restore, shouldBringBackTheUnsavedChangesOnSi)
     EXPECT_TRUE(folder.recoveryFiles().empty()) << "the copy is gone once the data file holds it";
 }
 
-TEST_F(Restore, shouldKeepTheCopyAsideOnNo)
+TEST_F(Restore, keepsTheCopyAsideOnNo)
 {
     auto dm = startDataModule();
     answerWith(QStringLiteral("No"));
@@ -95,7 +95,7 @@ TEST_F(Restore, shouldKeepTheCopyAsideOnNo)
 // By content, not by the clock: a copy that holds just what the data file
 // holds is not offered (and goes), whatever the files' times; one that
 // differs is offered even when the data file's time is ahead.
-TEST_F(Restore, shouldAskOnlyWhenTheCopyDiffersFromTheDataFile)
+TEST_F(Restore, asksOnlyWhenTheCopyDiffersFromTheDataFile)
 {
     const timeval ahead[2] = {{std::time(nullptr) + 86400, 0}, {std::time(nullptr) + 86400, 0}};
     ::utimes(folder.dataFile().c_str(), ahead);

@@ -10,7 +10,7 @@ namespace {
 
 using namespace fault;
 
-TEST(Signals, shouldDropTheHalfTypedEntryAndWriteTheRegisterOnSigterm)
+TEST(Signals, dropsTheHalfTypedEntryAndWritesTheRegisterOnSigterm)
 {
     VirtualDesktop display;
     ASSERT_TRUE(display.start()) << "no virtual display (Xvfb, openbox, xdotool, xprop)";

@@ -69,13 +69,13 @@ protected:
 
 } // namespace
 
-TEST_F(ProgramRun, WithoutADataFileTheEndWritesTheHeaderLineAlone)
+TEST_F(ProgramRun, withoutADataFileTheEndWritesTheHeaderLineAlone)
 {
     EXPECT_EQ(runAndEnd(Ending::AltF4), 0);
     EXPECT_EQ(written(), kHeader);
 }
 
-TEST_F(ProgramRun, AFileInAnotherFormIsWrittenBackInTheTablesForm)
+TEST_F(ProgramRun, aFileInAnotherFormIsWrittenBackInTheTablesForm)
 {
     // Columns in another order, one unknown, LF line ends, rows out of
     // due-date order, two rows sharing a date.

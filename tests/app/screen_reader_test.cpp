@@ -85,7 +85,7 @@ QByteArray ScreenReader::errors;
 
 // One run of the program, read and driven as a screen reader user would,
 // and what was found checked against what the screen shows.
-TEST_F(ScreenReader, FindsTheWindowsTheRegisterTheEntryDialogAndThePreviewAsTheScreenShowsThem)
+TEST_F(ScreenReader, findsTheWindowsTheRegisterTheEntryDialogAndThePreviewAsTheScreenShowsThem)
 {
     enum Check { Is, Among };
     struct Case {

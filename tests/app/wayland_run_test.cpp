@@ -74,7 +74,7 @@ bool usesWaylandPlatform(pid_t pid)
     return readBytes("/proc/" + std::to_string(pid) + "/maps").find("libqwayland") != std::string::npos;
 }
 
-TEST(Wayland, shouldRunNativelyAndWriteTheRegisterOnSigterm)
+TEST(Wayland, runsNativelyAndWritesTheRegisterOnSigterm)
 {
     ProgramFolder folder;
     folder.install();

@@ -56,7 +56,7 @@ std::optional<Frame> frameOf(const VirtualDesktop& desktop, const QString& id)
     return f;
 }
 
-TEST(WindowCentring, shouldCentreTheFrameOnTheDesktop)
+TEST(WindowCentring, centresTheFrameOnTheDesktop)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());

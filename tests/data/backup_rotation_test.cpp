@@ -49,7 +49,7 @@ struct RotationCase {
     std::vector<std::size_t> removed;
 };
 
-TEST(BackupRotation, shouldKeepTheTenNewestAndTheNewestOfEachOfThirtyDays)
+TEST(BackupRotation, keepsTheTenNewestAndTheNewestOfEachOfThirtyDays)
 {
     const std::vector<RotationCase> cases = {
         {"nothing to rotate", kNow, {}, {}},
@@ -98,7 +98,7 @@ TEST(BackupRotation, shouldKeepTheTenNewestAndTheNewestOfEachOfThirtyDays)
 
 // Two runs a day for sixty days, the rotation after each: what is left is the
 // last ten runs and one backup a day for thirty days, nothing older.
-TEST(BackupRotation, shouldSettleOnTenRunsAndThirtyDaysWhenRunDaily)
+TEST(BackupRotation, settlesOnTenRunsAndThirtyDaysWhenRunDaily)
 {
     const LocalDateTime start{2026, 11, 1, 0, 0, 0};
     const platform::Date first = platform::makeDate(start.year, start.month, start.day);

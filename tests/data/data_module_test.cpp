@@ -186,7 +186,7 @@ std::string withPaths(std::string text, const std::string& path, const std::stri
     return text;
 }
 
-TEST_P(UntouchedDataFile, shouldKeepTheFileAndPutTheRegisterInTheRecoveryCopy)
+TEST_P(UntouchedDataFile, keepsTheFileAndPutsTheRegisterInTheRecoveryCopy)
 {
     bool plain = false;
     GetParam().make(*this, plain);

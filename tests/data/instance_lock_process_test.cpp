@@ -76,7 +76,7 @@ protected:
     std::vector<pid_t> children;
 };
 
-TEST_F(InstanceLockTest, shouldRefuseASecondCopyNamingTheOwnerAndChangingNothing)
+TEST_F(InstanceLockTest, refusesASecondCopyNamingTheOwnerAndChangingNothing)
 {
     const pid_t owner = holdingProcess();
     const std::string lockFile = programDir + kInstanceLockName;
@@ -98,7 +98,7 @@ TEST_F(InstanceLockTest, shouldRefuseASecondCopyNamingTheOwnerAndChangingNothing
     EXPECT_EQ(std::distance(fs::directory_iterator(programDir), fs::directory_iterator()), 1);
 }
 
-TEST_F(InstanceLockTest, shouldTakeOverTheLockOfAKilledProcess)
+TEST_F(InstanceLockTest, takesOverTheLockOfAKilledProcess)
 {
     const pid_t owner = holdingProcess();
     ::kill(owner, SIGKILL);
@@ -115,7 +115,7 @@ TEST_F(InstanceLockTest, shouldTakeOverTheLockOfAKilledProcess)
     EXPECT_FALSE(fs::exists(lockFile)) << "a normal end leaves no lock file";
 }
 
-TEST_F(InstanceLockTest, shouldNotBeHeldByProgramsStartedFromTheRun)
+TEST_F(InstanceLockTest, isNotHeldByProgramsStartedFromTheRun)
 {
     pid_t opener = -1;
     {
@@ -136,7 +136,7 @@ TEST_F(InstanceLockTest, shouldNotBeHeldByProgramsStartedFromTheRun)
     EXPECT_EQ(next.outcome(), InstanceLock::Outcome::Acquired);
 }
 
-TEST_F(InstanceLockTest, shouldLockFromTheRecoveryFolderWhenTheProgramFolderRefusesFiles)
+TEST_F(InstanceLockTest, locksFromTheRecoveryFolderWhenTheProgramFolderRefusesFiles)
 {
     const std::string missing = root + "missing/";  // stands for a folder that takes no new file
     {
@@ -152,7 +152,7 @@ TEST_F(InstanceLockTest, shouldLockFromTheRecoveryFolderWhenTheProgramFolderRefu
 
 // A lock file deleted by mistake while the register is open lets no second
 // copy in: the program folder itself stays locked.
-TEST_F(InstanceLockTest, shouldKeepASecondCopyOutWhenTheLockFileIsDeleted)
+TEST_F(InstanceLockTest, keepsASecondCopyOutWhenTheLockFileIsDeleted)
 {
     const pid_t owner = holdingProcess();
     const std::string lockFile = programDir + kInstanceLockName;
@@ -170,7 +170,7 @@ TEST_F(InstanceLockTest, shouldKeepASecondCopyOutWhenTheLockFileIsDeleted)
     EXPECT_EQ(next.outcome(), InstanceLock::Outcome::Acquired) << "free again once its owner is gone";
 }
 
-TEST_F(InstanceLockTest, shouldSayInItalianWhoHoldsTheRegister)
+TEST_F(InstanceLockTest, saysInItalianWhoHoldsTheRegister)
 {
     const std::string end = ".\nQuesta copia si chiude senza modificare alcun file. Chiudere l'altra copia prima di "
                             "riaprire il programma.";

@@ -104,7 +104,7 @@ protected:
     platform::MemTable table;
 };
 
-TEST_F(RecoveryTest, shouldPlaceCopiesInTheUsersDataFolderWithOneNamePerProgramFolder)
+TEST_F(RecoveryTest, placesCopiesInTheUsersDataFolderWithOneNamePerProgramFolder)
 {
     EXPECT_EQ(RecoveryFolder(), root + "data/Scadenzario/");
     const std::string a = RecoveryCopyPath("/opt/scadenzario/");
@@ -114,7 +114,7 @@ TEST_F(RecoveryTest, shouldPlaceCopiesInTheUsersDataFolderWithOneNamePerProgramF
     EXPECT_NE(a, RecoveryCopyPath("/home/anna/scadenzario/"));
 }
 
-TEST_F(RecoveryTest, shouldFallBackToHomeWhenTheDataFolderCannotBeMade)
+TEST_F(RecoveryTest, fallsBackToHomeWhenTheDataFolderCannotBeMade)
 {
     {
         ScopedEnv noXdg("XDG_DATA_HOME", "");
@@ -129,7 +129,7 @@ TEST_F(RecoveryTest, shouldFallBackToHomeWhenTheDataFolderCannotBeMade)
     EXPECT_EQ(RecoveryCopyPath("/opt/scadenzario/"), "");
 }
 
-TEST_F(RecoveryTest, shouldWriteNothingUntilTheRegisterChanges)
+TEST_F(RecoveryTest, writesNothingUntilTheRegisterChanges)
 {
     addRow("05/03/2030", "prima");
     RecoveryKeeper keeper(table, root + "copy.dat", 0ms);
@@ -155,7 +155,7 @@ TEST_F(RecoveryTest, shouldWriteNothingUntilTheRegisterChanges)
     EXPECT_FALSE(fs::exists(root + "copy.dat"));
 }
 
-TEST_F(RecoveryTest, shouldKeepACopyThatReadsLikeTheDataFileAfterEveryChange)
+TEST_F(RecoveryTest, keepsACopyThatReadsLikeTheDataFileAfterEveryChange)
 {
     addRow("05/03/2030", "prima");
     RecoveryKeeper keeper(table, root + "copy.dat", 0ms);
@@ -178,7 +178,7 @@ TEST_F(RecoveryTest, shouldKeepACopyThatReadsLikeTheDataFileAfterEveryChange)
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
-TEST_F(RecoveryTest, shouldWaitTheDelayBeforeWriting)
+TEST_F(RecoveryTest, waitsTheDelayBeforeWriting)
 {
     RecoveryKeeper keeper(table, root + "copy.dat", std::chrono::hours(1));
     addRow("05/03/2030", "prima");
@@ -188,7 +188,7 @@ TEST_F(RecoveryTest, shouldWaitTheDelayBeforeWriting)
     EXPECT_FALSE(fs::exists(root + "copy.dat"));
 }
 
-TEST_F(RecoveryTest, shouldBuildInSlicesAndSkipRowsDeletedMeanwhile)
+TEST_F(RecoveryTest, buildsInSlicesAndSkipsRowsDeletedMeanwhile)
 {
     for (int i = 0; i < 3000; ++i) addRow("05/03/2030", "riga " + std::to_string(i));
     RecoveryKeeper keeper(table, root + "copy.dat", 0ms);
@@ -214,7 +214,7 @@ TEST_F(RecoveryTest, shouldBuildInSlicesAndSkipRowsDeletedMeanwhile)
     EXPECT_EQ(readBytes(root + "copy.dat"), savedText());
 }
 
-TEST_F(RecoveryTest, shouldLeaveTheOldCopyWhenWritingFails)
+TEST_F(RecoveryTest, leavesTheOldCopyWhenWritingFails)
 {
     addRow("05/03/2030", "prima");
     fs::create_directories(root + "copy.dat");  // a folder where the copy goes
@@ -229,7 +229,7 @@ TEST_F(RecoveryTest, shouldLeaveTheOldCopyWhenWritingFails)
 
 // Whether a copy holds anything to restore is decided by its content: the
 // files' times say nothing when the data file's clock ran ahead.
-TEST_F(RecoveryTest, shouldOfferACopyThatDiffersFromTheDataFileWhateverTheirTimes)
+TEST_F(RecoveryTest, offersACopyThatDiffersFromTheDataFileWhateverTheirTimes)
 {
     const std::string programDir = root + "program/";
     fs::create_directories(programDir);
@@ -283,7 +283,7 @@ TEST_F(RecoveryTest, shouldOfferACopyThatDiffersFromTheDataFileWhateverTheirTime
     EXPECT_EQ(PendingRecoveryCopy(programDir, data), copy);
 }
 
-TEST_F(RecoveryTest, shouldSetCopiesAsideWithoutEverOverwritingOne)
+TEST_F(RecoveryTest, setsCopiesAsideWithoutEverOverwritingOne)
 {
     const std::string copy = root + "Scaddata-recupero-x.dat";
     writeBytes(copy, "uno");
@@ -297,7 +297,7 @@ TEST_F(RecoveryTest, shouldSetCopiesAsideWithoutEverOverwritingOne)
     EXPECT_FALSE(fs::exists(copy));
 }
 
-TEST_F(RecoveryTest, shouldSaveTheRegisterToTheRecoveryCopyWhenTheDataFileFails)
+TEST_F(RecoveryTest, savesTheRegisterToTheRecoveryCopyWhenTheDataFileFails)
 {
     addRow("05/03/2030", "prima");
     addRow("06/03/2030", "seconda");
@@ -309,7 +309,7 @@ TEST_F(RecoveryTest, shouldSaveTheRegisterToTheRecoveryCopyWhenTheDataFileFails)
     EXPECT_EQ(readBytes(copy), savedText());
 }
 
-TEST_F(RecoveryTest, shouldSayWhenEvenTheRecoveryCopyCannotBeWritten)
+TEST_F(RecoveryTest, saysWhenEvenTheRecoveryCopyCannotBeWritten)
 {
     addRow("05/03/2030", "prima");
     const std::string programDir = root + "program/";

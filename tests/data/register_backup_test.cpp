@@ -62,7 +62,7 @@ protected:
     std::string root, folder, data, backups, prefix;
 };
 
-TEST_F(RegisterBackup, shouldKeepNothingWithoutADataFileOrForOneThatIsNotARegularFile)
+TEST_F(RegisterBackup, keepsNothingWithoutADataFileOrForOneThatIsNotARegularFile)
 {
     EXPECT_EQ(KeepRegisterBackup(data, folder), "");
     fs::create_directory(data);
@@ -73,7 +73,7 @@ TEST_F(RegisterBackup, shouldKeepNothingWithoutADataFileOrForOneThatIsNotARegula
     EXPECT_THAT(files(), IsEmpty());
 }
 
-TEST_F(RegisterBackup, shouldCopyTheFileByteForByteNeverOverAnEarlierBackup)
+TEST_F(RegisterBackup, copiesTheFileByteForByteNeverOverAnEarlierBackup)
 {
     const std::string first = std::string("d_scadenza\tdescrizione\r\n01/01/2030\tprima \xe8\r\n") + '\0' + "coda";
     writeBytes(data, first);
@@ -87,7 +87,7 @@ TEST_F(RegisterBackup, shouldCopyTheFileByteForByteNeverOverAnEarlierBackup)
     EXPECT_EQ(readBytes(data), "seconda") << "the data file itself is untouched";
 }
 
-TEST_F(RegisterBackup, shouldRotateOnlyThisProgramFoldersBackups)
+TEST_F(RegisterBackup, rotatesOnlyThisProgramFoldersBackups)
 {
     writeBytes(data, "registro");
     fs::create_directories(backups);
@@ -107,7 +107,7 @@ TEST_F(RegisterBackup, shouldRotateOnlyThisProgramFoldersBackups)
     EXPECT_EQ(files(), expected) << "the new one and the nine newest stay; day 0101 is older than thirty days";
 }
 
-TEST_F(RegisterBackup, shouldThrowAndLeaveNothingWhenTheFolderRefusesTheBackup)
+TEST_F(RegisterBackup, throwsAndLeavesNothingWhenTheFolderRefusesTheBackup)
 {
     writeBytes(data, "registro");
     fs::create_directories(backups);

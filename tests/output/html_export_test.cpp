@@ -155,7 +155,7 @@ protected:
     std::string path_;
 };
 
-TEST_F(HtmlExport, shouldWriteTheUngroupedGridInItsOrder)
+TEST_F(HtmlExport, writesTheUngroupedGridInItsOrder)
 {
     SmallRegister r;
     r.addFiveRows();
@@ -164,7 +164,7 @@ TEST_F(HtmlExport, shouldWriteTheUngroupedGridInItsOrder)
     expectPage(exportPage(r), path_, "ungrouped.html");
 }
 
-TEST_F(HtmlExport, shouldExpandCollapsedGroupsOfTwoLevelsAndListEveryRow)
+TEST_F(HtmlExport, expandsCollapsedGroupsOfTwoLevelsAndListsEveryRow)
 {
     SmallRegister r;
     r.addFiveRows();
@@ -184,7 +184,7 @@ TEST_F(HtmlExport, shouldExpandCollapsedGroupsOfTwoLevelsAndListEveryRow)
     }
 }
 
-TEST_F(HtmlExport, shouldWriteHeaderAndFooterOnlyWhenTheFilterKeepsNoRow)
+TEST_F(HtmlExport, writesHeaderAndFooterOnlyWhenTheFilterKeepsNoRow)
 {
     SmallRegister r;
     r.addFiveRows();
@@ -192,7 +192,7 @@ TEST_F(HtmlExport, shouldWriteHeaderAndFooterOnlyWhenTheFilterKeepsNoRow)
     expectPage(exportPage(r), path_, "filter_keeps_none.html");
 }
 
-TEST_F(HtmlExport, shouldExportOnlyTheRowsTheFilterLetsThrough)
+TEST_F(HtmlExport, exportsOnlyTheRowsTheFilterLetsThrough)
 {
     SmallRegister r;
     r.addFiveRows();
@@ -205,7 +205,7 @@ TEST_F(HtmlExport, shouldExportOnlyTheRowsTheFilterLetsThrough)
     EXPECT_NE(page.find(">142,25<"), std::string::npos);  // the footer sums the shown rows only
 }
 
-TEST_F(HtmlExport, shouldReplaceTheFileOfTheExportBefore)
+TEST_F(HtmlExport, replacesTheFileOfTheExportBefore)
 {
     SmallRegister r;
     r.addFiveRows();
@@ -217,7 +217,7 @@ TEST_F(HtmlExport, shouldReplaceTheFileOfTheExportBefore)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
-TEST_F(HtmlExport, shouldReportTheFileAndLeaveTheOldOneWhenItCannotBeWritten)
+TEST_F(HtmlExport, reportsTheFileAndLeavesTheOldOneWhenItCannotBeWritten)
 {
     SmallRegister r;
     r.addFiveRows();
@@ -247,7 +247,7 @@ TEST_F(HtmlExport, shouldReportTheFileAndLeaveTheOldOneWhenItCannotBeWritten)
 // What stands at the page's name and must not be replaced: the export
 // stops with the reason and leaves it exactly as it was (a device stays a
 // device, a link stays a link to what it named).
-TEST_F(HtmlExport, shouldLeaveAReadOnlyPageOrWhatIsNoFileAsItWas)
+TEST_F(HtmlExport, leavesAReadOnlyPageOrWhatIsNoFileAsItWas)
 {
     SmallRegister r;
     r.addFiveRows();
@@ -302,7 +302,7 @@ TEST_F(HtmlExport, shouldLeaveAReadOnlyPageOrWhatIsNoFileAsItWas)
     EXPECT_TRUE(S_ISCHR(dev.st_mode)) << "the device is still a device";
 }
 
-TEST_F(HtmlExport, shouldLeaveTheOldFileWhenWritingStopsHalfWay)
+TEST_F(HtmlExport, leavesTheOldFileWhenWritingStopsHalfWay)
 {
     {
         writeBytes(path_, "old page");

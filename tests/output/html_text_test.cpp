@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(HtmlText, shouldEscapeMarkupAndKeepEveryOtherByte)
+TEST(HtmlText, escapesMarkupAndKeepsEveryOtherByte)
 {
     struct Case {
         const char* text;
@@ -36,7 +36,7 @@ TEST(HtmlText, shouldEscapeMarkupAndKeepEveryOtherByte)
     }
 }
 
-TEST(HtmlText, shouldWriteAPathWithCharacterReferencesBeyondAscii)
+TEST(HtmlText, writesAPathWithCharacterReferencesBeyondAscii)
 {
     struct Case {
         const char* utf8;

@@ -49,7 +49,7 @@ protected:
     FilterState state{view};
 };
 
-TEST_F(FilterDropDown, shouldListFixedEntriesBlanksOnlyWhenSomeRowLacksAValueThenValuesInSortingOrder)
+TEST_F(FilterDropDown, listsFixedEntriesBlanksOnlyWhenSomeRowLacksAValueThenValuesInSortingOrder)
 {
     // The empty text is a value, not a blank; texts by character code.
     EXPECT_EQ(entries(Descr), "(Tutti)|(Personalizza...)||Affitto|Fattura Rossi|Fattura%|Fattura_Bianchi|affitto ufficio|");
@@ -58,7 +58,7 @@ TEST_F(FilterDropDown, shouldListFixedEntriesBlanksOnlyWhenSomeRowLacksAValueThe
     EXPECT_EQ(entries(Saldo), "(Tutti)|(Personalizza...)|(Vuoti)|(NonVuoti)|-50,00|-20,00|0,00|100,00|1000,00|");
 }
 
-TEST(ColumnValuesTest, shouldListEveryDistinctTextOnceInByteOrderWhateverItsFirstSixteenBytes)
+TEST(ColumnValuesTest, listsEveryDistinctTextOnceInByteOrderWhateverItsFirstSixteenBytes)
 {
     // Texts built to fall on every path of the listing: repeated, sharing
     // their first sixteen bytes and differing later, exactly sixteen bytes
@@ -85,7 +85,7 @@ TEST(ColumnValuesTest, shouldListEveryDistinctTextOnceInByteOrderWhateverItsFirs
     EXPECT_EQ(listed, std::vector<std::string>(expected.begin(), expected.end()));
 }
 
-TEST_F(FilterDropDown, shouldListTheValuesOfTheRegisterAsItIsNowAfterRowsAreStoredChangedOrDeleted)
+TEST_F(FilterDropDown, listsTheValuesOfTheRegisterAsItIsNowAfterRowsAreStoredChangedOrDeleted)
 {
     const std::string before = entries(Descr);
     EXPECT_EQ(entries(Descr), before) << "opened again on the same register";
@@ -115,7 +115,7 @@ struct KeptUpToDateCase {
 
 class DropDownKeptUpToDate : public ::testing::TestWithParam<KeptUpToDateCase> {};
 
-TEST_P(DropDownKeptUpToDate, shouldListWhatASortFromScratchListsAfterEveryStoreChangeAndDelete)
+TEST_P(DropDownKeptUpToDate, listsWhatASortFromScratchListsAfterEveryStoreChangeAndDelete)
 {
     const KeptUpToDateCase& c = GetParam();
     FilterRegister reg;
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeptUpToDateCase{"amounts", Saldo, kSaldo, {"", "0", "-50", "100", "1000,5", "-0,01"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FilterDropDown, shouldFilterByChoicesCombiningColumnsWithAnd)
+TEST_F(FilterDropDown, filtersByChoicesCombiningColumnsWithAnd)
 {
     choose(S, "S");
     EXPECT_EQ(shown(), "03");
@@ -195,7 +195,7 @@ TEST_F(FilterDropDown, shouldFilterByChoicesCombiningColumnsWithAnd)
     EXPECT_EQ(shown(), "012345");
 }
 
-TEST_F(FilterDropDown, shouldOfferTheColumnsLastFiveChoicesAndMarkTheCurrentOne)
+TEST_F(FilterDropDown, offersTheColumnsLastFiveChoicesAndMarksTheCurrentOne)
 {
     for (const char* v : {"30/11/2026", "10/12/2026", "11/12/2026", "14/12/2026", "05/01/2027", "10/12/2026"})
         choose(DScad, v);
@@ -210,7 +210,7 @@ TEST_F(FilterDropDown, shouldOfferTheColumnsLastFiveChoicesAndMarkTheCurrentOne)
     EXPECT_EQ(shown(), "3");
 }
 
-TEST_F(FilterDropDown, shouldSwitchOffWithoutRemovingAndRememberTheLastTenFilters)
+TEST_F(FilterDropDown, switchesOffWithoutRemovingAndRemembersTheLastTenFilters)
 {
     choose(S, "S");
     state.setActive(false);
@@ -234,7 +234,7 @@ TEST_F(FilterDropDown, shouldSwitchOffWithoutRemovingAndRememberTheLastTenFilter
     EXPECT_EQ(state.text(), "(S e' uguale a S) AND (SALDO e' uguale a 0,00)");
 }
 
-TEST_F(FilterDropDown, shouldAddAColumnConditionBesideABuilderTreeThatIsNotAnAndGroup)
+TEST_F(FilterDropDown, addsAColumnConditionBesideABuilderTreeThatIsNotAnAndGroup)
 {
     state.setFilter(group(B::Or, {cond(S, Op::Blank), cond(Saldo, Op::Less, {"0"})}));
     EXPECT_EQ(shown(), "1235");
@@ -249,7 +249,7 @@ TEST_F(FilterDropDown, shouldAddAColumnConditionBesideABuilderTreeThatIsNotAnAnd
 
 namespace {
 
-TEST_F(FilterDropDown, shouldTakeTheColumnsConditionOutOfABuilderTreeAndReplaceIt)
+TEST_F(FilterDropDown, takesTheColumnsConditionOutOfABuilderTreeAndReplacesIt)
 {
     struct Case {
         const char* name;

@@ -20,7 +20,7 @@ protected:
     FilterColumns cols = reg.filterColumns();
 };
 
-TEST_F(FilterFile, shouldReadBackExactlyWhatItWrote)
+TEST_F(FilterFile, readsBackExactlyWhatItWrote)
 {
     FilterNode specialText = cond(Descr, Op::Equal, {"x"});
     specialText.values[0].text = std::string("quote \" back\\slash tab\t cr\r lf\n \x80\xE8\xFF end", 37);
@@ -43,7 +43,7 @@ TEST_F(FilterFile, shouldReadBackExactlyWhatItWrote)
     }
 }
 
-TEST_F(FilterFile, shouldKeepAnEmptyTextApartFromAMissingValue)
+TEST_F(FilterFile, keepsAnEmptyTextApartFromAMissingValue)
 {
     FilterNode in = cond(Descr, Op::In, {nullptr});
     in.values.insert(in.values.begin(), textValue(""));
@@ -54,7 +54,7 @@ TEST_F(FilterFile, shouldKeepAnEmptyTextApartFromAMissingValue)
     EXPECT_TRUE(r.filter->children[0].values[1].null);
 }
 
-TEST_F(FilterFile, shouldRefuseWhatIsNotAFilterWithLineAndReason)
+TEST_F(FilterFile, refusesWhatIsNotAFilterWithLineAndReason)
 {
     struct Bad {
         const char* bytes;
@@ -105,7 +105,7 @@ TEST_F(FilterFile, shouldRefuseWhatIsNotAFilterWithLineAndReason)
 
 // The limits that keep opening a file quick: the deepest nesting and the
 // most rows (groups and conditions) read, and one row more refused.
-TEST_F(FilterFile, shouldReadUpToTheLimitsAndRefuseOneMore)
+TEST_F(FilterFile, readsUpToTheLimitsAndRefusesOneMore)
 {
     const std::string header = "SCADENZARIO-FILTER 1\n";
     auto nested = [&](int groups) {
@@ -140,7 +140,7 @@ TEST_F(FilterFile, shouldReadUpToTheLimitsAndRefuseOneMore)
     }
 }
 
-TEST_F(FilterFile, shouldGiveAFilterOrAnErrorForAnyDamageToAFile)
+TEST_F(FilterFile, givesAFilterOrAnErrorForAnyDamageToAFile)
 {
     // Bytes changed, cut or repeated at random: never a crash, and whatever
     // reads as a filter writes back to bytes that read as the same filter.
@@ -190,7 +190,7 @@ protected:
     std::filesystem::path dir;
 };
 
-TEST_F(FilterFileOnDisk, shouldSaveAndOpenAFile)
+TEST_F(FilterFileOnDisk, savesAndOpensAFile)
 {
     const FilterNode f = group(B::Or, {cond(S, Op::Equal, {"S"}), group(B::And, {cond(DScad, Op::ThisYear)})});
     saveFilterFile(path("mio.flt"), f, cols);
@@ -201,7 +201,7 @@ TEST_F(FilterFileOnDisk, shouldSaveAndOpenAFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 }
 
-TEST_F(FilterFileOnDisk, shouldReportFilesThatCannotBeReadOrWritten)
+TEST_F(FilterFileOnDisk, reportsFilesThatCannotBeReadOrWritten)
 {
     auto message = [](auto&& action) {
         try {
@@ -229,7 +229,7 @@ TEST_F(FilterFileOnDisk, shouldReportFilesThatCannotBeReadOrWritten)
 
 namespace {
 
-TEST_F(FilterFile, shouldReadAFileWrittenByHandInUtf8AsUtf8)
+TEST_F(FilterFile, readsAFileWrittenByHandInUtf8AsUtf8)
 {
     struct Case {
         const char* name;

@@ -14,7 +14,7 @@ struct Case {
     const char* kept;
 };
 
-TEST(FilterRows, shouldKeepTheRowsEachFilterLetsThrough)
+TEST(FilterRows, keepsTheRowsEachFilterLetsThrough)
 {
     FilterRegister reg;
     const Case cases[] = {
@@ -85,13 +85,13 @@ TEST(FilterRows, shouldKeepTheRowsEachFilterLetsThrough)
     }
 }
 
-TEST(FilterRows, shouldLetEveryRowThroughWithoutACondition)
+TEST(FilterRows, letsEveryRowThroughWithoutACondition)
 {
     FilterRegister reg;
     EXPECT_FALSE(makeRowFilter(group(B::And, {group(B::Or, {})}), reg.table, reg.filterColumns()));
 }
 
-TEST(FilterRows, shouldMatchLikePatternsCharacterByCharacter)
+TEST(FilterRows, matchesLikePatternsCharacterByCharacter)
 {
     struct LikeCase {
         const char* text;

@@ -19,7 +19,7 @@ protected:
     FilterRegister reg;
 };
 
-TEST_F(FilterText, shouldWriteEachFilterInItalianWords)
+TEST_F(FilterText, writesEachFilterInItalianWords)
 {
     const Case cases[] = {
         {"one condition", group(B::And, {cond(Descr, Op::Equal, {"Affitto"})}), "(Descrizione e' uguale a Affitto)"},
@@ -61,7 +61,7 @@ TEST_F(FilterText, shouldWriteEachFilterInItalianWords)
     }
 }
 
-TEST_F(FilterText, shouldTakeEveryWordFromTheTextTable)
+TEST_F(FilterText, takesEveryWordFromTheTextTable)
 {
     SetInterfaceText("and", "E");
     SetInterfaceText("equals", "=");

@@ -186,7 +186,7 @@ const Arrangement kArrangements[] = {
      "TOTAL ATTIVO= PASSIVO= SALDO=\n"},
 };
 
-TEST(GridViewArrangements, shouldDisplayEachArrangementLineForLine)
+TEST(GridViewArrangements, displaysEachArrangementLineForLine)
 {
     for (const Arrangement& a : kArrangements) {
         SCOPED_TRACE(a.name);
@@ -197,7 +197,7 @@ TEST(GridViewArrangements, shouldDisplayEachArrangementLineForLine)
     }
 }
 
-TEST(GridViewArrangements, shouldShowNothingButAnEmptyFooterForAnEmptyTable)
+TEST(GridViewArrangements, showsNothingButAnEmptyFooterForAnEmptyTable)
 {
     Register reg;
     GridView view(reg.source, columns());
@@ -208,7 +208,7 @@ TEST(GridViewArrangements, shouldShowNothingButAnEmptyFooterForAnEmptyTable)
     view.deleteFocused();  // nothing to delete, nothing thrown
 }
 
-TEST(GridViewArrangements, shouldSortAccentedLettersAfterEveryUnaccentedOne)
+TEST(GridViewArrangements, sortsAccentedLettersAfterEveryUnaccentedOne)
 {
     Register reg;
     for (const char* d : {"\xE0 conto", "zeta", "Zeta", "alfa"})  // "à conto"
@@ -289,7 +289,7 @@ void arrangeLike(GridView& view, bool filtered)
     setFilter(view, filtered);
 }
 
-TEST(GridViewFollowing, shouldShowAfterEachChangeWhatAFreshViewShows)
+TEST(GridViewFollowing, showsAfterEachChangeWhatAFreshViewShows)
 {
     // Followed row by row, and laid out again after every change from what
     // the view kept of the rows (the ranks of the texts, the summed values).
@@ -325,7 +325,7 @@ TEST(GridViewFollowing, shouldShowAfterEachChangeWhatAFreshViewShows)
     }
 }
 
-TEST(GridViewFollowing, shouldRememberExpandedGroupsByValueWhileTheTableChanges)
+TEST(GridViewFollowing, remembersExpandedGroupsByValueWhileTheTableChanges)
 {
     FourRows reg;
     GridView view(reg.source, columns());
@@ -360,7 +360,7 @@ double amount(const std::string& text)
     return t.empty() ? 0 : std::strtod(t.c_str(), nullptr);
 }
 
-TEST(GridViewInvariants, shouldAddTheOuterGroupSumsUpToTheFooter)
+TEST(GridViewInvariants, addsTheOuterGroupSumsUpToTheFooter)
 {
     RandomRegister reg;
     for (int i = 0; i < 200; ++i) reg.addRandom();
@@ -380,7 +380,7 @@ TEST(GridViewInvariants, shouldAddTheOuterGroupSumsUpToTheFooter)
     }
 }
 
-TEST(GridViewInvariants, shouldKeepTheFocusedRowThroughSortingAndGrouping)
+TEST(GridViewInvariants, keepsTheFocusedRowThroughSortingAndGrouping)
 {
     RandomRegister reg;
     for (int i = 0; i < 50; ++i) reg.addRandom();
@@ -409,7 +409,7 @@ TEST(GridViewInvariants, shouldKeepTheFocusedRowThroughSortingAndGrouping)
     EXPECT_EQ(view.line(view.focusedLine()).row, focused);
 }
 
-TEST(GridViewFocus, shouldFollowTheTablesCurrentRowBothWays)
+TEST(GridViewFocus, followsTheTablesCurrentRowBothWays)
 {
     FourRows reg;
     GridView view(reg.source, columns());
@@ -434,7 +434,7 @@ TEST(GridViewFocus, shouldFollowTheTablesCurrentRowBothWays)
 
 // ---- Delete and copy ------------------------------------------------------------
 
-TEST(GridViewDelete, shouldDeleteTheFocusedDataRowAndFollowWithTheSums)
+TEST(GridViewDelete, deletesTheFocusedDataRowAndFollowsWithTheSums)
 {
     FourRows reg;
     GridView view(reg.source, columns());
@@ -446,7 +446,7 @@ TEST(GridViewDelete, shouldDeleteTheFocusedDataRowAndFollowWithTheSums)
     EXPECT_EQ(view.line(view.focusedLine()).row, reg.c) << "the row that followed is current";
 }
 
-TEST(GridViewDelete, shouldDeleteTheRowsTheGroupShowsAndNoOther)
+TEST(GridViewDelete, deletesTheRowsTheGroupShowsAndNoOther)
 {
     FourRows reg;
     // Shares its key with A and B but lies in another group.
@@ -468,7 +468,7 @@ TEST(GridViewDelete, shouldDeleteTheRowsTheGroupShowsAndNoOther)
               "TOTAL ATTIVO=21,50 PASSIVO=30,25 SALDO=-29,25\n");
 }
 
-TEST(GridViewCopy, shouldCopyTheCaptionsAndTheFocusedLine)
+TEST(GridViewCopy, copiesTheCaptionsAndTheFocusedLine)
 {
     FourRows reg;
     GridView view(reg.source, columns());
@@ -492,7 +492,7 @@ int headerWidth(const GridView& view)
     return sum;
 }
 
-TEST(GridViewWidths, shouldFillTheWidthInProportionToTheDesignWidths)
+TEST(GridViewWidths, fillsTheWidthInProportionToTheDesignWidths)
 {
     FourRows reg;
     GridView view(reg.source, columns());
@@ -505,7 +505,7 @@ TEST(GridViewWidths, shouldFillTheWidthInProportionToTheDesignWidths)
     EXPECT_GT(view.columnWidth(DScad), 140);
 }
 
-TEST(GridViewWidths, shouldLetTheFollowingColumnsTakeUpAResizeDownToTwentyPixels)
+TEST(GridViewWidths, letsTheFollowingColumnsTakeUpAResizeDownToTwentyPixels)
 {
     FourRows reg;
     GridView view(reg.source, columns());

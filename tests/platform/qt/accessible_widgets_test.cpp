@@ -72,7 +72,7 @@ struct AccessibleGridTest : ::testing::Test {
     }
 };
 
-TEST_F(AccessibleGridTest, ShowsTheLinesAsRowsTheHeaderColumnsAsColumnsAndTheTextsAsShown)
+TEST_F(AccessibleGridTest, showsTheLinesAsRowsTheHeaderColumnsAsColumnsAndTheTextsAsShown)
 {
     EXPECT_EQ(table->role(), QAccessible::Table);
     EXPECT_EQ(t()->rowCount(), 3);
@@ -101,7 +101,7 @@ TEST_F(AccessibleGridTest, ShowsTheLinesAsRowsTheHeaderColumnsAsColumnsAndTheTex
     EXPECT_EQ(t()->cellAt(0, 9), nullptr);
 }
 
-TEST_F(AccessibleGridTest, EveryChildKnowsItsPlaceWithAndWithoutGroupsAndAfterColumnsMove)
+TEST_F(AccessibleGridTest, everyChildKnowsItsPlaceWithAndWithoutGroupsAndAfterColumnsMove)
 {
     auto checkTree = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -125,7 +125,7 @@ TEST_F(AccessibleGridTest, EveryChildKnowsItsPlaceWithAndWithoutGroupsAndAfterCo
     checkTree("moved");
 }
 
-TEST_F(AccessibleGridTest, GroupRowsReadTheirTextAndOpenAndCloseThroughTheirAction)
+TEST_F(AccessibleGridTest, groupRowsReadTheirTextAndOpenAndCloseThroughTheirAction)
 {
     grid->view().groupBy(S, 0);
     ASSERT_EQ(t()->rowCount(), 4) << "two closed groups with their footers";
@@ -143,7 +143,7 @@ TEST_F(AccessibleGridTest, GroupRowsReadTheirTextAndOpenAndCloseThroughTheirActi
     EXPECT_FALSE(cell(2, Attivo).isEmpty());
 }
 
-TEST_F(AccessibleGridTest, HeadersCarryTheirCaptionsAndFilterButtonsAndTheFooterItsSums)
+TEST_F(AccessibleGridTest, headersCarryTheirCaptionsAndFilterButtonsAndTheFooterItsSums)
 {
     const QStringList captions{"D.Scad.", "Descrizione", "N.Doc.", "D.Doc.", "T.Doc.", "ATTIVO", "PASSIVO", "SALDO", "S"};
     QStringList headers;
@@ -173,7 +173,7 @@ TEST_F(AccessibleGridTest, HeadersCarryTheirCaptionsAndFilterButtonsAndTheFooter
 
 // (That each move is told to the accessibility bus is seen by the test of
 // the whole program under a screen reader's bus.)
-TEST_F(AccessibleGridTest, TheFocusedRowIsTheSelectedOneAndTheFocusedCellFollowsTheArrows)
+TEST_F(AccessibleGridTest, theFocusedRowIsTheSelectedOneAndTheFocusedCellFollowsTheArrows)
 {
     grid->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }));
@@ -209,7 +209,7 @@ TEST_F(AccessibleGridTest, TheFocusedRowIsTheSelectedOneAndTheFocusedCellFollows
     EXPECT_EQ(grid->view().focusedLine(), 0u);
 }
 
-TEST_F(AccessibleGridTest, TheGroupByBoxListsTheGroupedColumnsAndTurnsTheirOrder)
+TEST_F(AccessibleGridTest, theGroupByBoxListsTheGroupedColumnsAndTurnsTheirOrder)
 {
     QAccessibleInterface* box = childWithRole(QAccessible::Grouping);
     ASSERT_TRUE(box);
@@ -227,7 +227,7 @@ TEST_F(AccessibleGridTest, TheGroupByBoxListsTheGroupedColumnsAndTurnsTheirOrder
     EXPECT_TRUE(grid->view().groupColumns().empty());
 }
 
-TEST(AccessibleAmount, TheShownAmountIsReadAsANumber)
+TEST(AccessibleAmount, theShownAmountIsReadAsANumber)
 {
     struct Case {
         const char* shown;
@@ -278,7 +278,7 @@ struct AccessibleEditsTest : ::testing::Test {
     }
 };
 
-TEST_F(AccessibleEditsTest, AreEditableTextsNamedByTheirCaptionsThatTakeTextAsTyped)
+TEST_F(AccessibleEditsTest, areEditableTextsNamedByTheirCaptionsThatTakeTextAsTyped)
 {
     table.append();
     struct Case {
@@ -333,7 +333,7 @@ TEST_F(AccessibleEditsTest, AreEditableTextsNamedByTheirCaptionsThatTakeTextAsTy
     EXPECT_FALSE(of(when)->state().editable);
 }
 
-TEST_F(AccessibleEditsTest, AnAmountShownAsOverflowMarksIsReadWhole)
+TEST_F(AccessibleEditsTest, anAmountShownAsOverflowMarksIsReadWhole)
 {
     table.append();
     table.field(1).setAsAmount(123456789.5);
@@ -347,7 +347,7 @@ TEST_F(AccessibleEditsTest, AnAmountShownAsOverflowMarksIsReadWhole)
     EXPECT_DOUBLE_EQ(iface->valueInterface()->currentValue().toDouble(), 123456789.5);
 }
 
-TEST(AccessibleButtonsAndLinks, ReadTheirCaptionsAndActLikeAClick)
+TEST(AccessibleButtonsAndLinks, readTheirCaptionsAndActLikeAClick)
 {
     platform::qt::accessibility::install();
     QWidget window;
@@ -386,7 +386,7 @@ TEST(AccessibleButtonsAndLinks, ReadTheirCaptionsAndActLikeAClick)
     EXPECT_EQ(of(notice)->text(QAccessible::Name), "Avviso");
 }
 
-TEST(AccessibleWindows, APlainWindowIsAFrameWhileMenusAndDialogsKeepTheirOwnInterfaces)
+TEST(AccessibleWindows, aPlainWindowIsAFrameWhileMenusAndDialogsKeepTheirOwnInterfaces)
 {
     platform::qt::accessibility::install();
     MainWindow main;

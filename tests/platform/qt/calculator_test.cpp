@@ -32,7 +32,7 @@ void play(CalculatorEngine& engine, const std::string& keys)
     }
 }
 
-TEST(CalculatorEngineTest, WorksLikeADeskCalculator)
+TEST(CalculatorEngineTest, worksLikeADeskCalculator)
 {
     struct Case {
         const char* keys;
@@ -90,7 +90,7 @@ TEST(CalculatorEngineTest, WorksLikeADeskCalculator)
     std::setlocale(LC_ALL, "");
 }
 
-TEST(CalculatorEngineTest, StartsFromAValueAndReplacesItWhenTypingBegins)
+TEST(CalculatorEngineTest, startsFromAValueAndReplacesItWhenTypingBegins)
 {
     CalculatorEngine engine('.');
     engine.setValue(1234.5);
@@ -102,7 +102,7 @@ TEST(CalculatorEngineTest, StartsFromAValueAndReplacesItWhenTypingBegins)
     EXPECT_EQ(engine.display(), "7");
 }
 
-TEST(CalculatorTest, EqualsGivesTheResultAndEscGivesUp)
+TEST(CalculatorTest, equalsGivesTheResultAndEscGivesUp)
 {
     Calculator calculator;
     calculator.start(100, ',');
@@ -133,7 +133,7 @@ TEST(CalculatorTest, EqualsGivesTheResultAndEscGivesUp)
     EXPECT_EQ(calculator.findChild<QLabel*>("display")->text(), "Fuori limite");
 }
 
-TEST(CalculatorTest, ReadsAndHandsBackNumbersWhateverTheCLibraryLocale)
+TEST(CalculatorTest, readsAndHandsBackNumbersWhateverTheCLibraryLocale)
 {
     // 1.5 typed with the keypad's point must stay one and a half.
     ASSERT_NE(std::setlocale(LC_ALL, "it_IT.UTF-8"), nullptr) << "not generated here (tools/test.sh generates it)";

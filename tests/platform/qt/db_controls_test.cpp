@@ -68,7 +68,7 @@ protected:
     QLineEdit other_;
 };
 
-TEST(GroupedAmountTest, ShowsThousandsAndTwoDecimalsInTheDesktopsSeparators)
+TEST(GroupedAmountTest, showsThousandsAndTwoDecimalsInTheDesktopsSeparators)
 {
     struct Case {
         double value;
@@ -89,7 +89,7 @@ TEST(GroupedAmountTest, ShowsThousandsAndTwoDecimalsInTheDesktopsSeparators)
     }
 }
 
-TEST_F(DbControlsTest, FollowTheCurrentRowAndAreReadOnlyOutsideEditing)
+TEST_F(DbControlsTest, followTheCurrentRowAndAreReadOnlyOutsideEditing)
 {
     EXPECT_EQ(name_.text(), "");
     table_.append();
@@ -110,7 +110,7 @@ TEST_F(DbControlsTest, FollowTheCurrentRowAndAreReadOnlyOutsideEditing)
     EXPECT_EQ(name_.text(), "ROSSI");
 }
 
-TEST_F(DbControlsTest, WriteWhenTheFocusLeavesAndAtTheUpdateBeforeAPost)
+TEST_F(DbControlsTest, writeWhenTheFocusLeavesAndAtTheUpdateBeforeAPost)
 {
     table_.append();
     typeInto(&name_, "bianchi & figli");
@@ -140,7 +140,7 @@ TEST_F(DbControlsTest, WriteWhenTheFocusLeavesAndAtTheUpdateBeforeAPost)
     EXPECT_EQ(sum_.text(), "");
 }
 
-TEST_F(DbControlsTest, AValueTheFieldRefusesIsReportedAndTheTypingKept)
+TEST_F(DbControlsTest, aValueTheFieldRefusesIsReportedAndTheTypingKept)
 {
     table_.append();
     table_.field(kWhen).setAsDate(makeDate(2030, 1, 1));
@@ -163,7 +163,7 @@ TEST_F(DbControlsTest, AValueTheFieldRefusesIsReportedAndTheTypingKept)
     EXPECT_THROW(DbLineEdit::updateRecord(source_), platform::Error) << "a post cannot go through with it";
 }
 
-TEST_F(DbControlsTest, TheCalendarDropsDownOnTheDateAndItsPickGoesIntoTheField)
+TEST_F(DbControlsTest, theCalendarDropsDownOnTheDateAndItsPickGoesIntoTheField)
 {
     table_.append();
     table_.field(kWhen).setAsDate(makeDate(2030, 3, 5));
@@ -185,7 +185,7 @@ TEST_F(DbControlsTest, TheCalendarDropsDownOnTheDateAndItsPickGoesIntoTheField)
     EXPECT_EQ(date_.text(), "24/12/2031");
 }
 
-TEST_F(DbControlsTest, TheCalculatorStartsFromTheAmountAndItsResultGoesIntoTheField)
+TEST_F(DbControlsTest, theCalculatorStartsFromTheAmountAndItsResultGoesIntoTheField)
 {
     table_.append();
     table_.field(kSum).setAsAmount(200);
@@ -210,7 +210,7 @@ TEST_F(DbControlsTest, TheCalculatorStartsFromTheAmountAndItsResultGoesIntoTheFi
     EXPECT_EQ(table_.field(kSum).asAmount(), 300);
 }
 
-TEST_F(DbControlsTest, NoDropDownOutsideEditing)
+TEST_F(DbControlsTest, noDropDownOutsideEditing)
 {
     QTest::keyClick(&sum_, Qt::Key_F4);
     QTest::keyClick(&date_, Qt::Key_F4);

@@ -70,7 +70,7 @@ protected:
     QStringList messages_;
 };
 
-TEST_F(DesktopNumbersTest, TheCLibraryFollowsTheDesktopAsOnAUsersMachine)
+TEST_F(DesktopNumbersTest, theCLibraryFollowsTheDesktopAsOnAUsersMachine)
 {
     // Without a generated locale the C library stays in "C" and these tests
     // would prove nothing.
@@ -79,7 +79,7 @@ TEST_F(DesktopNumbersTest, TheCLibraryFollowsTheDesktopAsOnAUsersMachine)
     EXPECT_EQ(std::string(std::localeconv()->decimal_point), std::string(1, currentRegional().decimalSeparator));
 }
 
-TEST_F(DesktopNumbersTest, AmountsAreTypedComputedAndShownInTheDesktopsForm)
+TEST_F(DesktopNumbersTest, amountsAreTypedComputedAndShownInTheDesktopsForm)
 {
     struct Case {
         const char* name;
@@ -142,7 +142,7 @@ TEST_F(DesktopNumbersTest, AmountsAreTypedComputedAndShownInTheDesktopsForm)
     }
 }
 
-TEST_F(DesktopNumbersTest, AnAmountTooWideForItsEditShowsAsMarksAndWholeInTheHint)
+TEST_F(DesktopNumbersTest, anAmountTooWideForItsEditShowsAsMarksAndWholeInTheHint)
 {
     table_.append();
     table_.field(0).setAsAmount(-999999999999.99);
@@ -174,7 +174,7 @@ TEST_F(DesktopNumbersTest, AnAmountTooWideForItsEditShowsAsMarksAndWholeInTheHin
     EXPECT_EQ(sum_.text(), inDesktopForm("-999999999999D99"));
 }
 
-TEST_F(DesktopNumbersTest, TheRangeIsToldInTheDesktopsForm)
+TEST_F(DesktopNumbersTest, theRangeIsToldInTheDesktopsForm)
 {
     EXPECT_EQ(QString::fromStdString(amountRangeMessage()),
               inDesktopForm("Importo fuori dai limiti: sono ammessi importi da -999999999999D99 a 999999999999D99."));

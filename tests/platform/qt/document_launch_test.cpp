@@ -16,7 +16,7 @@ std::string withSlash(const QString& dir)
     return QFile::encodeName(dir).toStdString() + "/";
 }
 
-TEST(DocumentLaunch, shouldHandTheBareNameAndTheFolderToTheOpener)
+TEST(DocumentLaunch, handsTheBareNameAndTheFolderToTheOpener)
 {
     struct Case {
         const char* label;
@@ -51,7 +51,7 @@ TEST(DocumentLaunch, shouldHandTheBareNameAndTheFolderToTheOpener)
     }
 }
 
-TEST(DocumentLaunch, shouldReportNothingWhenTheDesktopCannotOpen)
+TEST(DocumentLaunch, reportsNothingWhenTheDesktopCannotOpen)
 {
     QTemporaryDir root;
     const QByteArray savedPath = qgetenv("PATH");

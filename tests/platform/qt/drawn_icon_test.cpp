@@ -18,7 +18,7 @@ bool clear(const QImage& image, int x, int y) { return image.pixelColor(x, y).al
 
 } // namespace
 
-TEST(DrawnIcon, shouldBePaintedAtTheDevicePixelsOfTheScale)
+TEST(DrawnIcon, isPaintedAtTheDevicePixelsOfTheScale)
 {
     // A black band from the left edge whose right edge falls on a device
     // pixel boundary only when painted at the scale itself: a bitmap made at
@@ -48,7 +48,7 @@ TEST(DrawnIcon, shouldBePaintedAtTheDevicePixelsOfTheScale)
     }
 }
 
-TEST(DrawnIcon, shouldLookFadedWhenDisabled)
+TEST(DrawnIcon, looksFadedWhenDisabled)
 {
     const QIcon icon = drawnIcon([](QPainter& p) {
         p.setPen(Qt::NoPen);
@@ -61,7 +61,7 @@ TEST(DrawnIcon, shouldLookFadedWhenDisabled)
     EXPECT_LT(disabled.pixelColor(12, 12).alpha(), 128);
 }
 
-TEST(ThemeIcon, shouldUseTheThemesIconOnlyWhereItCanBeShown)
+TEST(ThemeIcon, usesTheThemesIconOnlyWhereItCanBeShown)
 {
     // A theme with one icon as PNG and one as SVG alone.
     QTemporaryDir root;

@@ -12,7 +12,7 @@
 
 using namespace platform::qt;
 
-TEST(ErrorBoxText, AddsAFullStopOnlyAfterACharacterBeyondIt)
+TEST(ErrorBoxText, addsAFullStopOnlyAfterACharacterBeyondIt)
 {
     struct Case {
         const char* message;
@@ -38,7 +38,7 @@ TEST(ErrorBoxText, AddsAFullStopOnlyAfterACharacterBeyondIt)
     EXPECT_EQ(errorBoxText(QStringLiteral("Già")), QStringLiteral("Già."));
 }
 
-TEST(ErrorBoxCaption, IsTheExecutableNameUpToItsFirstDotCapitalised)
+TEST(ErrorBoxCaption, isTheExecutableNameUpToItsFirstDotCapitalised)
 {
     struct Case {
         const char* file;
@@ -56,13 +56,13 @@ TEST(ErrorBoxCaption, IsTheExecutableNameUpToItsFirstDotCapitalised)
     }
 }
 
-TEST(ErrorBoxMessage, ReadsUtf8AndFallsBackToTheRegistersCodePage)
+TEST(ErrorBoxMessage, readsUtf8AndFallsBackToTheRegistersCodePage)
 {
     EXPECT_EQ(messageText("Cannot open file \"/home/è\""), QStringLiteral("Cannot open file \"/home/è\""));
     EXPECT_EQ(messageText("'citt\xe0' is not a valid date"), QStringLiteral("'città' is not a valid date"));
 }
 
-TEST(ErrorBox, HasTheErrorIconOneOkButtonAndTheApplicationTitle)
+TEST(ErrorBox, hasTheErrorIconOneOkButtonAndTheApplicationTitle)
 {
     std::unique_ptr<QMessageBox> box(createErrorBox(QStringLiteral("Stream write error")));
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
@@ -73,7 +73,7 @@ TEST(ErrorBox, HasTheErrorIconOneOkButtonAndTheApplicationTitle)
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
 }
 
-TEST(ErrorBox, ShowsAnErrorEscapingAHandlerAndTheRunGoesOn)
+TEST(ErrorBox, showsAnErrorEscapingAHandlerAndTheRunGoesOn)
 {
     QString shownText;
     QString shownTitle;

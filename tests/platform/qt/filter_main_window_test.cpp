@@ -51,7 +51,7 @@ protected:
     platform::qt::FilterGridBinding* binding = nullptr;
 };
 
-TEST_F(FilterMainWindow, shouldShowTheFilterBoxUnderTheGridAndSumOnlyTheRowsThatPass)
+TEST_F(FilterMainWindow, showsTheFilterBoxUnderTheGridAndSumsOnlyTheRowsThatPass)
 {
     platform::qt::FilterBox* box = binding->box();
     EXPECT_TRUE(box->isHidden());

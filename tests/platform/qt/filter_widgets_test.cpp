@@ -165,7 +165,7 @@ protected:
     FilterGridBinding* binding = nullptr;
 };
 
-TEST_F(FilterWidgets, shouldFilterByAValueChosenInTheColumnDropDown)
+TEST_F(FilterWidgets, filtersByAValueChosenInTheColumnDropDown)
 {
     FilterBox* box = binding->box();
     EXPECT_TRUE(box->isHidden());
@@ -199,7 +199,7 @@ TEST_F(FilterWidgets, shouldFilterByAValueChosenInTheColumnDropDown)
     EXPECT_EQ(grid->view().shownRowCount(), reg.rows.size() + 20);
 }
 
-TEST_F(FilterWidgets, shouldFillAndConfirmTheCustomFilterDialogRefusingAValueThatDoesNotConvert)
+TEST_F(FilterWidgets, fillsAndConfirmsTheCustomFilterDialogRefusingAValueThatDoesNotConvert)
 {
     QString message;
     bool answered = false;
@@ -270,7 +270,7 @@ TEST_F(FilterWidgets, shouldFillAndConfirmTheCustomFilterDialogRefusingAValueTha
     EXPECT_EQ(binding->state().text(), "(D.Scad. e' maggiore di 11/12/2026)");
 }
 
-TEST_F(FilterWidgets, shouldBuildSaveClearOpenAgainAndSwitchOffAFilter)
+TEST_F(FilterWidgets, buildsSavesClearsOpensAgainAndSwitchesOffAFilter)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("scadenze.flt");
@@ -380,7 +380,7 @@ TEST_F(FilterWidgets, shouldBuildSaveClearOpenAgainAndSwitchOffAFilter)
     EXPECT_EQ(shown(), "4");
 }
 
-TEST_F(FilterWidgets, shouldReportAFileThatIsNotAFilterAndKeepTheTree)
+TEST_F(FilterWidgets, reportsAFileThatIsNotAFilterAndKeepsTheTree)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("data.flt");
@@ -405,7 +405,7 @@ TEST_F(FilterWidgets, shouldReportAFileThatIsNotAFilterAndKeepTheTree)
     EXPECT_EQ(binding->state().text(), "(S e' vuoto)");
 }
 
-TEST_F(FilterWidgets, shouldRefuseABuilderValueThatDoesNotConvertAndStayOpen)
+TEST_F(FilterWidgets, refusesABuilderValueThatDoesNotConvertAndStaysOpen)
 {
     binding->state().setFilter(group(BoolOperator::And, {cond(S, FilterOperator::Equal, {"S"})}));
     FilterBuilderDialog d(binding->state(), grid);
@@ -430,7 +430,7 @@ TEST_F(FilterWidgets, shouldRefuseABuilderValueThatDoesNotConvertAndStayOpen)
     EXPECT_EQ(shown(), "0");
 }
 
-TEST_F(FilterWidgets, shouldRefuseAnAmountBeyondTheRegistersRangeNamingTheRange)
+TEST_F(FilterWidgets, refusesAnAmountBeyondTheRegistersRangeNamingTheRange)
 {
     struct Case {
         const char* typed;
@@ -471,7 +471,7 @@ TEST_F(FilterWidgets, shouldRefuseAnAmountBeyondTheRegistersRangeNamingTheRange)
 namespace {
 
 // The empty text is a value: the dialogs keep it and let it be typed.
-TEST_F(FilterWidgets, shouldKeepAndLetTypeTheEmptyTextAsAValue)
+TEST_F(FilterWidgets, keepsAndLetsTypeTheEmptyTextAsAValue)
 {
     struct Case {
         const char* name;
@@ -542,7 +542,7 @@ TEST_F(FilterWidgets, shouldKeepAndLetTypeTheEmptyTextAsAValue)
 
 // "incluso" and "non incluso": items separated by ";" on every column, the
 // blanks around them ignored.
-TEST_F(FilterWidgets, shouldSplitInListsAtSemicolonsIgnoringBlanksOnEveryColumn)
+TEST_F(FilterWidgets, splitsInListsAtSemicolonsIgnoringBlanksOnEveryColumn)
 {
     struct Case {
         const char* name;
@@ -578,7 +578,7 @@ TEST_F(FilterWidgets, shouldSplitInListsAtSemicolonsIgnoringBlanksOnEveryColumn)
 }
 
 // The SALDO value editor drops down a working calculator, in both dialogs.
-TEST_F(FilterWidgets, shouldDropDownTheCalculatorForTheSaldoValue)
+TEST_F(FilterWidgets, dropsDownTheCalculatorForTheSaldoValue)
 {
     struct Case {
         const char* name;
@@ -626,7 +626,7 @@ TEST_F(FilterWidgets, shouldDropDownTheCalculatorForTheSaldoValue)
 }
 
 // A drop-down of up to 15 entries shows them all, whole, without a scroll bar.
-TEST_F(FilterWidgets, shouldShowShortDropDownsWholeWithoutAScrollBar)
+TEST_F(FilterWidgets, showsShortDropDownsWholeWithoutAScrollBar)
 {
     struct Case {
         const char* name;
@@ -665,7 +665,7 @@ TEST_F(FilterWidgets, shouldShowShortDropDownsWholeWithoutAScrollBar)
 // The builder's caption names the file last opened or saved, also when it
 // opens again; its file dialogs start in the program folder, then where the
 // last file was.
-TEST_F(FilterWidgets, shouldRememberTheLastFilterFileAndItsFolder)
+TEST_F(FilterWidgets, remembersTheLastFilterFileAndItsFolder)
 {
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath("scadenze.flt");

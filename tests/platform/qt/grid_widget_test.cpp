@@ -60,7 +60,7 @@ struct GridWidgetTest : ::testing::Test {
     QPoint inHeader(QWidget* w, QPoint p) const { return header->mapFromGlobal(w->mapToGlobal(p)); }
 };
 
-TEST_F(GridWidgetTest, shouldGroupByAHeaderDraggedIntoTheBoxAndShowItAgainWhenDraggedBack)
+TEST_F(GridWidgetTest, groupsByAHeaderDraggedIntoTheBoxAndShowsItAgainWhenDraggedBack)
 {
     dragHeader(header, headerCentre(DScad), inHeader(box, QPoint(40, box->height() / 2)));
     ASSERT_EQ(view().groupColumns(), std::vector<int>{DScad});
@@ -85,7 +85,7 @@ TEST_F(GridWidgetTest, shouldGroupByAHeaderDraggedIntoTheBoxAndShowItAgainWhenDr
     EXPECT_EQ(view().groupText(view().line(0)), "S : S");
 }
 
-TEST_F(GridWidgetTest, shouldMoveAColumnDraggedAlongTheHeaderRow)
+TEST_F(GridWidgetTest, movesAColumnDraggedAlongTheHeaderRow)
 {
     dragHeader(header, headerCentre(S), QPoint(grid->dataLeft() + 2, header->height() / 2));
     EXPECT_EQ(view().headerColumns().front(), S);
@@ -94,7 +94,7 @@ TEST_F(GridWidgetTest, shouldMoveAColumnDraggedAlongTheHeaderRow)
     EXPECT_EQ(view().headerColumns().size(), 9u);
 }
 
-TEST_F(GridWidgetTest, shouldSortByHeaderClicksWithTheirModifiers)
+TEST_F(GridWidgetTest, sortsByHeaderClicksWithTheirModifiers)
 {
     QTest::mouseClick(header, Qt::LeftButton, {}, headerCentre(Passivo));
     EXPECT_EQ(view().sortOrder(Passivo), SortOrder::Ascending);
@@ -110,7 +110,7 @@ TEST_F(GridWidgetTest, shouldSortByHeaderClicksWithTheirModifiers)
     EXPECT_EQ(view().sortOrder(Descr), SortOrder::None);
 }
 
-TEST_F(GridWidgetTest, shouldResizeAColumnByItsRightEdgeDownToTwentyPixels)
+TEST_F(GridWidgetTest, resizesAColumnByItsRightEdgeDownToTwentyPixels)
 {
     const int edge = grid->columnLeft(Descr) + view().columnWidth(Descr);
     const int before = view().columnWidth(Descr);
@@ -126,7 +126,7 @@ TEST_F(GridWidgetTest, shouldResizeAColumnByItsRightEdgeDownToTwentyPixels)
     EXPECT_EQ(view().sortColumns().size(), 0u) << "a resize is no click";
 }
 
-TEST_F(GridWidgetTest, shouldDeleteTheFocusedRowAtOnceWithDeleteOrCtrlDelete)
+TEST_F(GridWidgetTest, deletesTheFocusedRowAtOnceWithDeleteOrCtrlDelete)
 {
     grid->setFocus();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(200, grid->rowHeight() + 3));
@@ -145,7 +145,7 @@ TEST_F(GridWidgetTest, shouldDeleteTheFocusedRowAtOnceWithDeleteOrCtrlDelete)
     EXPECT_EQ(view().footerText(Attivo), "");
 }
 
-TEST_F(GridWidgetTest, shouldCopyCaptionsAndTheFocusedRowWithCtrlCAndCtrlInsert)
+TEST_F(GridWidgetTest, copiesCaptionsAndTheFocusedRowWithCtrlCAndCtrlInsert)
 {
     grid->setFocus();
     QTest::keyClick(grid.get(), Qt::Key_End);
@@ -160,7 +160,7 @@ TEST_F(GridWidgetTest, shouldCopyCaptionsAndTheFocusedRowWithCtrlCAndCtrlInsert)
     EXPECT_TRUE(QApplication::clipboard()->text().endsWith("\r\n01/06/2005\tAffitto\t10\t\t100,00\t100,00\t0,00\t100,00\tS\r\n"));
 }
 
-TEST_F(GridWidgetTest, shouldMoveTheFocusWithTheKeysAndOpenGroupsWithTheirButtons)
+TEST_F(GridWidgetTest, movesTheFocusWithTheKeysAndOpensGroupsWithTheirButtons)
 {
     grid->setFocus();
     QTest::keyClick(grid.get(), Qt::Key_Home);
@@ -180,7 +180,7 @@ TEST_F(GridWidgetTest, shouldMoveTheFocusWithTheKeysAndOpenGroupsWithTheirButton
     EXPECT_EQ(reg.table.currentRow(), b);
 }
 
-TEST_F(GridWidgetTest, shouldShowACutCaptionWholeAsAHint)
+TEST_F(GridWidgetTest, showsACutCaptionWholeAsAHint)
 {
     QHelpEvent whole(QEvent::ToolTip, headerCentre(NDoc), header->mapToGlobal(headerCentre(NDoc)));
     QApplication::sendEvent(header, &whole);
@@ -217,7 +217,7 @@ TEST(NumberFitTest, aNumberShowsWholeOrAsOverflowMarksNeverCut)
     }
 }
 
-TEST_F(GridWidgetTest, shouldGiveANumberThatDoesNotFitItsCellWholeAsAHint)
+TEST_F(GridWidgetTest, givesANumberThatDoesNotFitItsCellWholeAsAHint)
 {
     const RowId big = reg.add({"02/06/2005", "Grande", "", "", "1000000", "1000000", "0", "1000000", "S", "050602000000"});
     view().groupBy(S, 0);
@@ -267,7 +267,7 @@ TEST_F(GridWidgetTest, shouldGiveANumberThatDoesNotFitItsCellWholeAsAHint)
     QToolTip::hideText();
 }
 
-TEST_F(GridWidgetTest, shouldHighlightTheFocusedRowOnlyWhileTheGridHasTheFocus)
+TEST_F(GridWidgetTest, highlightsTheFocusedRowOnlyWhileTheGridHasTheFocus)
 {
     // Right of the description's text, in the focused row.
     const QPoint inFocusedRow(grid->columnLeft(Descr) + view().columnWidth(Descr) - 10,

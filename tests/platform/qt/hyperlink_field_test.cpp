@@ -24,7 +24,7 @@ public slots:
 
 } // namespace
 
-TEST(HyperlinkField, AddressIsTheTrimmedTextWithHttpInFront)
+TEST(HyperlinkField, addressIsTheTrimmedTextWithHttpInFront)
 {
     struct Case {
         const char* text;
@@ -43,7 +43,7 @@ TEST(HyperlinkField, AddressIsTheTrimmedTextWithHttpInFront)
     }
 }
 
-TEST(HyperlinkField, SingleClickOrCtrlEnterOpensTheAddress)
+TEST(HyperlinkField, singleClickOrCtrlEnterOpensTheAddress)
 {
     UrlCatcher catcher;
     QWidget window;
@@ -73,7 +73,7 @@ TEST(HyperlinkField, SingleClickOrCtrlEnterOpensTheAddress)
     EXPECT_EQ(catcher.opened.size(), 2);
 }
 
-TEST(HyperlinkField, LooksLikeALinkIsReadOnlyAndNoTabStop)
+TEST(HyperlinkField, looksLikeALinkIsReadOnlyAndNoTabStop)
 {
     HyperlinkField field;
     QFont f = field.font();

@@ -23,7 +23,7 @@ QPushButton* buttonWithText(QMessageBox* box, const QString& text)
 
 } // namespace
 
-TEST(ConfirmationBox, LooksAsAskedYesIsTheDefault)
+TEST(ConfirmationBox, looksAsAskedYesIsTheDefault)
 {
     answerNextModal([](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -43,7 +43,7 @@ TEST(ConfirmationBox, LooksAsAskedYesIsTheDefault)
     EXPECT_TRUE(askConfirmation(nullptr, QStringLiteral("Confermi cancellazione scadenza ?")));
 }
 
-TEST(ConfirmationBox, OnlyYesConfirms)
+TEST(ConfirmationBox, onlyYesConfirms)
 {
     struct Case {
         const char* how;
@@ -64,7 +64,7 @@ TEST(ConfirmationBox, OnlyYesConfirms)
     }
 }
 
-TEST(MessageBox, HasOneOkButtonAndTheApplicationTitle)
+TEST(MessageBox, hasOneOkButtonAndTheApplicationTitle)
 {
     bool seen = false;
     answerNextModal([&](QWidget* modal) {

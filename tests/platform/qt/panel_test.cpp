@@ -7,7 +7,7 @@
 
 using namespace platform::qt;
 
-TEST(Panel, ClientAreaLiesInsideEveryEdgeAndBevel)
+TEST(Panel, clientAreaLiesInsideEveryEdgeAndBevel)
 {
     struct Case {
         const char* what;
@@ -38,7 +38,7 @@ TEST(Panel, ClientAreaLiesInsideEveryEdgeAndBevel)
     }
 }
 
-TEST(Panel, DockedChildrenTakeTheirStripsInCreationOrder)
+TEST(Panel, dockedChildrenTakeTheirStripsInCreationOrder)
 {
     Panel p;
     p.setBevelOuter(Bevel::None);

@@ -8,7 +8,7 @@ using platform::DateOrder;
 using platform::RegionalSettings;
 using platform::qt::regionalFromLocale;
 
-TEST(RegionalFromLocale, ReadsOrderSeparatorAndDecimalSeparator)
+TEST(RegionalFromLocale, readsOrderSeparatorAndDecimalSeparator)
 {
     struct Case {
         const char* locale;
@@ -34,14 +34,14 @@ TEST(RegionalFromLocale, ReadsOrderSeparatorAndDecimalSeparator)
     }
 }
 
-TEST(RegionalFromLocale, CAndPosixGiveTheItalianSettings)
+TEST(RegionalFromLocale, cAndPosixGiveTheItalianSettings)
 {
     EXPECT_EQ(regionalFromLocale(QLocale::c()), RegionalSettings::italian());
     EXPECT_EQ(regionalFromLocale(QLocale(QStringLiteral("C"))), RegionalSettings::italian());
     EXPECT_EQ(regionalFromLocale(QLocale(QStringLiteral("POSIX"))), RegionalSettings::italian());
 }
 
-TEST(RegionalFromLocale, SettingsTheCoreCannotHoldGiveTheItalianSettings)
+TEST(RegionalFromLocale, settingsTheCoreCannotHoldGiveTheItalianSettings)
 {
     // Arabic digits and separators lie outside single-byte ASCII.
     EXPECT_EQ(regionalFromLocale(QLocale(QStringLiteral("ar_EG"))), RegionalSettings::italian());

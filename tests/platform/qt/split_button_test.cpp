@@ -31,7 +31,7 @@ struct Fixture {
 
 } // namespace
 
-TEST(SplitButton, MainPartClicksWithoutOpeningTheMenu)
+TEST(SplitButton, mainPartClicksWithoutOpeningTheMenu)
 {
     Fixture f;
     QSignalSpy clicked(f.button, &QPushButton::clicked);
@@ -43,7 +43,7 @@ TEST(SplitButton, MainPartClicksWithoutOpeningTheMenu)
     EXPECT_EQ(clicked.count(), 3);
 }
 
-TEST(SplitButton, ArrowStripOpensTheMenuBelowTheButtonCentred)
+TEST(SplitButton, arrowStripOpensTheMenuBelowTheButtonCentred)
 {
     Fixture f;
     QSignalSpy clicked(f.button, &QPushButton::clicked);
@@ -59,7 +59,7 @@ TEST(SplitButton, ArrowStripOpensTheMenuBelowTheButtonCentred)
     EXPECT_EQ(clicked.count(), 0);
 }
 
-TEST(SplitButton, AltOrShiftWithAnArrowKeyOpensTheMenu)
+TEST(SplitButton, altOrShiftWithAnArrowKeyOpensTheMenu)
 {
     struct Case {
         Qt::Key key;

@@ -33,7 +33,7 @@ void whileShownModally(TFFINFO& window, const std::function<void()>& whileOpen)
     EXPECT_TRUE(ran);
 }
 
-TEST(TFFINFO, shouldLookAsDesigned)
+TEST(TFFINFO, looksAsDesigned)
 {
     TFFINFO window;
     EXPECT_EQ(window.windowTitle(), QStringLiteral("DOCUMENTAZIONE - INFORMATIVE"));
@@ -70,7 +70,7 @@ TEST(TFFINFO, shouldLookAsDesigned)
     EXPECT_EQ(window.Memo1->size(), QSize(496, 148));
 }
 
-TEST(TFFINFO, shouldKeepTypedTextAndCloseOnlyThroughTheTitleBar)
+TEST(TFFINFO, keepsTypedTextAndClosesOnlyThroughTheTitleBar)
 {
     TFFINFO window;
     const QString notice = window.Memo1->toPlainText();

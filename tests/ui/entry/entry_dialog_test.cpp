@@ -211,7 +211,7 @@ constexpr CheckCase kCheckCases[] = {
     {"a short typed date is completed", "5/3", "10", nullptr, nullptr, nullptr, "EditD_Scadenza"},
 };
 
-TEST_F(EntryDialogTest, ChecksReportTheLastFailingRuleAndFocusItsField)
+TEST_F(EntryDialogTest, checksReportTheLastFailingRuleAndFocusItsField)
 {
     for (const CheckCase& c : kCheckCases) {
         SCOPED_TRACE(c.name);
@@ -241,7 +241,7 @@ TEST_F(EntryDialogTest, ChecksReportTheLastFailingRuleAndFocusItsField)
     }
 }
 
-TEST_F(EntryDialogTest, AFailedCheckKeepsEverythingTyped)
+TEST_F(EntryDialogTest, aFailedCheckKeepsEverythingTyped)
 {
     MessageBoxAnswerer answerer;
     whileInserting([&] {
@@ -264,7 +264,7 @@ TEST_F(EntryDialogTest, AFailedCheckKeepsEverythingTyped)
     EXPECT_EQ(table().textValue(table().rowAt(0), scad::kTInserimento), "S");
 }
 
-TEST_F(EntryDialogTest, ContinuousInsertKeepsConfirmedRowsAndDropsTheLastBlankOne)
+TEST_F(EntryDialogTest, continuousInsertKeepsConfirmedRowsAndDropsTheLastBlankOne)
 {
     whileInserting([&] {
         EXPECT_EQ(focusName(), "EditD_Scadenza");
@@ -308,7 +308,7 @@ TEST_F(EntryDialogTest, ContinuousInsertKeepsConfirmedRowsAndDropsTheLastBlankOn
     EXPECT_EQ(currentDescription(), "PRIMA");
 }
 
-TEST_F(EntryDialogTest, InsertReturnsToTheRowCurrentBefore)
+TEST_F(EntryDialogTest, insertReturnsToTheRowCurrentBefore)
 {
     addRowsABC();
     table().moveTo(1);
@@ -324,7 +324,7 @@ TEST_F(EntryDialogTest, InsertReturnsToTheRowCurrentBefore)
     EXPECT_EQ(currentDescription(), "B");
 }
 
-TEST_F(EntryDialogTest, ModifyMovingTheDueDateKeepsTheRowCurrent)
+TEST_F(EntryDialogTest, modifyMovingTheDueDateKeepsTheRowCurrent)
 {
     addRowsABC();
     table().moveTo(0);
@@ -344,7 +344,7 @@ TEST_F(EntryDialogTest, ModifyMovingTheDueDateKeepsTheRowCurrent)
     EXPECT_EQ(table().amountValue(table().currentRow(), scad::kSaldo), 0.5);
 }
 
-TEST_F(EntryDialogTest, ModifyOnAnEmptyRegisterDoesNothing)
+TEST_F(EntryDialogTest, modifyOnAnEmptyRegisterDoesNothing)
 {
     bool opened = false;
     QTimer::singleShot(0, [&] { opened = dlg().isVisible(); });
@@ -355,7 +355,7 @@ TEST_F(EntryDialogTest, ModifyOnAnEmptyRegisterDoesNothing)
 }
 
 // Esci and the close box, in both modes: nothing pending is kept.
-TEST_F(EntryDialogTest, LeavingCancelsWhateverIsPending)
+TEST_F(EntryDialogTest, leavingCancelsWhateverIsPending)
 {
     const std::function<void(TFMFSCAD&)> ways[] = {
         [](TFMFSCAD& d) { QTest::mouseClick(d.BBEsci, Qt::LeftButton); },
@@ -393,7 +393,7 @@ TEST_F(EntryDialogTest, LeavingCancelsWhateverIsPending)
     }
 }
 
-TEST_F(EntryDialogTest, InsertKeyConfirmsOnlyInDescriptionAndDocumentNumber)
+TEST_F(EntryDialogTest, insertKeyConfirmsOnlyInDescriptionAndDocumentNumber)
 {
     struct KeyCase {
         const char* edit;
@@ -444,7 +444,7 @@ constexpr AmountCase kAmountCases[] = {
     {"a document total too", "EditT_Documento", "1,5E20", true, 0},
 };
 
-TEST_F(EntryDialogTest, AmountsTheRegisterCannotKeepAreRefusedInTheirField)
+TEST_F(EntryDialogTest, amountsTheRegisterCannotKeepAreRefusedInTheirField)
 {
     for (const AmountCase& c : kAmountCases) {
         SCOPED_TRACE(c.name);
@@ -484,7 +484,7 @@ TEST_F(EntryDialogTest, AmountsTheRegisterCannotKeepAreRefusedInTheirField)
     }
 }
 
-TEST_F(EntryDialogTest, EnterAndEscPressNoButton)
+TEST_F(EntryDialogTest, enterAndEscPressNoButton)
 {
     whileInserting([&] {
         typeInto(dlg().EditImporto_Attivo, "5");
@@ -501,7 +501,7 @@ TEST_F(EntryDialogTest, EnterAndEscPressNoButton)
     });
 }
 
-TEST_F(EntryDialogTest, TheFocusedControlIsKeptBetweenOpenings)
+TEST_F(EntryDialogTest, theFocusedControlIsKeptBetweenOpenings)
 {
     addRow(2030, 3, 1, "A", 1);
     whileModifying([&] {
@@ -523,7 +523,7 @@ TEST_F(EntryDialogTest, TheFocusedControlIsKeptBetweenOpenings)
     });
 }
 
-TEST_F(EntryDialogTest, ARowThatCannotBeEditedIsReportedAndLeftAlone)
+TEST_F(EntryDialogTest, aRowThatCannotBeEditedIsReportedAndLeftAlone)
 {
     addRow(2030, 3, 1, "A", 1);
     table().close();  // refuses to edit
@@ -539,7 +539,7 @@ TEST_F(EntryDialogTest, ARowThatCannotBeEditedIsReportedAndLeftAlone)
     EXPECT_EQ(answerer.texts[0], "Riga non disponibile !");
 }
 
-TEST_F(EntryDialogTest, TypedLettersBecomeCapitalsWithinTheFieldWidth)
+TEST_F(EntryDialogTest, typedLettersBecomeCapitalsWithinTheFieldWidth)
 {
     whileInserting([&] {
         typeInto(dlg().EditDescrizione, QString(80, QChar('a')));
@@ -555,7 +555,7 @@ TEST_F(EntryDialogTest, TypedLettersBecomeCapitalsWithinTheFieldWidth)
 namespace {
 
 // The dialog's look, control by control, as its layout gives it.
-TEST_F(EntryDialogTest, LayoutMatchesTheDesign)
+TEST_F(EntryDialogTest, layoutMatchesTheDesign)
 {
     EXPECT_EQ(dlg().windowTitle(), "INSERIMENTO/MODIFICA SCADENZA");
     EXPECT_EQ(dlg().size(), QSize(643, 205));
@@ -666,7 +666,7 @@ namespace {
 
 // Where the program puts the focus, the field's text is selected: typing
 // replaces it instead of running on after it.
-TEST_F(EntryDialogTest, TypingAfterACheckMessageReplacesTheNamedFieldsText)
+TEST_F(EntryDialogTest, typingAfterACheckMessageReplacesTheNamedFieldsText)
 {
     struct Case {
         const char* name;
@@ -712,7 +712,7 @@ TEST_F(EntryDialogTest, TypingAfterACheckMessageReplacesTheNamedFieldsText)
 
 // A text the focused field refuses stops the button: its message alone,
 // the focus back in the field; leaving drops it without a word.
-TEST_F(EntryDialogTest, ARefusedTextIsReportedAloneOrDroppedOnLeaving)
+TEST_F(EntryDialogTest, aRefusedTextIsReportedAloneOrDroppedOnLeaving)
 {
     struct Case {
         const char* name;
@@ -771,7 +771,7 @@ TEST_F(EntryDialogTest, ARefusedTextIsReportedAloneOrDroppedOnLeaving)
 }
 
 // The main grid behind the dialog shows the row while it is entered or modified.
-TEST_F(EntryDialogTest, TheGridShowsTheRowWhileItIsBeingEntered)
+TEST_F(EntryDialogTest, theGridShowsTheRowWhileItIsBeingEntered)
 {
     auto* grid = qobject_cast<platform::qt::GridWidget*>(main_->cxGrid1);
     ASSERT_NE(grid, nullptr);
@@ -818,7 +818,7 @@ TEST_F(EntryDialogTest, TheGridShowsTheRowWhileItIsBeingEntered)
 }
 
 // Opened again with the focus on a button, the button shows its focus frame.
-TEST_F(EntryDialogTest, AButtonThatHasTheFocusAtOpeningShowsItsFrame)
+TEST_F(EntryDialogTest, aButtonThatHasTheFocusAtOpeningShowsItsFrame)
 {
     addRow(2030, 3, 1, "A", 1);
     whileModifying([&] { click(dlg().BBEsci); });

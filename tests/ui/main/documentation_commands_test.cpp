@@ -58,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(DocumentationCommands, shouldOpenTheDocumentOrShowTheWindow)
+TEST_F(DocumentationCommands, opensTheDocumentOrShowsTheWindow)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -109,7 +109,7 @@ public slots:
 
 // The link opens the documentation's address; the address rule puts
 // "http://" in front unless it is there already.
-TEST_F(DocumentationCommands, shouldOpenTheLinkWithHttpInFrontOnce)
+TEST_F(DocumentationCommands, opensTheLinkWithHttpInFrontOnce)
 {
     struct LinkCase {
         const char* text;

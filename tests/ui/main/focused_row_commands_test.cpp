@@ -93,7 +93,7 @@ void deleteBy(How how, TFFMAIN& window, platform::qt::GridWidget& grid)
     delete watcher.data();
 }
 
-TEST_F(FocusedRowCommands, shouldDeleteTheFocusedRowAndFocusTheRowTheGridShowsNext)
+TEST_F(FocusedRowCommands, deletesTheFocusedRowAndFocusesTheRowTheGridShowsNext)
 {
     struct Case {
         const char* name;
@@ -124,7 +124,7 @@ TEST_F(FocusedRowCommands, shouldDeleteTheFocusedRowAndFocusTheRowTheGridShowsNe
     }
 }
 
-TEST_F(FocusedRowCommands, shouldDoNothingWhenTheGridShowsNoFocusedRow)
+TEST_F(FocusedRowCommands, doesNothingWhenTheGridShowsNoFocusedRow)
 {
     struct Case {
         const char* name;

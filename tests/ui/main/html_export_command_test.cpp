@@ -102,7 +102,7 @@ protected:
     bool busyUnderBox = false;
 };
 
-TEST_F(HtmlExportCommand, shouldDoNothingOnAnEmptyRegister)
+TEST_F(HtmlExportCommand, doesNothingOnAnEmptyRegister)
 {
     FakeXdgOpen opener;
     EXPECT_EQ(runCommand(), QString());
@@ -110,7 +110,7 @@ TEST_F(HtmlExportCommand, shouldDoNothingOnAnEmptyRegister)
     EXPECT_TRUE(opener.settle().empty());
 }
 
-TEST_F(HtmlExportCommand, shouldWriteTheArrangedGridExpandItAndOpenThePage)
+TEST_F(HtmlExportCommand, writesTheArrangedGridExpandsItAndOpensThePage)
 {
     addRegister();
     view().groupBy(S, 0);
@@ -144,7 +144,7 @@ TEST_F(HtmlExportCommand, shouldWriteTheArrangedGridExpandItAndOpenThePage)
     EXPECT_EQ(calls[0].workingDir, QFileInfo(programDir_.path()).canonicalFilePath());
 }
 
-TEST_F(HtmlExportCommand, shouldShowTheErrorBoxAndOpenNothingWhenThePageCannotBeWritten)
+TEST_F(HtmlExportCommand, showsTheErrorBoxAndOpensNothingWhenThePageCannotBeWritten)
 {
     addRegister();
     ASSERT_TRUE(QDir().mkpath(pagePath()));  // a folder in the page's place
@@ -180,7 +180,7 @@ bool runChromium(const QString& chromium, const QTemporaryDir& work, const QStri
 // The page in a real browser: headless Chromium prints it, and the printed
 // text holds what the grid shows, accented letters and markup characters
 // read right.
-TEST_F(HtmlExportCommand, shouldShowInTheBrowserWhatTheGridShows)
+TEST_F(HtmlExportCommand, showsInTheBrowserWhatTheGridShows)
 {
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));

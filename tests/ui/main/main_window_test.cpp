@@ -77,7 +77,7 @@ QRect in(QWidget* w) { return w->geometry(); }
 
 } // namespace
 
-TEST_F(MainWindow, BandsPanelsAndButtonsHaveTheirPlacesAndSizes)
+TEST_F(MainWindow, bandsPanelsAndButtonsHaveTheirPlacesAndSizes)
 {
     TFFMAIN& w = *window;
     EXPECT_EQ(w.size(), QSize(966, 587));
@@ -157,7 +157,7 @@ TEST_F(MainWindow, BandsPanelsAndButtonsHaveTheirPlacesAndSizes)
     EXPECT_EQ(w.BBStampa->dropDownMenu(), w.PopupMenu1);
 }
 
-TEST_F(MainWindow, OpensWithTheFocusOnInserisciAndTabGoesRoundGridAndCommands)
+TEST_F(MainWindow, opensWithTheFocusOnInserisciAndTabGoesRoundGridAndCommands)
 {
     add(1, "a");
     showWindow();
@@ -172,7 +172,7 @@ TEST_F(MainWindow, OpensWithTheFocusOnInserisciAndTabGoesRoundGridAndCommands)
     }
 }
 
-TEST_F(MainWindow, CancellaDeletesTheCurrentRowOnlyWhenConfirmed)
+TEST_F(MainWindow, cancellaDeletesTheCurrentRowOnlyWhenConfirmed)
 {
     struct Case {
         const char* how;
@@ -207,7 +207,7 @@ TEST_F(MainWindow, CancellaDeletesTheCurrentRowOnlyWhenConfirmed)
     EXPECT_EQ(dm->ScadData.currentPosition(), 1u);
 }
 
-TEST_F(MainWindow, CommandsThatNeedRowsDoNothingOnAnEmptyRegister)
+TEST_F(MainWindow, commandsThatNeedRowsDoNothingOnAnEmptyRegister)
 {
     showWindow();
     bool boxShown = false;
@@ -231,7 +231,7 @@ TEST_F(MainWindow, CommandsThatNeedRowsDoNothingOnAnEmptyRegister)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ScadLst.html"))));
 }
 
-TEST_F(MainWindow, OnlyTheArrowPartOfStampaOpensThePrintMenu)
+TEST_F(MainWindow, onlyTheArrowPartOfStampaOpensThePrintMenu)
 {
     showWindow();
     QTest::mouseClick(window->BBStampa, Qt::LeftButton, {}, QPoint(30, 16));
@@ -246,7 +246,7 @@ TEST_F(MainWindow, OnlyTheArrowPartOfStampaOpensThePrintMenu)
     window->PopupMenu1->hide();
 }
 
-TEST_F(MainWindow, EsciAndTheCloseBoxCloseTheWindowWithoutAQuestion)
+TEST_F(MainWindow, esciAndTheCloseBoxCloseTheWindowWithoutAQuestion)
 {
     add(1, "a");
     for (const bool byButton : {true, false}) {

@@ -30,7 +30,7 @@ protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(open(kEntries)); }
 };
 
-TEST_F(ScheduleGrid, shouldShowTheRegisterWithItsSumsAndFollowTheFocusedRow)
+TEST_F(ScheduleGrid, showsTheRegisterWithItsSumsAndFollowsTheFocusedRow)
 {
     GridView& view = grid->view();
     EXPECT_EQ(view.lineCount(), 10u);
@@ -44,7 +44,7 @@ TEST_F(ScheduleGrid, shouldShowTheRegisterWithItsSumsAndFollowTheFocusedRow)
     picture("grid_ungrouped.png");
 }
 
-TEST_F(ScheduleGrid, shouldGroupByDueDateWithSomeGroupsCollapsed)
+TEST_F(ScheduleGrid, groupsByDueDateWithSomeGroupsCollapsed)
 {
     GridView& view = grid->view();
     view.groupBy(DScad, 0);
@@ -59,7 +59,7 @@ TEST_F(ScheduleGrid, shouldGroupByDueDateWithSomeGroupsCollapsed)
     picture("grid_grouped_by_due_date.png");
 }
 
-TEST_F(ScheduleGrid, shouldSortByHeaderClicks)
+TEST_F(ScheduleGrid, sortsByHeaderClicks)
 {
     GridView& view = grid->view();
     view.clickHeader(Passivo, GridView::ClickModifier::None);
@@ -71,7 +71,7 @@ TEST_F(ScheduleGrid, shouldSortByHeaderClicks)
     picture("grid_sorted.png");
 }
 
-TEST_F(ScheduleGrid, shouldShowTheNoDataTextOnAnEmptyRegister)
+TEST_F(ScheduleGrid, showsTheNoDataTextOnAnEmptyRegister)
 {
     dm->ScadData.disableControls();
     while (dm->ScadData.recordCount() > 0) dm->ScadData.deleteCurrent();

@@ -16,7 +16,7 @@ protected:
     }
 };
 
-TEST_F(InterfaceTextsTest, shouldReturnTheDefaultWhenTheTableHoldsNoEntry)
+TEST_F(InterfaceTextsTest, returnsTheDefaultWhenTheTableHoldsNoEntry)
 {
     EXPECT_EQ(GetInterfaceText("Today"), "Today");
     SetInterfaceText("Filter", "Filtra");
@@ -24,7 +24,7 @@ TEST_F(InterfaceTextsTest, shouldReturnTheDefaultWhenTheTableHoldsNoEntry)
     EXPECT_EQ(GetInterfaceText(""), "");
 }
 
-TEST_F(InterfaceTextsTest, shouldReplaceARepeatedKeyInAnyCaseKeepingItsFirstSpelling)
+TEST_F(InterfaceTextsTest, replacesARepeatedKeyInAnyCaseKeepingItsFirstSpelling)
 {
     SetInterfaceText("and", "and");
     SetInterfaceText("AND", "AND");
@@ -34,7 +34,7 @@ TEST_F(InterfaceTextsTest, shouldReplaceARepeatedKeyInAnyCaseKeepingItsFirstSpel
     EXPECT_EQ(GetInterfaceText("aNd"), "AND");
 }
 
-TEST_F(InterfaceTextsTest, shouldFoldAccentedLettersOfTheWesternCodePage)
+TEST_F(InterfaceTextsTest, foldsAccentedLettersOfTheWesternCodePage)
 {
     SetInterfaceText("\xC8 vuoto", "x");  // "È vuoto"
     EXPECT_EQ(GetInterfaceText("\xE8 VUOTO"), "x");
@@ -43,7 +43,7 @@ TEST_F(InterfaceTextsTest, shouldFoldAccentedLettersOfTheWesternCodePage)
     EXPECT_EQ(GetInterfaceText("\xF7"), "\xF7");
 }
 
-TEST_F(InterfaceTextsTest, shouldEnterTheItalianTextsOfTheGridAndItsFilterDialogs)
+TEST_F(InterfaceTextsTest, entersTheItalianTextsOfTheGridAndItsFilterDialogs)
 {
     UCXTRANSLATE();
     constexpr struct {
@@ -94,7 +94,7 @@ TEST_F(InterfaceTextsTest, shouldEnterTheItalianTextsOfTheGridAndItsFilterDialog
     EXPECT_EQ(InterfaceTextKey("and"), "AND") << "AND is entered first, by the filter builder";
 }
 
-TEST_F(InterfaceTextsTest, shouldMakeTheTableTheGridsTextSource)
+TEST_F(InterfaceTextsTest, makesTheTableTheGridsTextSource)
 {
     EXPECT_EQ(platform::grid::gridText(platform::grid::kNoDataText), "<No data to display>");
     UCXTRANSLATE();
