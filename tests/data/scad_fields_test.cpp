@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/regional/regional_settings.h"
 
 namespace {
@@ -41,7 +45,8 @@ TEST(ScheduleTable, keepsRowsByDueDateFindsThemByKeyAndLeavesNewRowsEmpty)
         table.post();
     }
     std::vector<std::string> keys;
-    for (std::size_t p = 0; p < table.recordCount(); ++p) keys.emplace_back(table.textValue(table.rowAt(p), scad::kNumScad));
+    for (std::size_t p = 0; p < table.recordCount(); ++p)
+        keys.emplace_back(table.textValue(table.rowAt(p), scad::kNumScad));
     EXPECT_THAT(keys, ElementsAre("k1", "k5", "k9"));
     ASSERT_EQ(table.locateKey("k5").size(), 1u);
     EXPECT_EQ(table.locateKey("k5")[0], table.rowAt(1));
