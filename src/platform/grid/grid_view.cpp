@@ -255,15 +255,6 @@ void GridView::restoreExpanded(GroupNode& node, std::vector<Value>& path)
     updateLines(node);
 }
 
-std::string GridView::sumText(const GroupNode& node, int column) const
-{
-    auto it = std::find(sumColumns_.begin(), sumColumns_.end(), column);
-    if (it == sumColumns_.end()) return {};
-    std::size_t s = static_cast<std::size_t>(it - sumColumns_.begin());
-    if (node.count[s] == 0) return {};
-    return formatAmount(static_cast<double>(node.sum[s]), currentRegional());
-}
-
 // ---- Answering one row ----------------------------------------------------
 
 std::size_t GridView::insertionIndex(RowId row) const
@@ -436,6 +427,15 @@ std::string GridView::cellText(RowId row, int column) const
     std::string out;
     t->appendDisplayText(out, row, f, currentRegional());
     return out;
+}
+
+std::string GridView::sumText(const GroupNode& node, int column) const
+{
+    auto it = std::find(sumColumns_.begin(), sumColumns_.end(), column);
+    if (it == sumColumns_.end()) return {};
+    std::size_t s = static_cast<std::size_t>(it - sumColumns_.begin());
+    if (node.count[s] == 0) return {};
+    return formatAmount(static_cast<double>(node.sum[s]), currentRegional());
 }
 
 std::string GridView::groupText(const Line& groupLine) const
