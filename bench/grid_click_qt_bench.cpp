@@ -90,7 +90,10 @@ int main(int argc, char** argv)
     table.setSortedField("d_scadenza");
     table.setKeyField("NumScad");
     table.open();
-    LoadDataFile(table, data);
+    if (const auto error = LoadDataFile(table, data)) {
+        std::fprintf(stderr, "%s\n", error->message.c_str());
+        return 1;
+    }
     ::unlink(data.c_str());
     DataSource source(&table);
 
