@@ -72,7 +72,10 @@ int main(int argc, char** argv)
     const long rssBefore = statusKb("VmRSS:");
     auto start = std::chrono::steady_clock::now();
     double cpu = cpuSeconds();
-    LoadDataFile(table, file);
+    if (const auto error = LoadDataFile(table, file)) {
+        std::fprintf(stderr, "%s\n", error->message.c_str());
+        return 1;
+    }
     const double load = secondsSince(start);
     const double loadCpu = cpuSeconds() - cpu;
     const long rssAfter = statusKb("VmRSS:");
@@ -81,7 +84,10 @@ int main(int argc, char** argv)
     const std::string saved = dir + "/Saved.dat";
     start = std::chrono::steady_clock::now();
     cpu = cpuSeconds();
-    SaveDataFile(table, saved);
+    if (const auto error = SaveDataFile(table, saved)) {
+        std::fprintf(stderr, "%s\n", error->message.c_str());
+        return 1;
+    }
     const double save = secondsSince(start);
     const double saveCpu = cpuSeconds() - cpu;
 

@@ -65,7 +65,10 @@ int main(int argc, char** argv)
     platform::MemTable& table = dm.ScadData;
     table.close();
     table.open();
-    LoadDataFile(table, path);
+    if (const auto error = LoadDataFile(table, path)) {
+        std::fprintf(stderr, "%s\n", error->message.c_str());
+        return 1;
+    }
     std::remove(path.c_str());
 
     TFFMAIN mainWindow;

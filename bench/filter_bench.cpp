@@ -91,7 +91,10 @@ int main(int argc, char** argv)
     MemTable table(scad::scheduleFields());
     scad::setUpScheduleTable(table);
     table.open();
-    LoadDataFile(table, file);
+    if (const auto error = LoadDataFile(table, file)) {
+        std::fprintf(stderr, "%s\n", error->message.c_str());
+        return 1;
+    }
     std::remove(file.c_str());
     DataSource source(&table);
     GridView view(source, columns());

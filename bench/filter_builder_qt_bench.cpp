@@ -82,7 +82,12 @@ int main(int argc, char** argv)
             const auto t0 = std::chrono::steady_clock::now();
             const double c0 = cpuSeconds();
             {
-                state.setFilter(loadFilterFile(path, state.columns()));
+                const auto loaded = loadFilterFile(path, state.columns());
+                if (!loaded.ok()) {
+                    std::fprintf(stderr, "%s\n", loaded.error.message.c_str());
+                    return 1;
+                }
+                state.setFilter(*loaded.value);
                 qt::FilterBuilderDialog dialog(state);
                 dialog.show();
                 app.processEvents();

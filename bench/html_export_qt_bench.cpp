@@ -101,7 +101,10 @@ int main(int argc, char** argv)
     MemTable table(scad::scheduleFields());
     scad::setUpScheduleTable(table, scad::NewRows::WithInsertDefaults);
     table.open();
-    LoadDataFile(table, data);
+    if (const auto error = LoadDataFile(table, data)) {
+        std::fprintf(stderr, "%s\n", error->message.c_str());
+        return 1;
+    }
     ::unlink(data.c_str());
     DataSource source(&table);
     GridView view(source, cxGrid1DBTableView1Columns(), cxStyleRepository1());

@@ -84,13 +84,12 @@ PreviewFigures measure(MemTable& table, const QString& savePdf)
             QElapsedTimer save;
             save.start();
             const double cpu = cpuSeconds();
-            QString error;
-            if (preview->saveReportTo(savePdf, &error)) {
+            if (const auto failure = preview->saveReportTo(savePdf))
+                std::fprintf(stderr, "save failed: %s\n", failure->message.c_str());
+            else {
                 f.saveMs = save.nsecsElapsed() / 1e6;
                 f.saveCpuMs = (cpuSeconds() - cpu) * 1e3;
             }
-            else
-                std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
         }
         preview->close();
     };

@@ -11,7 +11,6 @@
 
 #include "data/data_file.h"
 #include "data/scad_fields.h"
-#include "platform/files/error.h"
 #include "platform/regional/regional_settings.h"
 
 namespace {
@@ -71,17 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeAll(in, data, size);
 
     Table first;
-    try {
-        LoadDataFile(first.t, in);
-    } catch (const platform::Error&) {
-        // A message for the user; the rows before it stay and are written.
-    }
-    SaveDataFile(first.t, once);
+    // An error is a message for the user; the rows before it stay and are written.
+    static_cast<void>(LoadDataFile(first.t, in));
+    if (SaveDataFile(first.t, once)) std::abort();
 
     Table second;
-    LoadDataFile(second.t, once);  // what the program wrote must read without error
+    if (LoadDataFile(second.t, once)) std::abort();  // what the program wrote must read without error
     if (second.t.recordCount() != first.t.recordCount()) std::abort();
-    SaveDataFile(second.t, twice);
+    if (SaveDataFile(second.t, twice)) std::abort();
     if (readAll(once) != readAll(twice)) std::abort();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "data/recovery_copy.h"
 #include "data/scad_fields.h"
 #include "platform/files/error.h"
+#include "platform/files/file_error.h"
 #include "platform/qt/application.h"
 #include "platform/qt/error_box.h"
 #include "platform/regional/regional_settings.h"
@@ -84,14 +85,17 @@ void OfferRecoveryCopy(TDM1& dm, const std::function<bool()>& endRequested)
     // Read it on the side first: a copy that does not read through (other
     // regional settings since it was written) must not half-replace the
     // register that was read from the data file.
-    try {
+    {
         platform::MemTable trial(scad::scheduleFields());
         trial.open();
-        LoadDataFile(trial, *copy);
-    } catch (const platform::Error& e) {
-        platform::qt::showErrorBox(std::string(e.what()) + ".\nLa copia di recupero non è stata ripristinata.");
-        setAside(*copy);
-        return;
+        if (const std::optional<platform::FileError> error = LoadDataFile(trial, *copy)) {
+            platform::qt::showErrorBox(error->message + ".\nLa copia di recupero non è stata ripristinata.");
+            setAside(*copy);
+            return;
+        }
     }
-    LoadDataFile(dm.ScadData, *copy);
+    // It read through a moment ago; failing now (changed meanwhile), it ends
+    // the run before the half-read register can be written anywhere.
+    if (const std::optional<platform::FileError> error = LoadDataFile(dm.ScadData, *copy))
+        throw platform::Error(error->message);
 }

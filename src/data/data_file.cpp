@@ -16,6 +16,8 @@
 #include "platform/files/replacing_file.h"
 
 using platform::Error;
+using platform::FileError;
+using platform::FileFault;
 using platform::MemTable;
 
 namespace {
@@ -25,7 +27,8 @@ std::string systemMessage(int err) { return std::strerror(err); }
 // --- Reading ---------------------------------------------------------------
 
 // Hands out the lines of a file read in pieces: a line ends at CR LF, CR or
-// LF; a break at the very end starts no further line; a NUL ends everything.
+// LF; a break at the very end starts no further line; a NUL ends everything,
+// and so does a failed read.
 class LineReader {
 public:
     explicit LineReader(int fd) : fd_(fd), buf_(kChunk) {}
@@ -76,6 +79,8 @@ public:
     std::size_t consumed() const { return total_ - (end_ - begin_); }
     // Where a NUL byte stopped the reading, counted from 0; npos: none did.
     std::size_t nulAt() const { return nulAt_; }
+    // Whether a read failed: the lines handed out are all that was read.
+    bool failed() const { return failed_; }
 
 private:
     static constexpr std::size_t kChunk = std::size_t(1) << 22;
@@ -93,7 +98,10 @@ private:
         for (;;) {
             const ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw DataFileReadError("Stream read error");
+            if (n < 0) {
+                failed_ = done_ = true;
+                return;
+            }
             if (n == 0) eof_ = true;
             end_ += static_cast<std::size_t>(n);
             total_ += static_cast<std::size_t>(n);
@@ -107,6 +115,7 @@ private:
     std::size_t nulAt_ = std::string_view::npos;
     bool eof_ = false;
     bool done_ = false;
+    bool failed_ = false;
 };
 
 class FileHandle {
@@ -132,7 +141,8 @@ private:
 };
 
 // Cells of a line: text up to each TAB; stops when nothing is left, so a
-// TAB at the very end gives no empty last cell and an empty line no cells.
+// TAB at the very end gives no empty last cell and an empty line no cells,
+// or when `f` returns false.
 template <typename F>
 void forEachCell(std::string_view line, F&& f)
 {
@@ -143,7 +153,7 @@ void forEachCell(std::string_view line, F&& f)
             f(k, line);
             return;
         }
-        f(k++, line.substr(0, tab));
+        if (!f(k++, line.substr(0, tab))) return;
         line.remove_prefix(tab + 1);
     }
 }
@@ -158,58 +168,67 @@ std::string_view trimBlanks(std::string_view name)
 
 enum class Encoding { SingleByte, Utf8 };
 
-// How the file's text is written, from its first bytes. A file the program
-// cannot read as text it wrote stops the reading at its first line.
-Encoding encodingOf(int fd)
+// How the file's text is written, from its first bytes; none: in a form the
+// program cannot read as text it wrote (UTF-16).
+std::optional<Encoding> encodingOf(int fd)
 {
     unsigned char head[3] = {};
     const ssize_t n = ::pread(fd, head, sizeof head, 0);
     if (n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
-        throw DataFileReadError("Il file è scritto in UTF-16, una codifica che il programma non legge: "
-                                "va salvato come testo Windows-1252 o UTF-8",
-                                1);
+        return std::nullopt;
     if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) return Encoding::Utf8;
     return Encoding::SingleByte;
 }
 
+const FileError kStreamReadError{"Stream read error"};
+
 } // namespace
 
-void LoadDataFile(MemTable& table, const std::string& path)
+std::optional<FileError> LoadDataFile(MemTable& table, const std::string& path)
 {
     // Only a regular file is read; the check never opens the path, and the
     // open below does not wait for a FIFO's writer should one slip in.
     struct stat st{};
     const bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (const auto why = platform::notARegularFile(path); why && !folder)
-        throw DataFileNotRegular("Il file dei dati \"" + path + "\" " + *why
-                                 + ": il programma non lo legge e non lo sovrascrive");
+        return FileError{"Il file dei dati \"" + path + "\" " + *why
+                             + ": il programma non lo legge e non lo sovrascrive",
+                         0, FileFault::NotRegular};
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) throw Error("Cannot open file \"" + path + "\". " + systemMessage(errno));
+    if (file.get() < 0)
+        return FileError{"Cannot open file \"" + path + "\". " + systemMessage(errno), 0, FileFault::Open};
     if (::fstat(file.get(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw Error("Cannot open file \"" + path + "\". " + systemMessage(EISDIR));
+        return FileError{"Cannot open file \"" + path + "\". " + systemMessage(EISDIR), 0, FileFault::Open};
     if (!S_ISREG(st.st_mode))
-        throw DataFileNotRegular("Il file dei dati \"" + path
-                                 + "\" non è un file ordinario: il programma non lo legge e non lo sovrascrive");
+        return FileError{"Il file dei dati \"" + path
+                             + "\" non è un file ordinario: il programma non lo legge e non lo sovrascrive",
+                         0, FileFault::NotRegular};
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
 
     LineReader reader(file.get());
     std::string_view line;
     // A NUL byte is never in a file the program wrote.
-    auto stopAtNul = [&](long lineNumber) {
-        if (reader.nulAt() == std::string_view::npos) return;
-        throw DataFileReadError("Il file contiene un byte NUL (codice 0) alla riga " + std::to_string(lineNumber)
-                                    + ", byte " + std::to_string(reader.nulAt() + 1)
-                                    + " del file: non è testo scritto dal programma",
-                                lineNumber);
+    auto nulError = [&](long lineNumber) -> std::optional<FileError> {
+        if (reader.nulAt() == std::string_view::npos) return std::nullopt;
+        return FileError{"Il file contiene un byte NUL (codice 0) alla riga " + std::to_string(lineNumber)
+                             + ", byte " + std::to_string(reader.nulAt() + 1)
+                             + " del file: non è testo scritto dal programma",
+                         lineNumber};
     };
     const bool empty = !reader.next(line) && reader.nulAt() == std::string_view::npos;
-    if (empty) return;
+    if (reader.failed()) return kStreamReadError;
+    if (empty) return std::nullopt;
 
     ControlsDisabled quiet(table);
     table.close();
     table.open();
-    const Encoding encoding = encodingOf(file.get());
-    stopAtNul(1);
+    const std::optional<Encoding> readAs = encodingOf(file.get());
+    if (!readAs)
+        return FileError{"Il file è scritto in UTF-16, una codifica che il programma non legge: "
+                         "va salvato come testo Windows-1252 o UTF-8",
+                         1};
+    const Encoding encoding = *readAs;
+    if (auto nul = nulError(1)) return nul;
     std::string converted;
     // A text cell as the table holds it: Windows-1252.
     auto cellText = [&](std::string_view cell) -> std::string_view {
@@ -225,27 +244,31 @@ void LoadDataFile(MemTable& table, const std::string& path)
         const int f = table.findFieldIndex(trimBlanks(cellText(name)));
         anyField = anyField || f >= 0;
         columns.push_back(f);
+        return true;
     });
     const int columnCount = static_cast<int>(columns.size());
     // Rows would be made up rather than read: no header (its line was
     // lost, so the first row stands in its place), or no due dates.
     if (!anyField && !line.empty())
-        throw DataFileReadError("La prima riga del file non nomina alcun campo del registro (inizia con \""
-                                    + platform::cp1252HeadToUtf8(cellText(line)) + "\"): manca la riga d'intestazione",
-                                1);
+        return FileError{"La prima riga del file non nomina alcun campo del registro (inizia con \""
+                             + platform::cp1252HeadToUtf8(cellText(line)) + "\"): manca la riga d'intestazione",
+                         1};
     const int dueDate = table.findFieldIndex("d_scadenza");
     const bool hasDueDates = std::find(columns.begin(), columns.end(), dueDate) != columns.end();
 
     table.beginBulkLoad();
     long lineNumber = 1;
     const std::size_t headerBytes = reader.consumed();
+    std::optional<FileError> stopped;
     try {
         while (reader.next(line)) {
             ++lineNumber;
-            if (!hasDueDates)
-                throw DataFileReadError("L'intestazione del file non ha la colonna \"d_scadenza\": "
-                                        "le date di scadenza delle righe non si possono leggere",
-                                        lineNumber);
+            if (!hasDueDates) {
+                stopped = FileError{"L'intestazione del file non ha la colonna \"d_scadenza\": "
+                                    "le date di scadenza delle righe non si possono leggere",
+                                    lineNumber};
+                break;
+            }
             if (lineNumber == 1001 && st.st_size > 0) {
                 // Size the table from the lines so far, to fill it without moving it.
                 const double perLine = static_cast<double>(reader.consumed() - headerBytes) / 999.0;
@@ -253,85 +276,98 @@ void LoadDataFile(MemTable& table, const std::string& path)
             }
             table.append();
             forEachCell(line, [&](int k, std::string_view cell) {
-                if (k >= columnCount) throw Error("List index out of bounds (" + std::to_string(k) + ")");
+                if (k >= columnCount) {
+                    stopped = FileError{"List index out of bounds (" + std::to_string(k) + ")", lineNumber};
+                    return false;
+                }
                 const int f = columns[static_cast<std::size_t>(k)];
-                if (f < 0 || cell.empty()) return;
-                table.field(f).setAsString(cellText(cell));
+                if (f >= 0 && !cell.empty()) table.field(f).setAsString(cellText(cell));
+                return true;
             });
+            if (stopped) {
+                table.cancel();
+                break;
+            }
             table.post();
         }
-        stopAtNul(lineNumber + 1);
-    } catch (const DataFileReadError&) {
-        table.endBulkLoad();
-        throw;
+        if (!stopped && reader.failed()) stopped = kStreamReadError;
+        if (!stopped) stopped = nulError(lineNumber + 1);
     } catch (const Error& e) {
+        // A cell the field does not take: the row it is on is not read.
         table.cancel();
-        table.endBulkLoad();
-        throw DataFileReadError(e.what(), lineNumber);
+        stopped = FileError{e.what(), lineNumber};
     } catch (...) {
         table.cancel();
         table.endBulkLoad();
         throw;
     }
     table.endBulkLoad();
+    return stopped;
 }
 
-void SaveDataFile(MemTable& table, const std::string& path)
+std::optional<FileError> SaveDataFile(MemTable& table, const std::string& path)
 {
-    if (!table.isOpen()) return;
-    ControlsDisabled quiet(table);
-    const platform::Bookmark mark = table.bookmark();
-    table.first();
-    struct BackToMark {
-        MemTable& t;
-        const platform::Bookmark& m;
-        ~BackToMark()
-        {
-            try { t.gotoBookmark(m); } catch (...) {}
-        }
-    } back{table, mark};
+    if (!table.isOpen()) return std::nullopt;
+    bool created = false;
+    try {
+        ControlsDisabled quiet(table);
+        const platform::Bookmark mark = table.bookmark();
+        table.first();
+        struct BackToMark {
+            MemTable& t;
+            const platform::Bookmark& m;
+            ~BackToMark()
+            {
+                try { t.gotoBookmark(m); } catch (...) {}
+            }
+        } back{table, mark};
 
-    // Written beside the old file and renamed over it once whole and on
-    // disk: a failure leaves the old file as it was.
-    platform::ReplacingFile out(path, "Stream write error");
-    const platform::RegionalSettings rs = platform::currentRegional();
-    const int fields = table.fieldCount();
-    std::string chunk;
-    constexpr std::size_t kFlushAt = std::size_t(1) << 20;
-    chunk.reserve(kFlushAt + 4096);
-    for (int f = 0; f < fields; ++f) {
-        if (f > 0) chunk.push_back('\t');
-        chunk.append(table.fieldDef(f).name);
-    }
-    chunk.append("\r\n");
-    const std::size_t rows = table.recordCount();
-    std::vector<int> textFields;
-    std::vector<bool> amountField(static_cast<std::size_t>(fields));
-    for (int f = 0; f < fields; ++f) {
-        if (table.fieldDef(f).type == platform::FieldType::Text) textFields.push_back(f);
-        amountField[static_cast<std::size_t>(f)] = table.fieldDef(f).type == platform::FieldType::Amount;
-    }
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t pos = 0; pos < rows; ++pos) {
-        // Texts of rows read in another order lie scattered: ask for them early.
-        if (pos + kAhead < rows) {
-            const platform::RowId ahead = table.rowAt(pos + kAhead);
-            for (int f : textFields) __builtin_prefetch(table.textValue(ahead, f).data());
-        }
-        const platform::RowId row = table.rowAt(pos);
+        // Written beside the old file and renamed over it once whole and on
+        // disk: a failure leaves the old file as it was.
+        platform::ReplacingFile out(path, "Stream write error");
+        created = true;
+        const platform::RegionalSettings rs = platform::currentRegional();
+        const int fields = table.fieldCount();
+        std::string chunk;
+        constexpr std::size_t kFlushAt = std::size_t(1) << 20;
+        chunk.reserve(kFlushAt + 4096);
         for (int f = 0; f < fields; ++f) {
             if (f > 0) chunk.push_back('\t');
-            // An amount that is no number ("INF", "NAN") would not read back:
-            // it is written as no value.
-            if (amountField[static_cast<std::size_t>(f)] && !std::isfinite(table.amountValue(row, f))) continue;
-            table.appendDisplayText(chunk, row, f, rs);
+            chunk.append(table.fieldDef(f).name);
         }
         chunk.append("\r\n");
-        if (chunk.size() >= kFlushAt) {
-            out.write(chunk);
-            chunk.clear();
+        const std::size_t rows = table.recordCount();
+        std::vector<int> textFields;
+        std::vector<bool> amountField(static_cast<std::size_t>(fields));
+        for (int f = 0; f < fields; ++f) {
+            if (table.fieldDef(f).type == platform::FieldType::Text) textFields.push_back(f);
+            amountField[static_cast<std::size_t>(f)] = table.fieldDef(f).type == platform::FieldType::Amount;
         }
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t pos = 0; pos < rows; ++pos) {
+            // Texts of rows read in another order lie scattered: ask for them early.
+            if (pos + kAhead < rows) {
+                const platform::RowId ahead = table.rowAt(pos + kAhead);
+                for (int f : textFields) __builtin_prefetch(table.textValue(ahead, f).data());
+            }
+            const platform::RowId row = table.rowAt(pos);
+            for (int f = 0; f < fields; ++f) {
+                if (f > 0) chunk.push_back('\t');
+                // An amount that is no number ("INF", "NAN") would not read back:
+                // it is written as no value.
+                if (amountField[static_cast<std::size_t>(f)] && !std::isfinite(table.amountValue(row, f))) continue;
+                table.appendDisplayText(chunk, row, f, rs);
+            }
+            chunk.append("\r\n");
+            if (chunk.size() >= kFlushAt) {
+                out.write(chunk);
+                chunk.clear();
+            }
+        }
+        out.write(chunk);
+        out.commit();
+    } catch (const Error& e) {
+        return FileError{e.what(), 0, created ? FileFault::Stopped : FileFault::Open};
     }
-    out.write(chunk);
-    out.commit();
+    return std::nullopt;
 }

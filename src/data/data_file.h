@@ -2,40 +2,25 @@
 // The register's file: a header line of field names, then one line per row,
 // cells separated by TAB, lines ending with CR LF, single-byte text; dates
 // and amounts in their text forms under the current regional settings.
+#include <optional>
 #include <string>
 
 #include "platform/dataset/mem_table.h"
-#include "platform/files/error.h"
+#include "platform/files/file_error.h"
 
-// Reading stopped after the file was opened (a bad line or a failed read):
-// the rows before that point are in the table, the rest of the file was not
-// read.
-class DataFileReadError : public platform::Error {
-public:
-    DataFileReadError(const std::string& message, long line = 0) : platform::Error(message), line_(line) {}
-    long line() const { return line_; }  // the file's line where reading stopped, from 1; 0: unknown
-private:
-    long line_;
-};
-
-// The path names no regular file (a device, a FIFO, a link to nothing): it
-// was not opened, and must never be replaced. The message is Italian.
-class DataFileNotRegular : public platform::Error {
-public:
-    using platform::Error::Error;
-};
-
-// Reads the file at `path` into `table`, which must be open. Throws
-// DataFileNotRegular for anything but a regular file (or a folder),
-// platform::Error ("Cannot open file ...") when the file cannot be opened,
-// DataFileReadError when reading stopped part way: a bad line, a NUL byte,
-// a file in UTF-16, a header that names no field, rows without a due-date
-// column. A file that starts with the UTF-8 byte-order mark is read as
-// UTF-8 (characters Windows-1252 lacks become "?"); blanks around header
-// names are ignored.
-void LoadDataFile(platform::MemTable& table, const std::string& path);
+// Reads the file at `path` into `table`, which must be open. The error's
+// fault says how far it got: NotRegular for anything but a regular file (or
+// a folder), Open ("Cannot open file ...") when the file cannot be opened,
+// Stopped when reading stopped part way, with the line where it did (the
+// rows before it are in the table, the rest of the file was not read): a
+// bad line, a NUL byte, a file in UTF-16, a header that names no field,
+// rows without a due-date column, a failed read. A file that starts with
+// the UTF-8 byte-order mark is read as UTF-8 (characters Windows-1252 lacks
+// become "?"); blanks around header names are ignored. The message for a
+// path that is no regular file is Italian.
+[[nodiscard]] std::optional<platform::FileError> LoadDataFile(platform::MemTable& table, const std::string& path);
 
 // Writes `table` to `path`, replacing the file there atomically; a closed
-// table writes nothing. Throws platform::Error ("Cannot create file ...",
-// "Stream write error"); on failure the old file is left as it was.
-void SaveDataFile(platform::MemTable& table, const std::string& path);
+// table writes nothing. Fails with "Cannot create file ..." (Open) or
+// "Stream write error" (Stopped); on failure the old file is left as it was.
+[[nodiscard]] std::optional<platform::FileError> SaveDataFile(platform::MemTable& table, const std::string& path);

@@ -17,6 +17,7 @@
 #include "data/register_backup.h"
 #include "data/scad_fields.h"
 #include "platform/files/error.h"
+#include "platform/files/file_error.h"
 #include "platform/regional/regional_settings.h"
 
 TDM1* DM1 = nullptr;
@@ -136,14 +137,15 @@ void TDM1::readDataFile(const std::string& path)
 {
     const std::string kept = "Il file non verrà sovrascritto: alla chiusura il registro di questa sessione verrà "
                              "salvato nella copia di recupero.";
-    try {
-        LoadDataFile(ScadData, path);
-    } catch (const DataFileReadError& e) {
+    const std::optional<platform::FileError> error = LoadDataFile(ScadData, path);
+    if (!error) return;
+    std::string message = error->message;
+    switch (error->fault) {
+    case platform::FileFault::Stopped: {
         // The end of the run would replace the lines that were not read:
         // keep the file as it is first.
-        const std::string where = e.line() > 0 ? " alla riga " + std::to_string(e.line()) : std::string();
+        const std::string where = error->line > 0 ? " alla riga " + std::to_string(error->line) : std::string();
         // The reading error as the error box shows it alone, then where its copy is.
-        std::string message = e.what();
         if (message.empty() || static_cast<unsigned char>(message.back()) > '.') message += '.';
         message += '\n';
         try {
@@ -156,14 +158,17 @@ void TDM1::readDataFile(const std::string& path)
                 + " e non è stato possibile conservarne una copia (" + copyError.what() + "). " + kept;
         }
         reportError(message);
-    } catch (const DataFileNotRegular& e) {
+        return;
+    }
+    case platform::FileFault::NotRegular:
         keepDataFile_ = "non è un file ordinario";
-        reportError(std::string(e.what()) + ".\n" + kept);
-    } catch (const platform::Error& e) {
+        reportError(message + ".\n" + kept);
+        return;
+    case platform::FileFault::Open:
         keepDataFile_ = "all'avvio non è stato possibile leggerlo";
-        std::string message = e.what();
         if (message.empty() || static_cast<unsigned char>(message.back()) > '.') message += '.';
         reportError(message + "\n" + kept);
+        return;
     }
 }
 
@@ -183,15 +188,14 @@ void TDM1::saveToDataFile(const std::string& path)
 {
     std::string backup, backupFailure;
     keepBackup(path, backup, backupFailure);
-    try {
-        SaveDataFile(ScadData, path);
-        RemoveRecoveryCopy(ProgramDir);
-        if (!backupFailure.empty()) reportError(backupFailure);
-    } catch (const platform::Error& e) {
+    if (const std::optional<platform::FileError> error = SaveDataFile(ScadData, path)) {
         // The data file is the one the backup holds.
         if (!backup.empty()) ::unlink(backup.c_str());
-        reportError(FallbackSaveMessage(e.what(), ScadData, ProgramDir));
+        reportError(FallbackSaveMessage(error->message, ScadData, ProgramDir));
+        return;
     }
+    RemoveRecoveryCopy(ProgramDir);
+    if (!backupFailure.empty()) reportError(backupFailure);
 }
 
 void TDM1::saveToRecoveryCopy(const std::string& path)

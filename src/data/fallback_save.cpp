@@ -2,7 +2,7 @@
 
 #include "data/data_file.h"
 #include "data/recovery_copy.h"
-#include "platform/files/error.h"
+#include "platform/files/file_error.h"
 
 std::string FallbackSaveMessage(const std::string& dataFileError, platform::MemTable& table,
                                 const std::string& programDir)
@@ -15,10 +15,8 @@ std::string FallbackSaveMessage(const std::string& dataFileError, platform::MemT
         return text + "Non è stato trovato alcun posto scrivibile per salvare altrove il registro: "
                       "le modifiche di questa sessione sono andate perse.";
     }
-    try {
-        SaveDataFile(table, copy);
-    } catch (const platform::Error& e) {
-        return text + "Non è stato possibile salvare il registro neppure in \"" + copy + "\" (" + e.what()
+    if (const std::optional<platform::FileError> error = SaveDataFile(table, copy)) {
+        return text + "Non è stato possibile salvare il registro neppure in \"" + copy + "\" (" + error->message
             + "): le modifiche di questa sessione sono andate perse.";
     }
     return text + "Il registro di questa sessione non è andato perso: è stato salvato in \"" + copy

@@ -8,7 +8,6 @@
 #include "data/data_file.h"
 #include "data/scad_fields.h"
 #include "fault_program_run.h"
-#include "platform/files/error.h"
 #include "platform/regional/regional_settings.h"
 
 namespace {
@@ -42,17 +41,13 @@ protected:
     {
         writeBytes(path, bytes);
         Reading r{newTable(), {}};
-        try {
-            LoadDataFile(*r.table, path);
-        } catch (const platform::Error& e) {
-            r.error = e.what();
-        }
+        if (const auto error = LoadDataFile(*r.table, path)) r.error = error->message;
         return r;
     }
     std::string write(MemTable& table)
     {
         const std::string out = folder.dir + "written.dat";
-        SaveDataFile(table, out);
+        if (const auto error = SaveDataFile(table, out)) ADD_FAILURE() << error->message;
         return readBytes(out);
     }
     // What the program writes reads back to the same register: written

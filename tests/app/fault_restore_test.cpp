@@ -42,7 +42,7 @@ protected:
     {
         auto dm = std::make_unique<TDM1>();
         ProgramDir = folder.dir;
-        LoadDataFile(dm->ScadData, folder.dataFile());
+        if (const auto error = LoadDataFile(dm->ScadData, folder.dataFile())) ADD_FAILURE() << error->message;
         return dm;
     }
 

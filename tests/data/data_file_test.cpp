@@ -64,35 +64,25 @@ protected:
     std::string load(const std::string& bytes)
     {
         writeBytes(path, bytes);
-        try {
-            LoadDataFile(table, path);
-        } catch (const platform::Error& e) {
-            return e.what();
-        }
-        return "";
+        const std::optional<platform::FileError> error = LoadDataFile(table, path);
+        return error ? error->message : "";
     }
 
     // Loads `bytes`, whose reading must stop with `message` at `line`.
     void expectReadingStops(const std::string& bytes, const std::string& message, long line)
     {
         writeBytes(path, bytes);
-        try {
-            LoadDataFile(table, path);
-            ADD_FAILURE() << "no error";
-        } catch (const DataFileReadError& e) {
-            EXPECT_EQ(std::string(e.what()), message);
-            EXPECT_EQ(e.line(), line);
-        }
+        const std::optional<platform::FileError> error = LoadDataFile(table, path);
+        ASSERT_TRUE(error) << "no error";
+        EXPECT_EQ(error->fault, platform::FileFault::Stopped);
+        EXPECT_EQ(error->message, message);
+        EXPECT_EQ(error->line, line);
     }
 
     std::string save()
     {
-        try {
-            SaveDataFile(table, path);
-        } catch (const platform::Error& e) {
-            return e.what();
-        }
-        return "";
+        const std::optional<platform::FileError> error = SaveDataFile(table, path);
+        return error ? error->message : "";
     }
 
     // Every row's ten text forms joined by "|", in table order.
@@ -174,7 +164,7 @@ TEST_F(DataFileTest, theHeaderDecidesWhichCellFillsWhichField)
 {
     // Another column order, an unknown column, LF line ends, rows out of order.
     writeBytes(path, readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat"));
-    LoadDataFile(table, path);
+    ASSERT_FALSE(LoadDataFile(table, path));
     EXPECT_THAT(rows(), ElementsAre("05/01/2030|prima|01/01/1900||0,00|150,00|0,00|150,00| |300101000001",
                                     "10/01/2030|terza|01/01/1900||0,00|0,00|0,00|-5,00| |300101000003",
                                     "10/01/2030|seconda|01/01/1900||0,00|0,00|0,00|| |300101000002"));
@@ -439,21 +429,14 @@ TEST_F(DataFileTest, stopsAtABadLineKeepingTheEntriesBeforeIt)
 
 TEST_F(DataFileTest, aFileThatCannotBeOpenedSaysWhy)
 {
-    try {
-        LoadDataFile(table, dir + "missing.dat");
-        ADD_FAILURE() << "no error";
-    } catch (const DataFileReadError&) {
-        ADD_FAILURE() << "not a reading error";
-    } catch (const platform::Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + dir + "missing.dat\". No such file or directory");
-    }
+    const std::optional<platform::FileError> missing = LoadDataFile(table, dir + "missing.dat");
+    ASSERT_TRUE(missing) << "no error";
+    EXPECT_EQ(missing->fault, platform::FileFault::Open) << "not a reading error";
+    EXPECT_EQ(missing->message, "Cannot open file \"" + dir + "missing.dat\". No such file or directory");
     fs::create_directory(dir + "folder.dat");
-    try {
-        LoadDataFile(table, dir + "folder.dat");
-        ADD_FAILURE() << "no error";
-    } catch (const platform::Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + dir + "folder.dat\". Is a directory");
-    }
+    const std::optional<platform::FileError> folder = LoadDataFile(table, dir + "folder.dat");
+    ASSERT_TRUE(folder) << "no error";
+    EXPECT_EQ(folder->message, "Cannot open file \"" + dir + "folder.dat\". Is a directory");
     EXPECT_TRUE(table.isOpen());
     EXPECT_EQ(table.recordCount(), 0u);
 }
@@ -545,7 +528,7 @@ TEST_F(DataFileTest, whatIsWrittenReadsBackTheSame)
     platform::pinLocalNow(platform::LocalDateTime{2031, 1, 1, 0, 0, 0});  // read at another moment
     table.close();
     table.open();
-    LoadDataFile(table, path);
+    ASSERT_FALSE(LoadDataFile(table, path));
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(table.textValue(table.rowAt(1), scad::kDescrizione), "tab here and breaks");
     // A second writing gives the very same bytes.
@@ -588,7 +571,7 @@ TEST_F(DataFileTest, everyAmountTheProgramTakesReadsBackExactlyWhateverTheCLibra
 
     table.close();
     table.open();
-    LoadDataFile(table, path);
+    ASSERT_FALSE(LoadDataFile(table, path));
     std::setlocale(LC_ALL, "C");
     ASSERT_EQ(table.recordCount(), std::size(cases));
     EXPECT_EQ(rows(), before);
@@ -657,12 +640,9 @@ TEST_F(DataFileTest, aPathThatCannotBeReplacedSaysWhyAndLeavesNoTemporaryFile)
     EXPECT_EQ(readBytes(path + "/inside"), "x");
 
     const std::string missing = dir + "missing/Scaddata.dat";
-    try {
-        SaveDataFile(table, missing);
-        ADD_FAILURE() << "no error";
-    } catch (const platform::Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + missing + "\". No such file or directory");
-    }
+    const std::optional<platform::FileError> error = SaveDataFile(table, missing);
+    ASSERT_TRUE(error) << "no error";
+    EXPECT_EQ(error->message, "Cannot create file \"" + missing + "\". No such file or directory");
 }
 
 TEST_F(DataFileTest, aReadOnlyFileIsNotReplaced)

@@ -82,7 +82,7 @@ protected:
     std::string savedText()
     {
         const std::string p = root + "expected.dat";
-        SaveDataFile(table, p);
+        if (const auto error = SaveDataFile(table, p)) ADD_FAILURE() << error->message;
         return readBytes(p);
     }
 

@@ -295,13 +295,9 @@ std::string writeFilter(const FilterNode& root, const FilterColumns& columns)
     return out;
 }
 
-FilterReadResult readFilter(std::string_view bytes, const FilterColumns& columns)
+FileResult<FilterNode> readFilter(std::string_view bytes, const FilterColumns& columns)
 {
-    FilterReadResult result;
-    if (bytes.size() > kMaxFilterFileSize) {
-        result.error = "file troppo grande";
-        return result;
-    }
+    if (bytes.size() > kMaxFilterFileSize) return {std::nullopt, {"file troppo grande"}};
     std::string fromUtf8;
     if (writtenInUtf8(bytes)) {
         if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
@@ -367,12 +363,9 @@ FilterReadResult readFilter(std::string_view bytes, const FilterColumns& columns
             throw Fault{open.empty() ? "nessun gruppo nel filtro" : "gruppo non chiuso"};
         }
     } catch (const Fault& f) {
-        result.line = lineNo;
-        result.error = f.message;
-        return result;
+        return {std::nullopt, {f.message, lineNo}};
     }
-    result.filter = std::move(root);
-    return result;
+    return {std::move(root), {}};
 }
 
 namespace {
@@ -381,29 +374,30 @@ std::string baseName(const std::string& path) { return std::filesystem::path(pat
 
 } // namespace
 
-FilterNode loadFilterFile(const std::string& path, const FilterColumns& columns)
+FileResult<FilterNode> loadFilterFile(const std::string& path, const FilterColumns& columns)
 {
-    const std::string cannot = "Impossibile leggere il file \"" + baseName(path) + "\".";
+    const FileError cannot{"Impossibile leggere il file \"" + baseName(path) + "\".", 0, FileFault::Open};
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw Error(cannot);
+    if (std::filesystem::is_directory(path, ec)) return {std::nullopt, cannot};
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(cannot);
+    if (!in) return {std::nullopt, cannot};
     std::string bytes;
     char buf[65536];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) {
         bytes.append(buf, static_cast<std::size_t>(in.gcount()));
         if (bytes.size() > kMaxFilterFileSize) break;
     }
-    if (in.bad()) throw Error(cannot);
-    FilterReadResult r = readFilter(bytes, columns);
+    if (in.bad()) return {std::nullopt, {cannot.message}};
+    FileResult<FilterNode> r = readFilter(bytes, columns);
     if (!r.ok()) {
-        std::string where = r.line > 0 ? "riga " + std::to_string(r.line) + ": " : std::string();
-        throw Error("Il file \"" + baseName(path) + "\" non contiene un filtro valido (" + where + r.error + ").");
+        const std::string where = r.error.line > 0 ? "riga " + std::to_string(r.error.line) + ": " : std::string();
+        r.error.message =
+            "Il file \"" + baseName(path) + "\" non contiene un filtro valido (" + where + r.error.message + ").";
     }
-    return std::move(*r.filter);
+    return r;
 }
 
-void saveFilterFile(const std::string& path, const FilterNode& root, const FilterColumns& columns)
+std::optional<FileError> saveFilterFile(const std::string& path, const FilterNode& root, const FilterColumns& columns)
 {
     const std::string bytes = writeFilter(root, columns);
     try {
@@ -411,8 +405,9 @@ void saveFilterFile(const std::string& path, const FilterNode& root, const Filte
         file.write(bytes);
         file.commit();
     } catch (const Error&) {
-        throw Error("Impossibile scrivere il file \"" + baseName(path) + "\".");
+        return FileError{"Impossibile scrivere il file \"" + baseName(path) + "\"."};
     }
+    return std::nullopt;
 }
 
 } // namespace platform::grid

@@ -8,21 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/file_error.h"
 #include "platform/grid/filter_tree.h"
 
 namespace platform::grid {
 
-struct FilterReadResult {
-    std::optional<FilterNode> filter;  // the root group, when read
-    int line = 0;                      // 1-based line of the fault; 0 for the file as a whole
-    std::string error;                 // in Italian, empty when read
-
-    bool ok() const { return filter.has_value(); }
-};
-
 // Parses the bytes of a filter file against `columns` (field names matched
-// without regard to case). Never throws; any input gives a filter or an error.
-FilterReadResult readFilter(std::string_view bytes, const FilterColumns& columns);
+// without regard to case). Never throws; any input gives the root group, or
+// the reason (in Italian) with its line (0 for the file as a whole).
+[[nodiscard]] FileResult<FilterNode> readFilter(std::string_view bytes, const FilterColumns& columns);
 
 // The bytes of a filter file for `root` (conditions on unknown columns are left out).
 std::string writeFilter(const FilterNode& root, const FilterColumns& columns);
@@ -34,9 +28,10 @@ inline constexpr int kMaxFilterDepth = 64;
 // own, and opening any filter file that is read must stay quick.
 inline constexpr int kMaxFilterRows = 250;
 
-// Whole files. Each throws platform::Error with the message the user sees;
-// saving replaces the file atomically (a failed save leaves the old file).
-FilterNode loadFilterFile(const std::string& path, const FilterColumns& columns);
-void saveFilterFile(const std::string& path, const FilterNode& root, const FilterColumns& columns);
+// Whole files. A failure gives the message the user sees; saving replaces
+// the file atomically (a failed save leaves the old file).
+[[nodiscard]] FileResult<FilterNode> loadFilterFile(const std::string& path, const FilterColumns& columns);
+[[nodiscard]] std::optional<FileError> saveFilterFile(const std::string& path, const FilterNode& root,
+                                                      const FilterColumns& columns);
 
 } // namespace platform::grid

@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/files/error.h"
+#include "platform/files/file_error.h"
 #include "platform/grid/filter_file.h"
 #include "platform/qt/filter_ui_text.h"
 #include "platform/qt/filter_value_edit.h"
@@ -469,15 +469,15 @@ void FilterBuilderDialog::openFile()
 {
     const QString path = chooseFile(false);
     if (path.isEmpty()) return;
-    try {
-        const FilterNode loaded = loadFilterFile(path.toStdString(), state_.columns());
-        setTree(loaded);
-        state_.setFilterFile(QFileInfo(path).absoluteFilePath().toStdString());
-        fileName_ = QFileInfo(path).fileName();
-        updateCaption();
-    } catch (const platform::Error& e) {
-        showMessage(this, QString::fromUtf8(e.what()));
+    const FileResult<FilterNode> loaded = loadFilterFile(path.toStdString(), state_.columns());
+    if (!loaded.ok()) {
+        showMessage(this, QString::fromStdString(loaded.error.message));
+        return;
     }
+    setTree(*loaded.value);
+    state_.setFilterFile(QFileInfo(path).absoluteFilePath().toStdString());
+    fileName_ = QFileInfo(path).fileName();
+    updateCaption();
 }
 
 void FilterBuilderDialog::saveFile()
@@ -486,14 +486,13 @@ void FilterBuilderDialog::saveFile()
     if (!f) return;
     const QString path = chooseFile(true);
     if (path.isEmpty()) return;
-    try {
-        saveFilterFile(path.toStdString(), *f, state_.columns());
-        state_.setFilterFile(QFileInfo(path).absoluteFilePath().toStdString());
-        fileName_ = QFileInfo(path).fileName();
-        updateCaption();
-    } catch (const platform::Error& e) {
-        showMessage(this, QString::fromUtf8(e.what()));
+    if (const std::optional<FileError> error = saveFilterFile(path.toStdString(), *f, state_.columns())) {
+        showMessage(this, QString::fromStdString(error->message));
+        return;
     }
+    state_.setFilterFile(QFileInfo(path).absoluteFilePath().toStdString());
+    fileName_ = QFileInfo(path).fileName();
+    updateCaption();
 }
 
 } // namespace platform::qt

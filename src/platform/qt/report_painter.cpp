@@ -114,20 +114,15 @@ bool paintReportPages(QPainter& painter, QPagedPaintDevice& device, report::Repo
     return true;
 }
 
-bool writeReportPdf(report::ReportPages& pages, const QString& path, QString* error, const PdfProgress& progress)
+std::optional<FileError> writeReportPdf(report::ReportPages& pages, const QString& path, const PdfProgress& progress)
 {
-    if (auto failure = report::writePdf(pages, qtTextMeasurer(), path.toStdString(), progress)) {
-        if (error)
-            *error = QString::fromStdString(*failure);
-        return false;
-    }
-    return true;
+    return report::writePdf(pages, qtTextMeasurer(), path.toStdString(), progress);
 }
 
-bool writeReportPdf(const report::Document& document, const QString& path, QString* error)
+std::optional<FileError> writeReportPdf(const report::Document& document, const QString& path)
 {
     report::DocumentPages pages(document);
-    return writeReportPdf(pages, path, error);
+    return writeReportPdf(pages, path);
 }
 
 } // namespace platform::qt

@@ -4,7 +4,9 @@
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <optional>
 
+#include "platform/files/file_error.h"
 #include "platform/report/report_document.h"
 #include "platform/report/report_pages.h"
 
@@ -32,9 +34,9 @@ using PdfProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // Writes every page as a PDF of the pages' paper size (see report_pdf.h),
 // with the widths this desktop's fonts give. On failure (or when `progress`
-// stops it) the file is left as it was and `error` says why.
-bool writeReportPdf(report::ReportPages& pages, const QString& path, QString* error = nullptr,
-                    const PdfProgress& progress = {});
-bool writeReportPdf(const report::Document& document, const QString& path, QString* error = nullptr);
+// stops it) the file is left as it was and the error says why.
+[[nodiscard]] std::optional<FileError> writeReportPdf(report::ReportPages& pages, const QString& path,
+                                                      const PdfProgress& progress = {});
+[[nodiscard]] std::optional<FileError> writeReportPdf(const report::Document& document, const QString& path);
 
 } // namespace platform::qt

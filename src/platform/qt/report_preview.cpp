@@ -451,10 +451,10 @@ void ReportPreview::print()
     updateCommands();
 }
 
-bool ReportPreview::saveReportTo(const QString& path, QString* error)
+std::optional<FileError> ReportPreview::saveReportTo(const QString& path)
 {
     if (saving_)
-        return false;
+        return FileError{};
     QProgressDialog progress(QStringLiteral("Saving the report..."), QStringLiteral("Cancel"), 0, 100, this);
     progress.setWindowTitle(QStringLiteral("Save Report"));
     // Nothing may change or close these pages while they are written.
@@ -477,40 +477,30 @@ bool ReportPreview::saveReportTo(const QString& path, QString* error)
     };
     saving_ = true;
     updateCommands();
-    bool saved = false;
-    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-        saved = writeReportPdf(pages(), path, error, keepGoing);
-    } else if (auto failure = report::saveReportFile(pages(), path.toStdString(), keepGoing)) {
-        if (error)
-            *error = QString::fromStdString(failure->message);
-    } else {
-        saved = true;
-    }
+    const std::optional<FileError> failure = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+                                                 ? writeReportPdf(pages(), path, keepGoing)
+                                                 : report::saveReportFile(pages(), path.toStdString(), keepGoing);
     saving_ = false;
     updateCommands();
     view_->update();  // the page on show is laid out again
-    return saved;
+    return failure;
 }
 
-bool ReportPreview::loadReportFrom(const QString& path, QString* error)
+std::optional<FileError> ReportPreview::loadReportFrom(const QString& path)
 {
-    report::LoadedReport loaded = report::loadReportFile(path.toStdString());
-    if (!loaded.document) {
-        if (error)
-            *error = QString::fromStdString(loaded.error.message) +
-                     (loaded.error.line > 0 ? QStringLiteral(" (line %1)").arg(loaded.error.line) : QString());
-        return false;
-    }
+    FileResult<report::Document> loaded = report::loadReportFile(path.toStdString());
+    if (!loaded.ok())
+        return loaded.error;
     slicer_->stop();
     loadedPages_.reset();
-    loaded_ = std::move(*loaded.document);
+    loaded_ = std::move(*loaded.value);
     loadedPages_.emplace(*loaded_);
     page_ = 0;
     progressLabel_->clear();
     relayoutView();
     updateStatus();
     updateCommands();
-    return true;
+    return std::nullopt;
 }
 
 void ReportPreview::saveReport()
@@ -526,15 +516,15 @@ void ReportPreview::saveReport()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += filter == pdf ? QStringLiteral(".pdf") : QStringLiteral(".") + QLatin1String(report::kReportFileExtension);
-    QString error;
-    bool saved;
+    std::optional<FileError> failure;
     {
         const BusyCursor busy;
-        saved = saveReportTo(path, &error);
+        failure = saveReportTo(path);
     }
-    if (!saved)
+    if (failure)
         QMessageBox::warning(this, QStringLiteral("Save Report"),
-                             QStringLiteral("The report could not be saved to %1:\n%2").arg(path, error));
+                             QStringLiteral("The report could not be saved to %1:\n%2")
+                                 .arg(path, QString::fromStdString(failure->message)));
 }
 
 void ReportPreview::loadReport()
@@ -544,10 +534,12 @@ void ReportPreview::loadReport()
         QStringLiteral("Report pages (*.%1)").arg(QLatin1String(report::kReportFileExtension)));
     if (path.isEmpty())
         return;
-    QString error;
-    if (!loadReportFrom(path, &error))
+    if (const std::optional<FileError> failure = loadReportFrom(path)) {
+        const QString where = failure->line > 0 ? QStringLiteral(" (line %1)").arg(failure->line) : QString();
         QMessageBox::warning(this, QStringLiteral("Load Report"),
-                             QStringLiteral("The report could not be loaded from %1:\n%2").arg(path, error));
+                             QStringLiteral("The report could not be loaded from %1:\n%2")
+                                 .arg(path, QString::fromStdString(failure->message) + where));
+    }
 }
 
 } // namespace platform::qt

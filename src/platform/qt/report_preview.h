@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/files/file_error.h"
 #include "platform/report/report_definition.h"
 #include "platform/report/report_document.h"
 #include "platform/report/report_pages.h"
@@ -71,9 +72,9 @@ public:
     // What "Save Report" and "Load Report" do once a file is chosen: a name
     // ending in ".pdf" gets a PDF, any other the report's own page format.
     // The save shows its progress, with "Cancel", and the windows go on
-    // painting meanwhile.
-    bool saveReportTo(const QString& path, QString* error = nullptr);
-    bool loadReportFrom(const QString& path, QString* error = nullptr);
+    // painting meanwhile. A failure says why.
+    [[nodiscard]] std::optional<FileError> saveReportTo(const QString& path);
+    [[nodiscard]] std::optional<FileError> loadReportFrom(const QString& path);
 
 signals:
     // Emitted once the run has made its last page.

@@ -94,7 +94,7 @@ class Reader {
 public:
     explicit Reader(const std::string& content) : content_(content) {}
 
-    LoadedReport read()
+    FileResult<Document> read()
     {
         Document doc;
         auto fields = nextFields();
@@ -180,9 +180,7 @@ public:
             return fail("end expected");
         if (doc.pageCount() != pageCount)
             return fail("page count does not match");
-        LoadedReport loaded;
-        loaded.document = std::move(doc);
-        return loaded;
+        return {std::move(doc), {}};
     }
 
 private:
@@ -199,16 +197,11 @@ private:
         return splitTabs(line);
     }
 
-    LoadedReport fail(const char* message)
-    {
-        LoadedReport loaded;
-        loaded.error = {message, line_};
-        return loaded;
-    }
+    FileResult<Document> fail(const char* message) { return {std::nullopt, {message, line_}}; }
 
     const std::string& content_;
     std::size_t offset_ = 0;
-    int line_ = 0;
+    long line_ = 0;
     std::size_t styleCount_ = 0;
 };
 
@@ -278,19 +271,19 @@ std::string writeReport(const Document& document)
     return out;
 }
 
-LoadedReport readReport(const std::string& content)
+FileResult<Document> readReport(const std::string& content)
 {
     return Reader(content).read();
 }
 
-std::optional<ReportFileError> saveReportFile(ReportPages& pages, const std::string& path,
-                                              const SaveProgress& progress)
+std::optional<FileError> saveReportFile(ReportPages& pages, const std::string& path,
+                                        const SaveProgress& progress)
 {
     std::optional<ReplacingFile> file;
     try {
         file.emplace(path);
     } catch (const Error&) {
-        return ReportFileError{"cannot create " + path};
+        return FileError{"cannot create " + path, 0, FileFault::Open};
     }
     // Written in chunks: the pages of a long register are never held whole.
     constexpr std::size_t kChunk = 1 << 20;
@@ -305,35 +298,31 @@ std::optional<ReportFileError> saveReportFile(ReportPages& pages, const std::str
                 out.clear();
             }
             if (progress && !progress(p + 1, count))
-                return ReportFileError{"the save was cancelled"};
+                return FileError{"the save was cancelled"};
         }
         out += "end\n";
         file->write(out);
     } catch (const Error&) {
-        return ReportFileError{"cannot write " + path};
+        return FileError{"cannot write " + path};
     }
     try {
         file->commit();
     } catch (const ReplacingFile::Failure& failure) {
-        return ReportFileError{"cannot write " + path + ": " + std::system_category().message(failure.errorNumber)};
+        return FileError{"cannot write " + path + ": " + std::system_category().message(failure.errorNumber)};
     }
     return std::nullopt;
 }
 
-std::optional<ReportFileError> saveReportFile(const Document& document, const std::string& path)
+std::optional<FileError> saveReportFile(const Document& document, const std::string& path)
 {
     DocumentPages pages(document);
     return saveReportFile(pages, path);
 }
 
-LoadedReport loadReportFile(const std::string& path)
+FileResult<Document> loadReportFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        LoadedReport loaded;
-        loaded.error = {"cannot open " + path};
-        return loaded;
-    }
+    if (!in) return {std::nullopt, {"cannot open " + path, 0, FileFault::Open}};
     std::ostringstream content;
     content << in.rdbuf();
     return readReport(content.str());

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/file_error.h"
 #include "platform/report/report_document.h"
 #include "platform/report/report_pages.h"
 
@@ -27,29 +28,21 @@ namespace platform::report {
 
 extern const char* const kReportFileExtension;  // "srp"
 
-struct ReportFileError {
-    std::string message;
-    int line = 0;  // 0: not tied to a line
-};
-
 // Writes the document; on failure the error says why, and no half-written
 // file is left under `path`.
-std::optional<ReportFileError> saveReportFile(const Document& document, const std::string& path);
+[[nodiscard]] std::optional<FileError> saveReportFile(const Document& document, const std::string& path);
 // Told after each page stored (pages done, pages in all); false stops the
 // save, which then fails and leaves no file behind.
 using SaveProgress = std::function<bool(std::size_t done, std::size_t total)>;
 // The same, the pages laid out one at a time as they are written.
-std::optional<ReportFileError> saveReportFile(ReportPages& pages, const std::string& path,
-                                              const SaveProgress& progress = {});
+[[nodiscard]] std::optional<FileError> saveReportFile(ReportPages& pages, const std::string& path,
+                                                      const SaveProgress& progress = {});
 
-struct LoadedReport {
-    std::optional<Document> document;  // none on error
-    ReportFileError error;
-};
-LoadedReport loadReportFile(const std::string& path);
+// Reads a file written by saveReportFile; an error names the line at fault.
+[[nodiscard]] FileResult<Document> loadReportFile(const std::string& path);
 
 // The same on strings (the file's whole content).
 std::string writeReport(const Document& document);
-LoadedReport readReport(const std::string& content);
+[[nodiscard]] FileResult<Document> readReport(const std::string& content);
 
 } // namespace platform::report

@@ -224,14 +224,14 @@ private:
 
 } // namespace
 
-std::optional<std::string> writePdf(ReportPages& pages, const TextMeasurer& measurer, const std::string& path,
-                                    const PdfProgress& progress)
+std::optional<FileError> writePdf(ReportPages& pages, const TextMeasurer& measurer, const std::string& path,
+                                  const PdfProgress& progress)
 {
     std::optional<ReplacingFile> file;
     try {
         file.emplace(path);
     } catch (const ReplacingFile::Failure& failure) {
-        return std::string(failure.what());
+        return FileError{failure.what(), 0, FileFault::Open};
     }
     const Document& format = pages.format();
     const std::size_t count = pages.pageCount();
@@ -252,7 +252,7 @@ std::optional<std::string> writePdf(ReportPages& pages, const TextMeasurer& meas
             stream += "\nendstream";
             pdf.object(pageObject + 1, stream);
             if (progress && !progress(p + 1, count))
-                return std::string("the save was cancelled");
+                return FileError{"the save was cancelled"};
         }
         std::string fonts;
         for (int f = 0; f < 6; ++f) {
@@ -276,7 +276,7 @@ std::optional<std::string> writePdf(ReportPages& pages, const TextMeasurer& meas
         pdf.finish(1, 3);
         file->commit();
     } catch (const ReplacingFile::Failure& failure) {
-        return std::string(failure.what());
+        return FileError{failure.what()};
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/file_error.h"
 #include "platform/report/report_pages.h"
 #include "platform/report/text_measurer.h"
 
@@ -20,7 +21,7 @@ using PdfProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // Writes every page; on failure (or when `progress` stops it) the file at
 // `path` is left as it was and the result says why.
-std::optional<std::string> writePdf(ReportPages& pages, const TextMeasurer& measurer, const std::string& path,
-                                    const PdfProgress& progress = {});
+[[nodiscard]] std::optional<FileError> writePdf(ReportPages& pages, const TextMeasurer& measurer,
+                                              const std::string& path, const PdfProgress& progress = {});
 
 } // namespace platform::report

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "filter_test_helpers.h"
-#include "platform/files/error.h"
 #include "platform/grid/filter_file.h"
 
 namespace {
@@ -36,10 +35,10 @@ TEST_F(FilterFile, readsBackExactlyWhatItWrote)
     for (const FilterNode& f : cases) {
         const std::string bytes = writeFilter(f, cols);
         SCOPED_TRACE(bytes);
-        const FilterReadResult r = readFilter(bytes, cols);
-        ASSERT_TRUE(r.ok()) << r.error;
-        EXPECT_EQ(*r.filter, f);
-        EXPECT_EQ(writeFilter(*r.filter, cols), bytes);
+        const auto r = readFilter(bytes, cols);
+        ASSERT_TRUE(r.ok()) << r.error.message;
+        EXPECT_EQ(*r.value, f);
+        EXPECT_EQ(writeFilter(*r.value, cols), bytes);
     }
 }
 
@@ -48,10 +47,10 @@ TEST_F(FilterFile, keepsAnEmptyTextApartFromAMissingValue)
     FilterNode in = cond(Descr, Op::In, {nullptr});
     in.values.insert(in.values.begin(), textValue(""));
     const FilterNode f = group(B::And, {in});
-    const FilterReadResult r = readFilter(writeFilter(f, cols), cols);
+    const auto r = readFilter(writeFilter(f, cols), cols);
     ASSERT_TRUE(r.ok());
-    EXPECT_FALSE(r.filter->children[0].values[0].null);
-    EXPECT_TRUE(r.filter->children[0].values[1].null);
+    EXPECT_FALSE(r.value->children[0].values[0].null);
+    EXPECT_TRUE(r.value->children[0].values[1].null);
 }
 
 TEST_F(FilterFile, refusesWhatIsNotAFilterWithLineAndReason)
@@ -96,10 +95,10 @@ TEST_F(FilterFile, refusesWhatIsNotAFilterWithLineAndReason)
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.bytes);
-        const FilterReadResult r = readFilter(c.bytes, cols);
+        const auto r = readFilter(c.bytes, cols);
         EXPECT_FALSE(r.ok());
-        EXPECT_EQ(r.line, c.line);
-        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.error.line, c.line);
+        EXPECT_EQ(r.error.message, c.error);
     }
 }
 
@@ -133,10 +132,10 @@ TEST_F(FilterFile, readsUpToTheLimitsAndRefusesOneMore)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const FilterReadResult r = readFilter(c.bytes, cols);
+        const auto r = readFilter(c.bytes, cols);
         EXPECT_EQ(r.ok(), c.line == 0);
-        EXPECT_EQ(r.line, c.line);
-        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.error.line, c.line);
+        EXPECT_EQ(r.error.message, c.error);
     }
 }
 
@@ -167,14 +166,14 @@ TEST_F(FilterFile, givesAFilterOrAnErrorForAnyDamageToAFile)
             if (bytes.empty()) bytes = "x";
         }
         SCOPED_TRACE(bytes);
-        const FilterReadResult r = readFilter(bytes, cols);
+        const auto r = readFilter(bytes, cols);
         if (!r.ok()) {
-            EXPECT_FALSE(r.error.empty());
+            EXPECT_FALSE(r.error.message.empty());
             continue;
         }
-        const FilterReadResult again = readFilter(writeFilter(*r.filter, cols), cols);
-        ASSERT_TRUE(again.ok()) << again.error;
-        EXPECT_EQ(*again.filter, *r.filter);
+        const auto again = readFilter(writeFilter(*r.value, cols), cols);
+        ASSERT_TRUE(again.ok()) << again.error.message;
+        EXPECT_EQ(*again.value, *r.value);
     }
 }
 
@@ -193,34 +192,33 @@ protected:
 TEST_F(FilterFileOnDisk, savesAndOpensAFile)
 {
     const FilterNode f = group(B::Or, {cond(S, Op::Equal, {"S"}), group(B::And, {cond(DScad, Op::ThisYear)})});
-    saveFilterFile(path("mio.flt"), f, cols);
-    EXPECT_EQ(loadFilterFile(path("mio.flt"), cols), f);
+    ASSERT_FALSE(saveFilterFile(path("mio.flt"), f, cols));
+    EXPECT_EQ(loadFilterFile(path("mio.flt"), cols).value, f);
     // Saving again replaces it and leaves no temporary file behind.
-    saveFilterFile(path("mio.flt"), group(B::And, {}), cols);
-    EXPECT_EQ(loadFilterFile(path("mio.flt"), cols), group(B::And, {}));
+    ASSERT_FALSE(saveFilterFile(path("mio.flt"), group(B::And, {}), cols));
+    EXPECT_EQ(loadFilterFile(path("mio.flt"), cols).value, group(B::And, {}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(FilterFileOnDisk, reportsFilesThatCannotBeReadOrWritten)
 {
     auto message = [](auto&& action) {
-        try {
-            action();
-        } catch (const platform::Error& e) {
-            return std::string(e.what());
-        }
-        return std::string("no error");
+        const auto result = action();
+        if constexpr (requires { result.ok(); })  // a file read
+            return result.ok() ? std::string("no error") : result.error.message;
+        else  // a file written
+            return result ? result->message : std::string("no error");
     };
-    EXPECT_EQ(message([&] { loadFilterFile(path("missing.flt"), cols); }), "Impossibile leggere il file \"missing.flt\".");
-    EXPECT_EQ(message([&] { loadFilterFile(dir.string(), cols); }),
+    EXPECT_EQ(message([&] { return loadFilterFile(path("missing.flt"), cols); }), "Impossibile leggere il file \"missing.flt\".");
+    EXPECT_EQ(message([&] { return loadFilterFile(dir.string(), cols); }),
               "Impossibile leggere il file \"" + dir.filename().string() + "\".");
     std::ofstream(path("data.flt")) << "d_scadenza\tdescrizione\r\n";
-    EXPECT_EQ(message([&] { loadFilterFile(path("data.flt"), cols); }),
+    EXPECT_EQ(message([&] { return loadFilterFile(path("data.flt"), cols); }),
               "Il file \"data.flt\" non contiene un filtro valido (riga 1: non e' un file di filtro).");
-    EXPECT_EQ(message([&] { saveFilterFile(path("no/such/folder.flt"), group(B::And, {}), cols); }),
+    EXPECT_EQ(message([&] { return saveFilterFile(path("no/such/folder.flt"), group(B::And, {}), cols); }),
               "Impossibile scrivere il file \"folder.flt\".");
     std::filesystem::create_directory(dir / "taken.flt");
-    EXPECT_EQ(message([&] { saveFilterFile(path("taken.flt"), group(B::And, {}), cols); }),
+    EXPECT_EQ(message([&] { return saveFilterFile(path("taken.flt"), group(B::And, {}), cols); }),
               "Impossibile scrivere il file \"taken.flt\".");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
 }
@@ -249,16 +247,16 @@ TEST_F(FilterFile, readsAFileWrittenByHandInUtf8AsUtf8)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FilterReadResult r = readFilter(c.bytes, cols);
-        ASSERT_TRUE(r.ok()) << r.error;
-        ASSERT_EQ(r.filter->children.size(), 1u);
-        EXPECT_EQ(r.filter->children[0].values.at(0).text, c.text);
+        const auto r = readFilter(c.bytes, cols);
+        ASSERT_TRUE(r.ok()) << r.error.message;
+        ASSERT_EQ(r.value->children.size(), 1u);
+        EXPECT_EQ(r.value->children[0].values.at(0).text, c.text);
     }
     // What is written stays ASCII with escapes, and reads back the same.
     const FilterNode coffee = group(B::And, {cond(Descr, Op::Equal, {"Caff\xE8"})});
     const std::string written = writeFilter(coffee, cols);
     EXPECT_NE(written.find("Caff\\xE8"), std::string::npos) << written;
-    EXPECT_EQ(readFilter(written, cols).filter, coffee);
+    EXPECT_EQ(readFilter(written, cols).value, coffee);
 }
 
 } // namespace

@@ -53,9 +53,9 @@ void expectSame(const Document& a, const Document& b)
 TEST(ReportFile, roundTripKeepsEveryPageItemAndStyleExactly)
 {
     const Document doc = sampleDocument();
-    const LoadedReport loaded = readReport(writeReport(doc));
-    ASSERT_TRUE(loaded.document) << loaded.error.message << " at line " << loaded.error.line;
-    expectSame(doc, *loaded.document);
+    const FileResult<Document> loaded = readReport(writeReport(doc));
+    ASSERT_TRUE(loaded.ok()) << loaded.error.message << " at line " << loaded.error.line;
+    expectSame(doc, *loaded.value);
 }
 
 TEST(ReportFile, damagedContentIsRefusedWithItsLine)
@@ -84,8 +84,8 @@ TEST(ReportFile, damagedContentIsRefusedWithItsLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LoadedReport loaded = readReport(c.content);
-        EXPECT_FALSE(loaded.document);
+        const FileResult<Document> loaded = readReport(c.content);
+        EXPECT_FALSE(loaded.ok());
         EXPECT_FALSE(loaded.error.message.empty());
         if (c.line > 0) {
             EXPECT_EQ(loaded.error.line, c.line);
@@ -101,16 +101,16 @@ TEST(ReportFile, saveWritesTheFileAndAFailedSaveLeavesNothingBehind)
     const std::string path = (dir / "pages.srp").string();
 
     EXPECT_FALSE(saveReportFile(sampleDocument(), path));
-    const LoadedReport loaded = loadReportFile(path);
-    ASSERT_TRUE(loaded.document);
-    expectSame(sampleDocument(), *loaded.document);
+    const FileResult<Document> loaded = loadReportFile(path);
+    ASSERT_TRUE(loaded.ok());
+    expectSame(sampleDocument(), *loaded.value);
 
     const std::string unwritable = (dir / "missing" / "pages.srp").string();
     const auto failure = saveReportFile(sampleDocument(), unwritable);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message, "cannot create " + unwritable);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-    EXPECT_FALSE(loadReportFile(unwritable).document);
+    EXPECT_FALSE(loadReportFile(unwritable).ok());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
     std::filesystem::remove_all(dir);
 }

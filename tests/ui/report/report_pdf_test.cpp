@@ -60,8 +60,8 @@ protected:
         report::ReportRun run(output::makeQRSTScad(), source, qt::qtTextMeasurer());
         run.runToEnd();
         const QString path = dir.filePath(QStringLiteral("register.pdf"));
-        QString error;
-        EXPECT_TRUE(qt::writeReportPdf(run, path, &error)) << error.toStdString();
+        const std::optional<platform::FileError> failure = qt::writeReportPdf(run, path);
+        EXPECT_FALSE(failure) << failure->message;
         return path;
     }
 
@@ -191,9 +191,10 @@ TEST_F(ReportPdf, aFailedWriteLeavesTheOldFileAndSaysWhy)
     const QString pdf = writePdf();
     const QString before = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     report::Document empty;
-    QString error;
-    EXPECT_FALSE(qt::writeReportPdf(empty, dir.filePath(QStringLiteral("no/such/folder.pdf")), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const std::optional<platform::FileError> failure =
+        qt::writeReportPdf(empty, dir.filePath(QStringLiteral("no/such/folder.pdf")));
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->message.empty());
     EXPECT_EQ(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}), before);
 }
 

@@ -366,9 +366,10 @@ TEST_F(ReportPreviewTest, savedPagesLoadBackAndPrintAsTheyStand)
     const QString asPdf = dir.filePath(QStringLiteral("pages.pdf"));
     std::string firstPage;
     withPreview([&](qt::ReportPreview& preview) {
-        QString error;
-        EXPECT_TRUE(preview.saveReportTo(saved, &error)) << error.toStdString();
-        EXPECT_TRUE(preview.saveReportTo(asPdf, &error)) << error.toStdString();
+        const std::optional<platform::FileError> asPages = preview.saveReportTo(saved);
+        EXPECT_FALSE(asPages) << asPages->message;
+        const std::optional<platform::FileError> asDocument = preview.saveReportTo(asPdf);
+        EXPECT_FALSE(asDocument) << asDocument->message;
         firstPage = preview.page(0).plainText();
     });
     EXPECT_TRUE(pdfText(asPdf).contains(QStringLiteral("Riga 60")));
@@ -379,11 +380,12 @@ TEST_F(ReportPreviewTest, savedPagesLoadBackAndPrintAsTheyStand)
     const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
     form.QRSTScad.printer.outputFileName = printed.toStdString();
     withPreview([&](qt::ReportPreview& preview) {
-        QString error;
-        EXPECT_FALSE(preview.loadReportFrom(asPdf, &error));  // not a page file
-        EXPECT_FALSE(error.isEmpty());
+        const std::optional<platform::FileError> notPages = preview.loadReportFrom(asPdf);
+        ASSERT_TRUE(notPages);  // not a page file
+        EXPECT_FALSE(notPages->message.empty());
         EXPECT_EQ(preview.pageCount(), 1u);
-        ASSERT_TRUE(preview.loadReportFrom(saved, &error)) << error.toStdString();
+        const std::optional<platform::FileError> pages = preview.loadReportFrom(saved);
+        ASSERT_FALSE(pages) << pages->message;
         EXPECT_EQ(preview.pageCount(), 2u);
         EXPECT_EQ(preview.pageText(), QStringLiteral("Page 1 of 2"));
         EXPECT_EQ(preview.page(0).plainText(), firstPage);
@@ -449,12 +451,11 @@ TEST_F(ReportPreviewTest, saveReportShowsItsProgressKeepsTheWindowsPaintingAndCa
             });
             ticker.start();
             const QString path = dir.filePath(QString::fromLatin1(c.file));
-            QString error;
-            const bool saved = preview.saveReportTo(path, &error);
+            const std::optional<platform::FileError> failure = preview.saveReportTo(path);
             ticker.stop();
             EXPECT_GT(ticks, c.cancel ? 0 : 1) << "the event loop went on while the pages were written";
             EXPECT_GE(shown, 0) << "the progress showed";
-            EXPECT_EQ(saved, !c.cancel) << error.toStdString();
+            EXPECT_EQ(!failure, !c.cancel) << (failure ? failure->message : "");
             EXPECT_EQ(QFile::exists(path), !c.cancel);
             if (!c.cancel) {
                 QProcess pdfinfo;
