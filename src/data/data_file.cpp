@@ -29,6 +29,11 @@ std::string systemMessage(int err) { return std::strerror(err); }
 class LineReader {
 public:
     explicit LineReader(int fd) : fd_(fd), buf_(kChunk) {}
+    // The lines of bytes held in memory (copied): nothing left to read.
+    explicit LineReader(std::string_view bytes)
+        : fd_(-1), buf_(bytes.begin(), bytes.end()), end_(bytes.size()), total_(bytes.size()), eof_(true)
+    {
+    }
 
     bool next(std::string_view& line)
     {
@@ -158,12 +163,13 @@ std::string_view trimBlanks(std::string_view name)
 
 enum class Encoding { SingleByte, Utf8 };
 
-// How the file's text is written, from its first bytes. A file the program
-// cannot read as text it wrote stops the reading at its first line.
-Encoding encodingOf(int fd)
+// How the file's text is written, from its first bytes (up to 3). A file
+// the program cannot read as text it wrote stops the reading at its first
+// line.
+Encoding encodingOf(std::string_view bytes)
 {
     unsigned char head[3] = {};
-    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    const std::size_t n = bytes.copy(reinterpret_cast<char*>(head), sizeof head);
     if (n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
         throw DataFileReadError("Il file è scritto in UTF-16, una codifica che il programma non legge: "
                                 "va salvato come testo Windows-1252 o UTF-8",
@@ -171,6 +177,8 @@ Encoding encodingOf(int fd)
     if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) return Encoding::Utf8;
     return Encoding::SingleByte;
 }
+
+void readRows(MemTable& table, LineReader& reader, std::string_view head, off_t size);
 
 } // namespace
 
@@ -192,7 +200,24 @@ void LoadDataFile(MemTable& table, const std::string& path)
                                  + "\" non è un file ordinario: il programma non lo legge e non lo sovrascrive");
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
 
+    char head[3] = {};
+    const ssize_t n = ::pread(file.get(), head, sizeof head, 0);
     LineReader reader(file.get());
+    readRows(table, reader, std::string_view(head, n > 0 ? static_cast<std::size_t>(n) : 0), st.st_size);
+}
+
+void LoadDataFileBytes(MemTable& table, std::string_view bytes)
+{
+    LineReader reader(bytes);
+    readRows(table, reader, bytes, static_cast<off_t>(bytes.size()));
+}
+
+namespace {
+
+// The header line and the rows after it, into `table`; `head`: the first
+// bytes of the file, `size`: its size in bytes.
+void readRows(MemTable& table, LineReader& reader, std::string_view head, off_t size)
+{
     std::string_view line;
     // A NUL byte is never in a file the program wrote.
     auto stopAtNul = [&](long lineNumber) {
@@ -208,7 +233,7 @@ void LoadDataFile(MemTable& table, const std::string& path)
     ControlsDisabled quiet(table);
     table.close();
     table.open();
-    const Encoding encoding = encodingOf(file.get());
+    const Encoding encoding = encodingOf(head);
     stopAtNul(1);
     std::string converted;
     // A text cell as the table holds it: Windows-1252.
@@ -246,10 +271,10 @@ void LoadDataFile(MemTable& table, const std::string& path)
                 throw DataFileReadError("L'intestazione del file non ha la colonna \"d_scadenza\": "
                                         "le date di scadenza delle righe non si possono leggere",
                                         lineNumber);
-            if (lineNumber == 1001 && st.st_size > 0) {
+            if (lineNumber == 1001 && size > 0) {
                 // Size the table from the lines so far, to fill it without moving it.
                 const double perLine = static_cast<double>(reader.consumed() - headerBytes) / 999.0;
-                table.reserve(static_cast<std::size_t>(static_cast<double>(st.st_size) / perLine * 1.1) + 1000);
+                table.reserve(static_cast<std::size_t>(static_cast<double>(size) / perLine * 1.1) + 1000);
             }
             table.append();
             forEachCell(line, [&](int k, std::string_view cell) {
@@ -276,9 +301,13 @@ void LoadDataFile(MemTable& table, const std::string& path)
     table.endBulkLoad();
 }
 
-void SaveDataFile(MemTable& table, const std::string& path)
+// --- Writing ---------------------------------------------------------------
+
+// Hands the file's text of `table` (open) to `write` a piece at a time,
+// each piece `flushAt` bytes or a little more, the last one less.
+template <typename Write>
+void writeText(MemTable& table, std::size_t flushAt, Write&& write)
 {
-    if (!table.isOpen()) return;
     ControlsDisabled quiet(table);
     const platform::Bookmark mark = table.bookmark();
     table.first();
@@ -291,14 +320,10 @@ void SaveDataFile(MemTable& table, const std::string& path)
         }
     } back{table, mark};
 
-    // Written beside the old file and renamed over it once whole and on
-    // disk: a failure leaves the old file as it was.
-    platform::ReplacingFile out(path, "Stream write error");
     const platform::RegionalSettings rs = platform::currentRegional();
     const int fields = table.fieldCount();
     std::string chunk;
-    constexpr std::size_t kFlushAt = std::size_t(1) << 20;
-    chunk.reserve(kFlushAt + 4096);
+    chunk.reserve(flushAt + 4096);
     for (int f = 0; f < fields; ++f) {
         if (f > 0) chunk.push_back('\t');
         chunk.append(table.fieldDef(f).name);
@@ -327,11 +352,29 @@ void SaveDataFile(MemTable& table, const std::string& path)
             table.appendDisplayText(chunk, row, f, rs);
         }
         chunk.append("\r\n");
-        if (chunk.size() >= kFlushAt) {
-            out.write(chunk);
+        if (chunk.size() >= flushAt) {
+            write(std::string_view(chunk));
             chunk.clear();
         }
     }
-    out.write(chunk);
+    write(std::string_view(chunk));
+}
+
+} // namespace
+
+void SaveDataFile(MemTable& table, const std::string& path)
+{
+    if (!table.isOpen()) return;
+    // Written beside the old file and renamed over it once whole and on
+    // disk: a failure leaves the old file as it was.
+    platform::ReplacingFile out(path, "Stream write error");
+    writeText(table, std::size_t(1) << 20, [&](std::string_view piece) { out.write(piece); });
     out.commit();
+}
+
+std::string DataFileBytes(MemTable& table)
+{
+    std::string bytes;
+    if (table.isOpen()) writeText(table, std::size_t(1) << 16, [&](std::string_view piece) { bytes.append(piece); });
+    return bytes;
 }

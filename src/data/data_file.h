@@ -3,6 +3,7 @@
 // cells separated by TAB, lines ending with CR LF, single-byte text; dates
 // and amounts in their text forms under the current regional settings.
 #include <string>
+#include <string_view>
 
 #include "platform/dataset/mem_table.h"
 #include "platform/files/error.h"
@@ -34,8 +35,14 @@ public:
 // UTF-8 (characters Windows-1252 lacks become "?"); blanks around header
 // names are ignored.
 void LoadDataFile(platform::MemTable& table, const std::string& path);
+// The same on the bytes of a file held in memory: reads them as
+// LoadDataFile reads an open file, with the same DataFileReadError.
+void LoadDataFileBytes(platform::MemTable& table, std::string_view bytes);
 
 // Writes `table` to `path`, replacing the file there atomically; a closed
 // table writes nothing. Throws platform::Error ("Cannot create file ...",
 // "Stream write error"); on failure the old file is left as it was.
 void SaveDataFile(platform::MemTable& table, const std::string& path);
+// The bytes SaveDataFile writes for `table`, in memory; none for a closed
+// table.
+std::string DataFileBytes(platform::MemTable& table);
