@@ -51,7 +51,7 @@ absent() { [[ ! -e "$1" ]]; }
 
 # The source as a user has it after a clone: their own copy.
 runuser -u "$user" -- mkdir "$home/source"
-tar -C "$SOURCE_DIR" -cf - CMakeLists.txt src desktop tools | runuser -u "$user" -- tar -C "$home/source" -xf -
+tar -C "$SOURCE_DIR" -cf - CMakeLists.txt cmake src desktop tools | runuser -u "$user" -- tar -C "$home/source" -xf -
 
 # Doubles for what would need the network: one package reads as missing
 # (xdg-utils), and sudo notes what it was asked to run.

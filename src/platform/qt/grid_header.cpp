@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <qdrawutil.h>
 #include <QPainterPath>
 #include <QToolTip>
 
@@ -24,12 +25,7 @@ constexpr int kResizeMargin = 3;
 
 void drawRaisedFrame(QPainter& p, const QRect& r, const QPalette& pal)
 {
-    p.setPen(pal.color(QPalette::Light));
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(pal.color(QPalette::Dark));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
+    qDrawShadePanel(&p, r, pal, false, 1);
 }
 
 // The caption is cut when it does not fit the room left for it.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <qdrawutil.h>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -53,12 +54,7 @@ protected:
             if (!def.summed) continue;
             const QRect cell = cellRect(column);
             // A sunken cell holds the sum.
-            p.setPen(palette().color(QPalette::Dark));
-            p.drawLine(cell.topLeft(), cell.topRight());
-            p.drawLine(cell.topLeft(), cell.bottomLeft());
-            p.setPen(palette().color(QPalette::Light));
-            p.drawLine(cell.bottomLeft(), cell.bottomRight());
-            p.drawLine(cell.topRight(), cell.bottomRight());
+            qDrawShadePanel(&p, cell, palette(), true, 1);
             p.setPen(grid_->styleText(footerStyle));
             const QRect text = textRect(column);
             p.drawText(text, qtAlignment(def.cellAlignment),
@@ -428,12 +424,7 @@ void GridWidget::paintLine(QPainter& p, std::size_t index, int y, bool focusShow
             const QRect cell = sum.rect.adjusted(-2, 0, 2, 0);
             if (!sum.text.isEmpty()) {
                 // A sunken cell holds the sum, as in the footer.
-                p.setPen(pal.color(QPalette::Dark));
-                p.drawLine(cell.topLeft(), cell.topRight());
-                p.drawLine(cell.topLeft(), cell.bottomLeft());
-                p.setPen(pal.color(QPalette::Light));
-                p.drawLine(cell.bottomLeft(), cell.bottomRight());
-                p.drawLine(cell.topRight(), cell.bottomRight());
+                qDrawShadePanel(&p, cell, pal, true, 1);
             }
             p.setPen(pal.color(QPalette::WindowText));
             p.drawText(sum.rect, qtAlignment(def.cellAlignment), shownNumber(sum.text, p.fontMetrics(), sum.rect.width()));

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
+#include <qdrawutil.h>
 #include <QVariant>
 
 #include <algorithm>
@@ -14,29 +15,13 @@ namespace {
 constexpr char kDockProperty[] = "platformDock";
 constexpr int kSingleBorderWidth = 2;
 
-// Draws `width` rings of a bevel inward from `rect` and returns what is left.
-QRect drawBevel(QPainter& p, QRect rect, int width, const QColor& topLeft, const QColor& bottomRight)
-{
-    for (int i = 0; i < width && rect.width() > 0 && rect.height() > 0; ++i) {
-        p.setPen(topLeft);
-        p.drawLine(rect.topLeft(), rect.topRight());
-        p.drawLine(rect.topLeft(), rect.bottomLeft());
-        p.setPen(bottomRight);
-        p.drawLine(rect.bottomLeft(), rect.bottomRight());
-        p.drawLine(rect.topRight(), rect.bottomRight());
-        rect.adjust(1, 1, -1, -1);
-    }
-    return rect;
-}
-
+// Draws a bevel of `width` rings inward from `rect` and returns what is left.
 QRect drawBevel(QPainter& p, const QRect& rect, Bevel bevel, int width, const QPalette& pal)
 {
-    if (bevel == Bevel::None)
+    if (bevel == Bevel::None || width <= 0 || rect.width() <= 0 || rect.height() <= 0)
         return rect;
-    const QColor light = pal.color(QPalette::Light);
-    const QColor dark = pal.color(QPalette::Dark);
-    return bevel == Bevel::Raised ? drawBevel(p, rect, width, light, dark)
-                                  : drawBevel(p, rect, width, dark, light);
+    qDrawShadePanel(&p, rect, pal, bevel == Bevel::Lowered, width);
+    return rect.adjusted(width, width, -width, -width);
 }
 
 } // namespace
@@ -144,8 +129,8 @@ void Panel::paintEvent(QPaintEvent*)
     p.fillRect(rect(), pal.color(colorRole_));
     QRect r = rect();
     if (singleBorder_) {
-        r = drawBevel(p, r, 1, pal.color(QPalette::Dark), pal.color(QPalette::Light));
-        r = drawBevel(p, r, 1, pal.color(QPalette::Shadow), pal.color(QPalette::Midlight));
+        qDrawWinPanel(&p, r, pal, true);
+        r.adjust(2, 2, -2, -2);
     }
     r = drawBevel(p, r, outer_, bevelWidth_, pal);
     r.adjust(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
