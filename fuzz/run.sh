@@ -17,13 +17,12 @@ run_target() {
     scratch=$(mktemp -d)
     mkdir -p "$corpus"
     # The words of the format, where the target has them in <target>.dict.
-    dict=
-    [ -f "$here/$target.dict" ] && dict=-dict=$here/$target.dict
+    set --
+    if [ -f "$here/$target.dict" ]; then set -- -dict="$here/$target.dict"; fi
     echo "fuzz: running $target for ${seconds}s on $(ls "$corpus" | wc -l) corpus inputs"
     status=0
-    # shellcheck disable=SC2086
     ASAN_OPTIONS=detect_leaks=1 "$build/$target" -max_total_time="$seconds" -timeout=20 \
-        -rss_limit_mb=2048 -artifact_prefix="$here/crash-$target-" -print_final_stats=1 $dict \
+        -rss_limit_mb=2048 -artifact_prefix="$here/crash-$target-" -print_final_stats=1 "$@" \
         "$scratch" "$corpus" || status=$?
     rm -rf "$scratch"
     if [ "$status" -ne 0 ]; then
