@@ -18,10 +18,12 @@
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/grid_column.h"
+#include "platform/grid/row_sums.h"
 
 namespace platform::grid {
 
 class ColumnValueIndex;
+struct GroupNode;
 
 enum class LineKind { Data, Group, GroupFooter };
 
@@ -152,7 +154,6 @@ public:
     void resizeColumn(int column, int width);
 
 private:
-    struct Node;
     struct Key {
         int field;
         FieldType type;
@@ -175,20 +176,11 @@ private:
     std::size_t insertionIndex(RowId row) const;
     void insertRow(RowId row);
     bool removeRow(RowId row);
-    void cacheSums(RowId row);
-    void addSums(Node& node, RowId row, int sign) const;
-    void shiftRanges(Node& node, const std::vector<Node*>& path, std::size_t k, int delta);
-    void buildGroups(Node& node, int level, const std::vector<std::vector<std::uint64_t>>& ranks);
-    void computeSums(Node& node);
-    void restoreExpanded(Node& node, std::vector<Value>& path);
-    void updateLines(Node& node) const;
-    void updatePathLines(Node* leaf) const;
+    void restoreExpanded(GroupNode& node, std::vector<Value>& path);
     Value valueOf(RowId row, int field) const;
-    std::vector<Value> pathOf(const Node* node) const;
-    const Node* findGroup(const std::vector<Value>& path) const;
-    std::size_t lineOfNode(const Node* node) const;
-    std::size_t lineOfIndex(std::size_t orderIndex) const;
-    std::string sumText(const Node& node, int column) const;
+    std::vector<Value> pathOf(const GroupNode* node) const;
+    const GroupNode* findGroup(const std::vector<Value>& path) const;
+    std::string sumText(const GroupNode& node, int column) const;
     void layoutWidths();
     void notify(unsigned changes);
     bool insertPending() const;
@@ -205,16 +197,11 @@ private:
     Filter filter_;
 
     std::vector<RowId> order_;
-    std::unique_ptr<Node> root_;
+    std::unique_ptr<GroupNode> root_;
     std::set<std::vector<Value>, ValueLess> expandedPaths_;
     std::optional<std::vector<Value>> focusedGroup_;
     mutable std::size_t focusCache_ = kNoPosition;  // display index of the current row, when still right
-    // The summed values of every shown row by RowId, so that a row changed
-    // or deleted in the table leaves the sums it was counted in.
-    std::vector<double> rowSums_;
-    std::vector<std::uint8_t> rowSumNulls_;
-    std::uint64_t rowSumsVersion_ = 0;  // the table's data version they were all taken at
-    std::vector<int> rowSumsFields_;    // and of which fields
+    RowSums rowSums_;
     struct ValueIndex {
         std::uint64_t version = 0;  // the table's data version it follows
         std::shared_ptr<ColumnValueIndex> index;

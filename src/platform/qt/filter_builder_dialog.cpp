@@ -318,7 +318,7 @@ void FilterBuilderDialog::addRow(Node* node, int depth)
         row->boolButton->setPalette(pal);
         auto* ops = new QMenu(row->boolButton);
         for (BoolOperator b : {BoolOperator::And, BoolOperator::Or, BoolOperator::NotAnd, BoolOperator::NotOr}) {
-            ops->addAction(filterUiText(boolOperatorDefaultText(b)), this, [this, node, b, button = row->boolButton] {
+            ops->addAction(filterUiText(boolOperatorDefaultText(b)), this, [node, b, button = row->boolButton] {
                 node->boolOperator = b;
                 button->setText(filterUiText(boolOperatorDefaultText(b)));
             });

@@ -126,7 +126,7 @@ void FilterValueEdit::buildPopup()
         };
         connect(calendar_, &QCalendarWidget::clicked, this, pick);
         connect(calendar_, &QCalendarWidget::activated, this, pick);
-        connect(todayButton, &QPushButton::clicked, this, [this, pick] { pick(toQDate(today())); });
+        connect(todayButton, &QPushButton::clicked, this, [pick] { pick(toQDate(today())); });
         connect(clearButton, &QPushButton::clicked, this, [this] {
             popup_->hide();
             setEntry(std::nullopt);

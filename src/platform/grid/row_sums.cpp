@@ -1,0 +1,72 @@
+#include "platform/grid/row_sums.h"
+
+#include <algorithm>
+
+#include "platform/grid/group_tree.h"
+
+namespace platform::grid {
+
+void RowSums::update(const MemTable* table, std::vector<int> fields, const std::vector<RowId>& shown)
+{
+    if (table && table->dataVersion() == version_ && fields == fields_ && !nulls_.empty()) return;
+    values_.clear();
+    nulls_.clear();
+    fields_ = std::move(fields);
+    // Row by row in storage order: far quicker than in display order.
+    if (!shown.empty()) {
+        const RowId last = *std::max_element(shown.begin(), shown.end());
+        for (RowId r = 0; r <= last; ++r)
+            if (table->rowExists(r)) take(*table, r);
+    }
+    version_ = table ? table->dataVersion() : 0;
+}
+
+void RowSums::take(const MemTable& table, RowId row)
+{
+    const std::size_t stride = fields_.size();
+    if (stride == 0) return;
+    if (nulls_.size() <= row) {
+        nulls_.resize(std::max<std::size_t>(row + 1, nulls_.size() * 3 / 2));
+        values_.resize(nulls_.size() * stride);
+    }
+    std::uint8_t nulls = 0;
+    for (std::size_t s = 0; s < stride; ++s) {
+        int f = fields_[s];
+        if (f < 0 || table.isNull(row, f)) {
+            nulls |= static_cast<std::uint8_t>(1u << s);
+            values_[row * stride + s] = 0;
+        } else {
+            values_[row * stride + s] = table.amountValue(row, f);
+        }
+    }
+    nulls_[row] = nulls;
+}
+
+void RowSums::add(GroupNode& node, RowId row, int sign) const
+{
+    const std::size_t stride = fields_.size();
+    for (std::size_t s = 0; s < stride; ++s) {
+        if (nulls_[row] & (1u << s)) continue;
+        node.sum[s] += sign * static_cast<long double>(values_[row * stride + s]);
+        node.count[s] = sign > 0 ? node.count[s] + 1 : node.count[s] - 1;
+    }
+}
+
+void RowSums::sumGroups(GroupNode& node, const std::vector<RowId>& order) const
+{
+    node.sum.fill(0);
+    node.count.fill(0);
+    if (node.children.empty()) {
+        for (std::size_t i = node.begin; i < node.end; ++i) add(node, order[i], +1);
+    } else {
+        for (auto& child : node.children) {
+            sumGroups(*child, order);
+            for (int s = 0; s < GridView::kMaxSums; ++s) {
+                node.sum[s] += child->sum[s];
+                node.count[s] += child->count[s];
+            }
+        }
+    }
+}
+
+} // namespace platform::grid
