@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine (run as root) as tools/run.sh does, plus the
 # test tools, then builds and runs every test twice: in a Release build, and
-# in a build under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Exits non-zero when anything fails.
+# in a build under AddressSanitizer and UndefinedBehaviorSanitizer; last it
+# runs each fuzz target for a minute. Exits non-zero when anything fails.
 #
 #   bash tools/test.sh
 set -euo pipefail
@@ -73,6 +73,12 @@ cmake --build "$build" -j "$(build_jobs)"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$build" -j "$(build_jobs)" --timeout 900 || status=1
 
-bash "$SOURCE_DIR/fuzz/run.sh" 60 || status=1
+echo "== Fuzzing"
+build="$SOURCE_DIR/build-fuzz"
+# Only the fuzz targets and the layers they read with are built.
+CC=clang CXX=clang++ cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DSCAD_FUZZ=ON -DSCAD_WERROR=ON -DSCAD_TESTS=OFF -DSCAD_BENCH=OFF
+cmake --build "$build" -j "$(build_jobs)" --target fuzz_targets
+bash "$SOURCE_DIR/fuzz/run.sh" "$build" 60 || status=1
 
 exit "$status"

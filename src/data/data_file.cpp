@@ -32,6 +32,11 @@ std::string systemMessage(int err) { return std::strerror(err); }
 class LineReader {
 public:
     explicit LineReader(int fd) : fd_(fd), buf_(kChunk) {}
+    // The lines of bytes held in memory (copied): nothing left to read.
+    explicit LineReader(std::string_view bytes)
+        : fd_(-1), buf_(bytes.begin(), bytes.end()), end_(bytes.size()), total_(bytes.size()), eof_(true)
+    {
+    }
 
     bool next(std::string_view& line)
     {
@@ -168,12 +173,12 @@ std::string_view trimBlanks(std::string_view name)
 
 enum class Encoding { SingleByte, Utf8 };
 
-// How the file's text is written, from its first bytes; none: in a form the
-// program cannot read as text it wrote (UTF-16).
-std::optional<Encoding> encodingOf(int fd)
+// How the file's text is written, from its first bytes (up to 3); none: in
+// a form the program cannot read as text it wrote (UTF-16).
+std::optional<Encoding> encodingOf(std::string_view bytes)
 {
     unsigned char head[3] = {};
-    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    const std::size_t n = bytes.copy(reinterpret_cast<char*>(head), sizeof head);
     if (n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
         return std::nullopt;
     if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) return Encoding::Utf8;
@@ -181,6 +186,8 @@ std::optional<Encoding> encodingOf(int fd)
 }
 
 const FileError kStreamReadError{"Stream read error"};
+
+std::optional<FileError> readRows(MemTable& table, LineReader& reader, std::string_view head, off_t size);
 
 } // namespace
 
@@ -205,7 +212,24 @@ std::optional<FileError> LoadDataFile(MemTable& table, const std::string& path)
                          0, FileFault::NotRegular};
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
 
+    char head[3] = {};
+    const ssize_t n = ::pread(file.get(), head, sizeof head, 0);
     LineReader reader(file.get());
+    return readRows(table, reader, std::string_view(head, n > 0 ? static_cast<std::size_t>(n) : 0), st.st_size);
+}
+
+std::optional<FileError> LoadDataFileBytes(MemTable& table, std::string_view bytes)
+{
+    LineReader reader(bytes);
+    return readRows(table, reader, bytes, static_cast<off_t>(bytes.size()));
+}
+
+namespace {
+
+// The header line and the rows after it, into `table`; `head`: the first
+// bytes of the file, `size`: its size in bytes.
+std::optional<FileError> readRows(MemTable& table, LineReader& reader, std::string_view head, off_t size)
+{
     std::string_view line;
     // A NUL byte is never in a file the program wrote.
     auto nulError = [&](long lineNumber) -> std::optional<FileError> {
@@ -222,7 +246,7 @@ std::optional<FileError> LoadDataFile(MemTable& table, const std::string& path)
     ControlsDisabled quiet(table);
     table.close();
     table.open();
-    const std::optional<Encoding> readAs = encodingOf(file.get());
+    const std::optional<Encoding> readAs = encodingOf(head);
     if (!readAs)
         return FileError{"Il file è scritto in UTF-16, una codifica che il programma non legge: "
                          "va salvato come testo Windows-1252 o UTF-8",
@@ -269,10 +293,10 @@ std::optional<FileError> LoadDataFile(MemTable& table, const std::string& path)
                                     lineNumber};
                 break;
             }
-            if (lineNumber == 1001 && st.st_size > 0) {
+            if (lineNumber == 1001 && size > 0) {
                 // Size the table from the lines so far, to fill it without moving it.
                 const double perLine = static_cast<double>(reader.consumed() - headerBytes) / 999.0;
-                table.reserve(static_cast<std::size_t>(static_cast<double>(st.st_size) / perLine * 1.1) + 1000);
+                table.reserve(static_cast<std::size_t>(static_cast<double>(size) / perLine * 1.1) + 1000);
             }
             table.append();
             forEachCell(line, [&](int k, std::string_view cell) {
@@ -305,69 +329,87 @@ std::optional<FileError> LoadDataFile(MemTable& table, const std::string& path)
     return stopped;
 }
 
+// --- Writing ---------------------------------------------------------------
+
+// Hands the file's text of `table` (open) to `write` a piece at a time,
+// each piece `flushAt` bytes or a little more, the last one less.
+template <typename Write>
+void writeText(MemTable& table, std::size_t flushAt, Write&& write)
+{
+    ControlsDisabled quiet(table);
+    const platform::Bookmark mark = table.bookmark();
+    table.first();
+    struct BackToMark {
+        MemTable& t;
+        const platform::Bookmark& m;
+        ~BackToMark()
+        {
+            try { t.gotoBookmark(m); } catch (...) {}
+        }
+    } back{table, mark};
+
+    const platform::RegionalSettings rs = platform::currentRegional();
+    const int fields = table.fieldCount();
+    std::string chunk;
+    chunk.reserve(flushAt + 4096);
+    for (int f = 0; f < fields; ++f) {
+        if (f > 0) chunk.push_back('\t');
+        chunk.append(table.fieldDef(f).name);
+    }
+    chunk.append("\r\n");
+    const std::size_t rows = table.recordCount();
+    std::vector<int> textFields;
+    std::vector<bool> amountField(static_cast<std::size_t>(fields));
+    for (int f = 0; f < fields; ++f) {
+        if (table.fieldDef(f).type == platform::FieldType::Text) textFields.push_back(f);
+        amountField[static_cast<std::size_t>(f)] = table.fieldDef(f).type == platform::FieldType::Amount;
+    }
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t pos = 0; pos < rows; ++pos) {
+        // Texts of rows read in another order lie scattered: ask for them early.
+        if (pos + kAhead < rows) {
+            const platform::RowId ahead = table.rowAt(pos + kAhead);
+            for (int f : textFields) __builtin_prefetch(table.textValue(ahead, f).data());
+        }
+        const platform::RowId row = table.rowAt(pos);
+        for (int f = 0; f < fields; ++f) {
+            if (f > 0) chunk.push_back('\t');
+            // An amount that is no number ("INF", "NAN") would not read back:
+            // it is written as no value.
+            if (amountField[static_cast<std::size_t>(f)] && !std::isfinite(table.amountValue(row, f))) continue;
+            table.appendDisplayText(chunk, row, f, rs);
+        }
+        chunk.append("\r\n");
+        if (chunk.size() >= flushAt) {
+            write(std::string_view(chunk));
+            chunk.clear();
+        }
+    }
+    write(std::string_view(chunk));
+}
+
+} // namespace
+
 std::optional<FileError> SaveDataFile(MemTable& table, const std::string& path)
 {
     if (!table.isOpen()) return std::nullopt;
     bool created = false;
     try {
-        ControlsDisabled quiet(table);
-        const platform::Bookmark mark = table.bookmark();
-        table.first();
-        struct BackToMark {
-            MemTable& t;
-            const platform::Bookmark& m;
-            ~BackToMark()
-            {
-                try { t.gotoBookmark(m); } catch (...) {}
-            }
-        } back{table, mark};
-
         // Written beside the old file and renamed over it once whole and on
         // disk: a failure leaves the old file as it was.
         platform::ReplacingFile out(path, "Stream write error");
         created = true;
-        const platform::RegionalSettings rs = platform::currentRegional();
-        const int fields = table.fieldCount();
-        std::string chunk;
-        constexpr std::size_t kFlushAt = std::size_t(1) << 20;
-        chunk.reserve(kFlushAt + 4096);
-        for (int f = 0; f < fields; ++f) {
-            if (f > 0) chunk.push_back('\t');
-            chunk.append(table.fieldDef(f).name);
-        }
-        chunk.append("\r\n");
-        const std::size_t rows = table.recordCount();
-        std::vector<int> textFields;
-        std::vector<bool> amountField(static_cast<std::size_t>(fields));
-        for (int f = 0; f < fields; ++f) {
-            if (table.fieldDef(f).type == platform::FieldType::Text) textFields.push_back(f);
-            amountField[static_cast<std::size_t>(f)] = table.fieldDef(f).type == platform::FieldType::Amount;
-        }
-        constexpr std::size_t kAhead = 16;
-        for (std::size_t pos = 0; pos < rows; ++pos) {
-            // Texts of rows read in another order lie scattered: ask for them early.
-            if (pos + kAhead < rows) {
-                const platform::RowId ahead = table.rowAt(pos + kAhead);
-                for (int f : textFields) __builtin_prefetch(table.textValue(ahead, f).data());
-            }
-            const platform::RowId row = table.rowAt(pos);
-            for (int f = 0; f < fields; ++f) {
-                if (f > 0) chunk.push_back('\t');
-                // An amount that is no number ("INF", "NAN") would not read back:
-                // it is written as no value.
-                if (amountField[static_cast<std::size_t>(f)] && !std::isfinite(table.amountValue(row, f))) continue;
-                table.appendDisplayText(chunk, row, f, rs);
-            }
-            chunk.append("\r\n");
-            if (chunk.size() >= kFlushAt) {
-                out.write(chunk);
-                chunk.clear();
-            }
-        }
-        out.write(chunk);
+        writeText(table, std::size_t(1) << 20, [&](std::string_view piece) { out.write(piece); });
         out.commit();
     } catch (const Error& e) {
         return FileError{e.what(), 0, created ? FileFault::Stopped : FileFault::Open};
     }
     return std::nullopt;
+}
+
+std::string DataFileBytes(MemTable& table)
+{
+    std::string bytes;
+    if (table.isOpen()) writeText(table, std::size_t(1) << 16, [&](std::string_view piece) { bytes.append(piece); });
+    return bytes;
 }

@@ -4,6 +4,7 @@
 // and amounts in their text forms under the current regional settings.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/dataset/mem_table.h"
 #include "platform/files/file_error.h"
@@ -19,8 +20,14 @@
 // become "?"); blanks around header names are ignored. The message for a
 // path that is no regular file is Italian.
 [[nodiscard]] std::optional<platform::FileError> LoadDataFile(platform::MemTable& table, const std::string& path);
+// The same on the bytes of a file held in memory: reads them as
+// LoadDataFile reads an open file, with the same errors.
+[[nodiscard]] std::optional<platform::FileError> LoadDataFileBytes(platform::MemTable& table, std::string_view bytes);
 
 // Writes `table` to `path`, replacing the file there atomically; a closed
 // table writes nothing. Fails with "Cannot create file ..." (Open) or
 // "Stream write error" (Stopped); on failure the old file is left as it was.
 [[nodiscard]] std::optional<platform::FileError> SaveDataFile(platform::MemTable& table, const std::string& path);
+// The bytes SaveDataFile writes for `table`, in memory; none for a closed
+// table.
+std::string DataFileBytes(platform::MemTable& table);

@@ -427,6 +427,48 @@ TEST_F(DataFileTest, stopsAtABadLineKeepingTheEntriesBeforeIt)
     }
 }
 
+// Bytes held in memory read as the same bytes in a file: to the same rows,
+// stopping at the same place with the same message; and a table gives in
+// memory the bytes it writes to its file.
+TEST_F(DataFileTest, bytesInMemoryReadAndWriteAsTheFileDoes)
+{
+    std::string many = kHeader + "\r\n";
+    for (int i = 0; i < 1200; ++i) many += "05/03/2030\tr" + std::to_string(i) + "\r\n";
+    const struct {
+        std::string bytes;
+        std::size_t rows;
+    } cases[] = {
+        {"", 0},
+        {"\r\n", 0},
+        {many, 1200},  // the table is sized after line 1000 from the file's size
+        {"\xEF\xBB\xBF" "d_scadenza\tdescrizione\r\n05/03/2030\tcaff\xC3\xA8\r\n", 1},
+        {"\xFF\xFE" "d", 0},
+        {"d_scadenza\tdescrizione\r\n05/03/2030\ta\r\n06/03/2030\tb" + std::string(1, '\0') + "\r\n", 1},
+        {"d_scadenza\tdescrizione\r\n05/03/2030\ta\r\n32/01/2030\tb\r\n", 1},
+        {"foo\r\n1\r\n", 0},
+        {"descrizione\r\nuno\r\n", 0},
+    };
+    auto outcome = [&](auto read) {
+        table.close();
+        table.open();
+        std::string stop;
+        if (const std::optional<platform::FileError> error = read())
+            stop = error->message + " (line " + std::to_string(error->line) + ")";
+        return std::make_pair(stop, rows());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes.substr(0, 40)));
+        writeBytes(path, c.bytes);
+        const auto fromFile = outcome([&] { return LoadDataFile(table, path); });
+        EXPECT_EQ(fromFile.second.size(), c.rows);
+        EXPECT_EQ(outcome([&] { return LoadDataFileBytes(table, c.bytes); }), fromFile);
+        ASSERT_EQ(save(), "");
+        EXPECT_EQ(DataFileBytes(table), readBytes(path));
+    }
+    table.close();
+    EXPECT_EQ(DataFileBytes(table), "");
+}
+
 TEST_F(DataFileTest, aFileThatCannotBeOpenedSaysWhy)
 {
     const std::optional<platform::FileError> missing = LoadDataFile(table, dir + "missing.dat");

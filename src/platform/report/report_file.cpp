@@ -3,6 +3,7 @@
 #include "platform/files/replacing_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,9 @@ namespace {
 
 constexpr std::string_view kMagic = "SCADREPORT";
 constexpr int kVersion = 1;
+// No paper is longer: a larger side is a damaged file, whose page the
+// preview could not even size in pixels.
+constexpr double kMaxPageSideMm = 100000;
 
 void appendEscaped(std::string& out, std::string_view text)
 {
@@ -78,15 +82,19 @@ std::vector<std::string_view> splitTabs(std::string_view line)
     }
 }
 
+// A number as the writer writes it: the whole field, never "nan" or "inf".
 template <typename T>
 bool parseNumber(std::string_view text, T& value, int base = 10)
 {
     const char* end = text.data() + text.size();
     std::from_chars_result result;
-    if constexpr (std::is_floating_point_v<T>)
+    if constexpr (std::is_floating_point_v<T>) {
         result = std::from_chars(text.data(), end, value);
-    else
+        if (!std::isfinite(value))
+            return false;
+    } else {
         result = std::from_chars(text.data(), end, value, base);
+    }
     return !text.empty() && result.ec == std::errc() && result.ptr == end;
 }
 
@@ -114,7 +122,8 @@ public:
 
         fields = nextFields();
         if (fields.size() != 3 || fields[0] != "page" || !parseNumber(fields[1], doc.pageWidth) ||
-            !parseNumber(fields[2], doc.pageHeight) || doc.pageWidth <= 0 || doc.pageHeight <= 0)
+            !parseNumber(fields[2], doc.pageHeight) || doc.pageWidth <= 0 || doc.pageHeight <= 0 ||
+            doc.pageWidth > kMaxPageSideMm || doc.pageHeight > kMaxPageSideMm)
             return fail("page size expected");
 
         for (fields = nextFields(); !fields.empty() && fields[0] == "style"; fields = nextFields()) {
