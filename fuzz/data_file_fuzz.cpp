@@ -17,9 +17,7 @@ struct Table {
     platform::MemTable t{scad::scheduleFields()};
     Table()
     {
-        t.setSortedField("d_scadenza");
-        t.setKeyField("NumScad");
-        t.afterInsert = [this] { scad::applyInsertDefaults(t); };
+        scad::setUpScheduleTable(t, scad::NewRows::WithInsertDefaults);
         t.open();
     }
 };
