@@ -21,11 +21,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "cpu_time.h"
-#include "data/data_file.h"
+#include "loaded_register.h"
 #include "data/scad_fields.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
@@ -36,7 +35,6 @@
 #include "platform/qt/filter_grid_binding.h"
 #include "platform/qt/grid_header.h"
 #include "platform/qt/grid_widget.h"
-#include "register_generator.h"
 #include "ui/main/schedule_grid.h"
 
 using namespace platform;
@@ -81,19 +79,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     setCurrentRegional(RegionalSettings::italian());
 
-    const std::string data = "/tmp/grid_click_bench_" + std::to_string(::getpid()) + ".dat";
-    if (!bench::RegisterGenerator(true).writeFile(data, rows)) {
-        std::perror(data.c_str());
-        return 1;
-    }
     MemTable table(scad::scheduleFields());
     scad::setUpScheduleTable(table);
     table.open();
-    if (const auto error = LoadDataFile(table, data)) {
-        std::fprintf(stderr, "%s\n", error->message.c_str());
-        return 1;
-    }
-    ::unlink(data.c_str());
+    if (!bench::loadGeneratedRegister(table, rows)) return 1;
     DataSource source(&table);
 
     QWidget window;

@@ -16,7 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "data/data_file.h"
 #include "data/scad_fields.h"
 #include "output/html_export.h"
 #include "platform/dataset/data_source.h"
@@ -24,7 +23,7 @@
 #include "platform/grid/grid_view.h"
 #include "platform/files/replacing_file.h"
 #include "cpu_time.h"
-#include "register_generator.h"
+#include "loaded_register.h"
 #include "ui/main/schedule_grid.h"
 
 using namespace platform;
@@ -93,19 +92,10 @@ int main(int argc, char** argv)
     setCurrentRegional(RegionalSettings::italian());
     char dirTemplate[] = "/tmp/html_export_bench.XXXXXX";
     const std::string dir = ::mkdtemp(dirTemplate);
-    const std::string data = dir + "/Scaddata.dat";
-    if (!bench::RegisterGenerator(true).writeFile(data, rows)) {
-        std::perror(data.c_str());
-        return 1;
-    }
     MemTable table(scad::scheduleFields());
     scad::setUpScheduleTable(table, scad::NewRows::WithInsertDefaults);
     table.open();
-    if (const auto error = LoadDataFile(table, data)) {
-        std::fprintf(stderr, "%s\n", error->message.c_str());
-        return 1;
-    }
-    ::unlink(data.c_str());
+    if (!bench::loadGeneratedRegister(table, rows)) return 1;
     DataSource source(&table);
     GridView view(source, cxGrid1DBTableView1Columns(), cxStyleRepository1());
     view.setAvailableWidth(1100);
