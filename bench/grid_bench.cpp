@@ -12,6 +12,7 @@
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/grid_view.h"
+#include "platform/memory/huge_page_heap.h"
 
 using namespace platform;
 using namespace platform::grid;
@@ -72,8 +73,10 @@ void fillRow(MemTable& t, std::mt19937& rng)
 
 } // namespace
 
-int main()
+int main(int, char** argv)
 {
+    // As the program runs: its heap on huge pages.
+    platform::restartWithHugePageHeap(argv);
     MemTable table(scad::scheduleFields());
     scad::setUpScheduleTable(table);
     table.open();

@@ -11,6 +11,7 @@
 #include "data/data_module.h"
 #include "ui/documentation/documentation_window.h"
 #include "ui/report/report_form.h"
+#include "platform/memory/huge_page_heap.h"
 #include "platform/qt/application.h"
 #include "platform/qt/busy_cursor.h"
 #include "platform/qt/error_box.h"
@@ -20,6 +21,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::restartWithHugePageHeap(argv);
     UCXTRANSLATE();
     platform::qt::Application app(argc, argv);
     // The run ends when the main window closes, whatever other window (the

@@ -2,32 +2,11 @@
 
 #include <algorithm>
 #include <string_view>
-#include <thread>
 
 #include "platform/grid/filter_dropdown.h"
+#include "platform/grid/value_sort.h"
 
 namespace platform::grid {
-
-namespace {
-
-// Sorts a long list on two cores: each half on its own, then merged. A
-// million values are listed in about half the time.
-template <typename T, typename Less>
-void sortOnTwoCores(std::vector<T>& v, Less less)
-{
-    constexpr std::size_t kWorthASecondThread = 100000;
-    if (v.size() < kWorthASecondThread || std::thread::hardware_concurrency() < 2) {
-        std::sort(v.begin(), v.end(), less);
-        return;
-    }
-    const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-    std::thread first([&] { std::sort(v.begin(), middle, less); });
-    std::sort(middle, v.end(), less);
-    first.join();
-    std::inplace_merge(v.begin(), middle, v.end(), less);
-}
-
-} // namespace
 
 ColumnValueIndex::ColumnValueIndex(const MemTable& table, int field)
     : table_(table), field_(field), type_(table.fieldDef(field).type)
@@ -39,112 +18,70 @@ ColumnValueIndex::ColumnValueIndex(const MemTable& table, int field)
     idOfRow_.reserve(rows + rows / 8 + 16);
     idOfRow_.assign(rows, kAbsent);
 
-    if (type_ == FieldType::Text) {
-        // Sorted as plain numbers: the first sixteen bytes packed into two,
-        // and a hash of the rest, so that a million texts sort without
-        // reading them again and equal texts end up side by side. Texts that
-        // share their first sixteen bytes and differ later are then put in
-        // order among themselves, by their bytes.
-        struct Entry {
-            std::uint64_t head, next, rest;
-            std::string_view text;
-            RowId row;
-        };
-        const auto pack = [](std::string_view t, std::size_t from) {
-            std::uint64_t key = 0;
-            for (std::size_t i = from; i < from + 8; ++i)
-                key = (key << 8) | (i < t.size() ? static_cast<unsigned char>(t[i]) : 0u);
-            return key;
-        };
-        const auto hashRest = [](std::string_view t) {
-            if (t.size() <= 16) return static_cast<std::uint64_t>(t.size());
-            std::uint64_t h = 14695981039346656037ull ^ t.size();
-            for (std::size_t i = 16; i < t.size(); ++i) h = (h ^ static_cast<unsigned char>(t[i])) * 1099511628211ull;
-            return h;
-        };
-        std::vector<Entry> entries;
-        entries.reserve(n);
-        for (std::size_t p = 0; p < n; ++p) {
-            const RowId r = table.rowAt(p);
-            if (table.isNull(r, field)) {
-                idOfRow_[r] = kBlank;
-                ++blanks_;
-                continue;
-            }
-            const std::string_view t = table.textValue(r, field);
-            entries.push_back({pack(t, 0), pack(t, 8), hashRest(t), t, r});
-        }
-        sortOnTwoCores(entries, [](const Entry& a, const Entry& b) {
-            if (a.head != b.head) return a.head < b.head;
-            if (a.next != b.next) return a.next < b.next;
-            return a.rest < b.rest;
-        });
-        std::vector<std::string_view> run;
-        std::vector<Id> runIds;
-        for (std::size_t i = 0; i < entries.size();) {
-            // One run of texts with the same first sixteen bytes; equal texts
-            // sit side by side within it unless two hashes of the rest meet.
-            std::size_t end = i + 1;
-            bool several = false;
-            while (end < entries.size() && entries[end].head == entries[i].head && entries[end].next == entries[i].next) {
-                several = several || entries[end].rest != entries[end - 1].rest || entries[end].text != entries[end - 1].text;
-                ++end;
-            }
-            if (!several) {
-                const Id id = newId(entries[i].row, 0);
-                count_[id] = static_cast<std::uint32_t>(end - i);
-                sorted_.push_back(id);
-                for (std::size_t k = i; k < end; ++k) idOfRow_[entries[k].row] = id;
-                i = end;
-                continue;
-            }
-            run.clear();
-            for (std::size_t k = i; k < end; ++k)
-                if (k == i || entries[k].rest != entries[k - 1].rest || entries[k].text != entries[k - 1].text)
-                    run.push_back(entries[k].text);
-            std::sort(run.begin(), run.end());
-            run.erase(std::unique(run.begin(), run.end()), run.end());
-            runIds.assign(run.size(), kAbsent);
-            for (std::size_t k = i; k < end; ++k) {
-                const std::size_t at =
-                    static_cast<std::size_t>(std::lower_bound(run.begin(), run.end(), entries[k].text) - run.begin());
-                if (runIds[at] == kAbsent) runIds[at] = newId(entries[k].row, 0);
-                else ++count_[runIds[at]];
-                idOfRow_[entries[k].row] = runIds[at];
-            }
-            sorted_.insert(sorted_.end(), runIds.begin(), runIds.end());
-            i = end;
-        }
-        return;
-    }
-
-    struct Entry {
-        double value;
-        RowId row;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(n);
+    std::vector<RowId> held;  // the rows with a value
+    held.reserve(n);
     for (std::size_t p = 0; p < n; ++p) {
         const RowId r = table.rowAt(p);
         if (table.isNull(r, field)) {
             idOfRow_[r] = kBlank;
             ++blanks_;
         } else {
-            entries.push_back({type_ == FieldType::Date ? table.dateValue(r, field) : table.amountValue(r, field), r});
+            held.push_back(r);
         }
     }
-    sortOnTwoCores(entries, [](const Entry& a, const Entry& b) { return a.value < b.value; });
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0 && entries[i].value == entries[i - 1].value) {
-            const Id id = idOfRow_[entries[i - 1].row];
+
+    if (type_ == FieldType::Text) {
+        std::vector<std::string_view> texts(held.size());
+        for (std::size_t i = 0; i < held.size(); ++i) texts[i] = table.textValue(held[i], field);
+        const TextOrder sorted = textOrder(texts);
+        reserveValues(sorted.order.size() - static_cast<std::size_t>(std::count(sorted.repeats.begin(), sorted.repeats.end(), 1)));
+        Id id = kAbsent;
+        for (std::size_t k = 0; k < sorted.order.size(); ++k) {
+            const RowId r = held[sorted.order[k]];
+            if (sorted.repeats[k]) {
+                ++count_[id];
+            } else {
+                id = newId(r, 0);
+                sorted_.push_back(id);
+            }
+            idOfRow_[r] = id;
+        }
+        return;
+    }
+
+    std::vector<KeyedItem> items(held.size());
+    for (std::size_t i = 0; i < held.size(); ++i)
+        items[i] = {orderedKey(numberOf(held[i])), 0, static_cast<std::uint32_t>(i), 0};
+    sortByKey(items);
+    std::size_t distinct = items.empty() ? 0 : 1;
+    for (std::size_t k = 1; k < items.size(); ++k) distinct += items[k].key != items[k - 1].key;
+    reserveValues(distinct);
+    Id id = kAbsent;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const RowId r = held[items[k].at];
+        if (k > 0 && items[k].key == items[k - 1].key) {
             ++count_[id];
-            idOfRow_[entries[i].row] = id;
         } else {
-            const Id id = newId(entries[i].row, entries[i].value);
+            id = newId(r, keyedValue(items[k].key));
             sorted_.push_back(id);
-            idOfRow_[entries[i].row] = id;
         }
+        idOfRow_[r] = id;
     }
+}
+
+double ColumnValueIndex::numberOf(RowId row) const
+{
+    return type_ == FieldType::Date ? table_.dateValue(row, field_) : table_.amountValue(row, field_);
+}
+
+void ColumnValueIndex::reserveValues(std::size_t distinct)
+{
+    // A little room for values stored later.
+    const std::size_t room = distinct + distinct / 8 + 16;
+    count_.reserve(room);
+    sorted_.reserve(room);
+    if (type_ == FieldType::Text) holder_.reserve(room);
+    else number_.reserve(room);
 }
 
 ColumnValueIndex::Id ColumnValueIndex::newId(RowId holder, double number)
@@ -168,15 +105,13 @@ ColumnValueIndex::Id ColumnValueIndex::newId(RowId holder, double number)
 bool ColumnValueIndex::less(Id id, RowId row) const
 {
     if (type_ == FieldType::Text) return table_.textValue(holder_[id], field_) < table_.textValue(row, field_);
-    const double v = type_ == FieldType::Date ? table_.dateValue(row, field_) : table_.amountValue(row, field_);
-    return number_[id] < v;
+    return number_[id] < numberOf(row);
 }
 
 bool ColumnValueIndex::same(Id id, RowId row) const
 {
     if (type_ == FieldType::Text) return table_.textValue(holder_[id], field_) == table_.textValue(row, field_);
-    const double v = type_ == FieldType::Date ? table_.dateValue(row, field_) : table_.amountValue(row, field_);
-    return number_[id] == v;
+    return number_[id] == numberOf(row);
 }
 
 void ColumnValueIndex::rowAdded(RowId row)
@@ -194,8 +129,7 @@ void ColumnValueIndex::rowAdded(RowId row)
         idOfRow_[row] = *at;
         return;
     }
-    const double number =
-        type_ == FieldType::Text ? 0 : type_ == FieldType::Date ? table_.dateValue(row, field_) : table_.amountValue(row, field_);
+    const double number = type_ == FieldType::Text ? 0 : numberOf(row);
     const Id id = newId(row, number);
     sorted_.insert(at, id);
     idOfRow_[row] = id;

@@ -15,7 +15,7 @@ struct ColumnValues;
 
 class ColumnValueIndex {
 public:
-    // Sorts the values of every stored row (on two cores when there are many).
+    // Sorts the values of every stored row (radix sorts, on two cores when there are many).
     ColumnValueIndex(const MemTable& table, int field);
 
     int field() const { return field_; }
@@ -43,9 +43,11 @@ private:
     static constexpr Id kBlank = 0xFFFFFFFFu;   // the row has no value
     static constexpr Id kAbsent = 0xFFFFFFFEu;  // no such row
 
+    void reserveValues(std::size_t distinct);
     Id newId(RowId holder, double number);
     bool less(Id id, RowId row) const;  // the value of `id` before that of `row`
     bool same(Id id, RowId row) const;
+    double numberOf(RowId row) const;  // a date's or amount's value
 
     const MemTable& table_;
     int field_;

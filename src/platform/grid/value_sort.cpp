@@ -1,0 +1,170 @@
+#include "platform/grid/value_sort.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace platform::grid {
+
+namespace {
+
+constexpr int kDigitBits = 11;  // six passes cover a key; a pass's counts stay in the first-level cache
+constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
+constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+constexpr std::size_t kWorthRadix = 256;    // below: a comparison sort is quicker
+constexpr std::size_t kWorthTwoCores = 100000;
+
+bool byKey(const KeyedItem& a, const KeyedItem& b) { return a.key < b.key; }
+
+unsigned digit(std::uint64_t key, int d) { return static_cast<unsigned>(key >> (d * kDigitBits)) & (kBuckets - 1); }
+
+// Least significant digit first; a digit every item shares costs no pass.
+// `scratch` has room for n items.
+void radixSort(KeyedItem* items, std::size_t n, KeyedItem* scratch)
+{
+    if (n < kWorthRadix) {
+        std::sort(items, items + n, byKey);
+        return;
+    }
+    std::vector<std::uint32_t> counts(kDigits * kBuckets, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int d = 0; d < kDigits; ++d) ++counts[static_cast<std::size_t>(d) * kBuckets + digit(items[i].key, d)];
+    KeyedItem* from = items;
+    KeyedItem* to = scratch;
+    for (int d = 0; d < kDigits; ++d) {
+        std::uint32_t* c = &counts[static_cast<std::size_t>(d) * kBuckets];
+        if (c[digit(from[0].key, d)] == n) continue;
+        std::uint32_t sum = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            const std::uint32_t here = c[b];
+            c[b] = sum;
+            sum += here;
+        }
+        for (std::size_t i = 0; i < n; ++i) to[c[digit(from[i].key, d)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items) std::copy(from, from + n, items);
+}
+
+// Bytes [from, from + 8) of a text as a number that sorts as they do,
+// padded with zero bytes past the end.
+std::uint64_t pack(std::string_view t, std::size_t from)
+{
+    if (t.size() >= from + 8) {
+        std::uint64_t key;
+        std::memcpy(&key, t.data() + from, 8);
+        if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
+        return key;
+    }
+    std::uint64_t key = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        key = (key << 8) | (i < t.size() ? static_cast<unsigned char>(t[i]) : 0u);
+    return key;
+}
+
+} // namespace
+
+std::uint64_t orderedKey(double value)
+{
+    if (value == 0) value = 0;  // -0 sorts with 0
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+double keyedValue(std::uint64_t key)
+{
+    return std::bit_cast<double>(key >> 63 ? key & ~(std::uint64_t{1} << 63) : ~key);
+}
+
+void sortByKey(std::vector<KeyedItem>& items)
+{
+    const std::size_t n = items.size();
+    const std::unique_ptr<KeyedItem[]> scratch(new KeyedItem[n]);
+    if (n < kWorthTwoCores || std::thread::hardware_concurrency() < 2) {
+        radixSort(items.data(), n, scratch.get());
+        return;
+    }
+    // Each half on its own core, then merged.
+    const std::size_t half = n / 2;
+    std::thread first([&] { radixSort(items.data(), half, scratch.get()); });
+    radixSort(items.data() + half, n - half, scratch.get() + half);
+    first.join();
+    std::merge(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(half),
+               items.begin() + static_cast<std::ptrdiff_t>(half), items.end(), scratch.get(), byKey);
+    std::copy(scratch.get(), scratch.get() + n, items.begin());
+}
+
+TextOrder textOrder(const std::vector<std::string_view>& texts)
+{
+    const std::size_t n = texts.size();
+    std::vector<KeyedItem> items(n);
+    for (std::size_t i = 0; i < n; ++i)
+        items[i] = {pack(texts[i], 0), pack(texts[i], 8), static_cast<std::uint32_t>(i),
+                    static_cast<std::uint32_t>(texts[i].size())};
+    sortByKey(items);
+
+    TextOrder out;
+    out.repeats.assign(n, 0);
+    // Runs of texts alike in the bytes sorted so far are put in order by
+    // the next eight bytes, and so on; kept on a list rather than by
+    // recursion, since texts may share very long beginnings.
+    struct Run {
+        std::size_t begin, end, depth;  // the items' texts are alike in bytes [0, depth)
+    };
+    const auto queueRuns = [&](std::vector<Run>& pending, std::size_t begin, std::size_t end, std::size_t depth) {
+        for (std::size_t i = begin; i < end;) {
+            std::size_t j = i + 1;
+            bool goesOn = items[i].size > depth, sizesDiffer = false;
+            for (; j < end && items[j].key == items[i].key; ++j) {
+                goesOn = goesOn || items[j].size > depth;
+                sizesDiffer = sizesDiffer || items[j].size != items[i].size;
+            }
+            if (j - i > 1 && goesOn) {
+                pending.push_back({i, j, depth});
+            } else if (j - i > 1) {
+                // Texts ending within the bytes sorted differ only in
+                // trailing zero bytes: the shorter comes first.
+                if (sizesDiffer)
+                    std::sort(items.begin() + static_cast<std::ptrdiff_t>(i), items.begin() + static_cast<std::ptrdiff_t>(j),
+                              [](const KeyedItem& a, const KeyedItem& b) { return a.size < b.size; });
+                for (std::size_t k = i + 1; k < j; ++k) out.repeats[k] = items[k].size == items[k - 1].size;
+            }
+            i = j;
+        }
+    };
+    const auto refine = [&](std::vector<Run> pending) {
+        std::size_t longest = 0;
+        for (const Run& r : pending) longest = std::max(longest, r.end - r.begin);
+        const std::unique_ptr<KeyedItem[]> scratch(new KeyedItem[longest]);
+        while (!pending.empty()) {
+            const Run r = pending.back();
+            pending.pop_back();
+            KeyedItem* run = items.data() + r.begin;
+            const std::size_t m = r.end - r.begin;
+            for (std::size_t k = 0; k < m; ++k) run[k].key = r.depth == 8 ? run[k].next : pack(texts[run[k].at], r.depth);
+            radixSort(run, m, scratch.get());
+            queueRuns(pending, r.begin, r.end, r.depth + 8);
+        }
+    };
+    std::vector<Run> runs;
+    queueRuns(runs, 0, n, 8);
+    // Runs are apart from one another: those of the first half of the items
+    // on one core, the others on the second.
+    std::size_t split = 0;
+    while (split < runs.size() && runs[split].begin < n / 2) ++split;
+    if (n >= kWorthTwoCores && split > 0 && split < runs.size() && std::thread::hardware_concurrency() >= 2) {
+        std::thread first([&] { refine(std::vector<Run>(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(split))); });
+        refine(std::vector<Run>(runs.begin() + static_cast<std::ptrdiff_t>(split), runs.end()));
+        first.join();
+    } else {
+        refine(std::move(runs));
+    }
+
+    out.order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) out.order[i] = items[i].at;
+    return out;
+}
+
+} // namespace platform::grid
