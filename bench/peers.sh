@@ -212,7 +212,7 @@ row "Conferma in the entry dialog" "$(value confirm_wall_ms_median "$entry") ms"
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     prog="$work/prog"
     mkdir -p "$prog"
-    cp "$build/scadenzario" "$prog/"
+    cp "$build/src/scadenzario" "$prog/"
     Xvfb :77 -screen 0 1366x768x24 >/dev/null 2>&1 & xvfb_pid=$!
     sleep 1
     DISPLAY=:77 openbox >/dev/null 2>&1 & wm_pid=$!

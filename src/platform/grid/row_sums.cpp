@@ -15,6 +15,9 @@ void RowSums::update(const MemTable* table, std::vector<int> fields, const std::
     // Row by row in storage order: far quicker than in display order.
     if (!shown.empty()) {
         const RowId last = *std::max_element(shown.begin(), shown.end());
+        // Sized once: growing row by row would copy the values again and again.
+        nulls_.resize(static_cast<std::size_t>(last) + 1);
+        values_.resize(nulls_.size() * fields_.size());
         for (RowId r = 0; r <= last; ++r)
             if (table->rowExists(r)) take(*table, r);
     }
