@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +45,13 @@ public:
             if (done_) return false;
             char* const data = buf_.data();
             std::size_t i = scan_;
+            // Eight bytes at a time up to the first CR, LF or NUL.
+            for (; i + 8 <= end_; i += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, data + i, 8);
+                if (hasZeroByte(word) || hasZeroByte(word ^ kEveryByte * '\n') || hasZeroByte(word ^ kEveryByte * '\r'))
+                    break;
+            }
             while (i < end_) {
                 const char c = data[i];
                 if (c <= '\r' && (c == '\n' || c == '\r' || c == '\0')) break;
@@ -89,6 +97,9 @@ public:
 
 private:
     static constexpr std::size_t kChunk = std::size_t(1) << 22;
+    static constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+
+    static bool hasZeroByte(std::uint64_t w) { return ((w - kEveryByte) & ~w & (kEveryByte * 0x80)) != 0; }
 
     void fill()
     {

@@ -12,7 +12,10 @@ namespace platform {
 namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
-constexpr const char* kSetting = "glibc.malloc.hugetlb=1";
+// Blocks up to 32 MB (the most the library allows) come from the heap, not
+// each from a mapping of its own: the heap's huge pages then hold them
+// whole, where a mapping of a few megabytes starts and ends on small pages.
+constexpr const char* kSetting = "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432";
 // The caller's own tunables ("1" and the value, "0" when unset), handed
 // through the restart so that they can be given back.
 constexpr const char* kSaved = "SCADENZARIO_CALLER_TUNABLES";

@@ -179,9 +179,10 @@ std::optional<Date> parseDate(std::string_view text, const RegionalSettings& rs)
 
     int year, month, day;
     int yearDigits;
-    const LocalDateTime now = localNow();
+    // The clock only for a date without its year or with two digits of it.
+    const auto nowYear = [] { return localNow().year; };
     if (count == 2) {
-        year = now.year;
+        year = nowYear();
         yearDigits = 4;
         if (rs.order == DateOrder::DayMonthYear) {
             day = values[0]; month = values[1];
@@ -202,7 +203,7 @@ std::optional<Date> parseDate(std::string_view text, const RegionalSettings& rs)
         }
     }
     if (yearDigits <= 2) {
-        const int start = now.year - 50;
+        const int start = nowYear() - 50;
         year += start - start % 100;
         if (year < start) year += 100;
     }
@@ -382,11 +383,15 @@ std::optional<double> parseAmount(std::string_view text, const RegionalSettings&
     }
     int digits = 0;
     bool separator = false;
+    std::uint64_t mantissa = 0;  // the digits as one number, while it stays exact
+    int decimals = 0;
     for (; pos < end; ++pos) {
         const char c = text[pos];
         if (c >= '0' && c <= '9') {
             ++digits;
             buf[len++] = c;
+            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+            decimals += separator;
         } else if (c == rs.decimalSeparator && !separator) {
             separator = true;
             buf[len++] = '.';
@@ -395,6 +400,14 @@ std::optional<double> parseAmount(std::string_view text, const RegionalSettings&
         }
     }
     if (digits == 0) return std::nullopt;
+    if (pos == end && digits <= 15) {
+        // As the program writes amounts: both numbers exact, the quotient
+        // rounded once, to the same double the general reading gives.
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double value = static_cast<double>(mantissa) / kPowers[decimals];
+        return negative ? -value : value;
+    }
     if (pos < end) {
         if (text[pos] != 'e' && text[pos] != 'E') return std::nullopt;
         buf[len++] = 'e';

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace platform {
@@ -270,6 +273,33 @@ TEST(AmountText, everyWrittenAmountReadsBackToTheSameText)
         const auto back = parseAmount(text, kItalian);
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(formatAmount(*back, kItalian), text);
+    }
+}
+
+TEST(AmountText, readsEveryDecimalToTheNearestDoubleAsTheGeneralReadingDoes)
+{
+    // Up to fifteen digits an amount is read by a quicker way; around that
+    // bound and across it the value must be the very same double.
+    std::mt19937_64 random(9);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 18);
+        std::string number;
+        for (int d = 0; d < digits; ++d) number += static_cast<char>('0' + random() % 10);
+        const int decimals = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+        std::string italian = number, c = number;
+        if (decimals > 0) {
+            italian.insert(italian.size() - static_cast<std::size_t>(decimals), ",");
+            c.insert(c.size() - static_cast<std::size_t>(decimals), ".");
+        }
+        if (random() % 2) {
+            italian.insert(0, "-");
+            c.insert(0, "-");
+        }
+        double expected = 0;
+        std::from_chars(c.data(), c.data() + c.size(), expected);
+        const auto v = parseAmount(italian, kItalian);
+        ASSERT_TRUE(v.has_value()) << italian;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(*v), std::bit_cast<std::uint64_t>(expected)) << italian;
     }
 }
 
