@@ -30,21 +30,25 @@ ColumnValueIndex::ColumnValueIndex(const MemTable& table, int field)
         }
     }
 
+    // Values get their ids in ascending order: sorted_ starts as 0, 1, 2...
+    const auto takeValue = [&](std::size_t id, RowId row) {
+        if (id == sorted_.size()) {
+            sorted_.push_back(static_cast<Id>(id));
+            count_.push_back(0);
+            if (type_ == FieldType::Text) holder_.push_back(row);
+        }
+        ++count_[id];
+        idOfRow_[row] = static_cast<Id>(id);
+    };
     if (type_ == FieldType::Text) {
         std::vector<std::string_view> texts(held.size());
         for (std::size_t i = 0; i < held.size(); ++i) texts[i] = table.textValue(held[i], field);
         const TextOrder sorted = textOrder(texts);
         reserveValues(sorted.order.size() - static_cast<std::size_t>(std::count(sorted.repeats.begin(), sorted.repeats.end(), 1)));
-        Id id = kAbsent;
+        std::size_t id = 0;
         for (std::size_t k = 0; k < sorted.order.size(); ++k) {
-            const RowId r = held[sorted.order[k]];
-            if (sorted.repeats[k]) {
-                ++count_[id];
-            } else {
-                id = newId(r, 0);
-                sorted_.push_back(id);
-            }
-            idOfRow_[r] = id;
+            id += k > 0 && !sorted.repeats[k];
+            takeValue(id, held[sorted.order[k]]);
         }
         return;
     }
@@ -56,16 +60,11 @@ ColumnValueIndex::ColumnValueIndex(const MemTable& table, int field)
     std::size_t distinct = items.empty() ? 0 : 1;
     for (std::size_t k = 1; k < items.size(); ++k) distinct += items[k].key != items[k - 1].key;
     reserveValues(distinct);
-    Id id = kAbsent;
+    std::size_t id = 0;
     for (std::size_t k = 0; k < items.size(); ++k) {
-        const RowId r = held[items[k].at];
-        if (k > 0 && items[k].key == items[k - 1].key) {
-            ++count_[id];
-        } else {
-            id = newId(r, keyedValue(items[k].key));
-            sorted_.push_back(id);
-        }
-        idOfRow_[r] = id;
+        if (k > 0 && items[k].key != items[k - 1].key) ++id;
+        if (id == number_.size()) number_.push_back(keyedValue(items[k].key));
+        takeValue(id, held[items[k].at]);
     }
 }
 

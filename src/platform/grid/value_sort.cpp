@@ -109,11 +109,14 @@ TextOrder textOrder(const std::vector<std::string_view>& texts)
     out.repeats.assign(n, 0);
     // Runs of texts alike in the bytes sorted so far are put in order by
     // the next eight bytes, and so on; kept on a list rather than by
-    // recursion, since texts may share very long beginnings.
+    // recursion, since texts may share very long beginnings. A text is read
+    // sixteen bytes at a time: eight to sort on at once, eight for later.
     struct Run {
         std::size_t begin, end, depth;  // the items' texts are alike in bytes [0, depth)
+        bool nextKnown;                 // the items' `next` holds bytes [depth, depth + 8)
     };
-    const auto queueRuns = [&](std::vector<Run>& pending, std::size_t begin, std::size_t end, std::size_t depth) {
+    const auto queueRuns = [&](std::vector<Run>& pending, std::size_t begin, std::size_t end, std::size_t depth,
+                               bool nextKnown) {
         for (std::size_t i = begin; i < end;) {
             std::size_t j = i + 1;
             bool goesOn = items[i].size > depth, sizesDiffer = false;
@@ -122,7 +125,7 @@ TextOrder textOrder(const std::vector<std::string_view>& texts)
                 sizesDiffer = sizesDiffer || items[j].size != items[i].size;
             }
             if (j - i > 1 && goesOn) {
-                pending.push_back({i, j, depth});
+                pending.push_back({i, j, depth, nextKnown});
             } else if (j - i > 1) {
                 // Texts ending within the bytes sorted differ only in
                 // trailing zero bytes: the shorter comes first.
@@ -143,13 +146,21 @@ TextOrder textOrder(const std::vector<std::string_view>& texts)
             pending.pop_back();
             KeyedItem* run = items.data() + r.begin;
             const std::size_t m = r.end - r.begin;
-            for (std::size_t k = 0; k < m; ++k) run[k].key = r.depth == 8 ? run[k].next : pack(texts[run[k].at], r.depth);
+            for (std::size_t k = 0; k < m; ++k) {
+                if (r.nextKnown) {
+                    run[k].key = run[k].next;
+                } else {
+                    const std::string_view t = texts[run[k].at];
+                    run[k].key = pack(t, r.depth);
+                    run[k].next = pack(t, r.depth + 8);
+                }
+            }
             radixSort(run, m, scratch.get());
-            queueRuns(pending, r.begin, r.end, r.depth + 8);
+            queueRuns(pending, r.begin, r.end, r.depth + 8, !r.nextKnown);
         }
     };
     std::vector<Run> runs;
-    queueRuns(runs, 0, n, 8);
+    queueRuns(runs, 0, n, 8, true);
     // Runs are apart from one another: those of the first half of the items
     // on one core, the others on the second.
     std::size_t split = 0;

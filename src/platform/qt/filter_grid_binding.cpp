@@ -1,5 +1,7 @@
 #include "platform/qt/filter_grid_binding.h"
 
+#include <QTimer>
+
 #include "platform/qt/filter_box.h"
 #include "platform/qt/filter_builder_dialog.h"
 #include "platform/qt/filter_custom_dialog.h"
@@ -18,6 +20,21 @@ FilterGridBinding::FilterGridBinding(GridWidget* grid)
     connect(box_, &FilterBox::visibilityChanged, grid_, [this] { grid_->setFilterBox(box_); });
     connect(box_, &FilterBox::customizeRequested, this, &FilterGridBinding::openBuilder);
     connect(grid_, &GridWidget::filterButtonClicked, this, [this](int column) { openDropDown(column); });
+    // Sorting a text column's values takes a moment on a large register
+    // (numbers and dates take a fraction of it): done while the program
+    // waits for the user, one column at a time, the drop-downs of text
+    // columns open at once, and so does the first sort by one of them.
+    QTimer::singleShot(kIdleDelayMs, this, [this] { prepareTextValues(0); });
+}
+
+void FilterGridBinding::prepareTextValues(int column)
+{
+    const grid::FilterColumns& columns = state_.columns();
+    while (column < static_cast<int>(columns.size()) && columns[static_cast<std::size_t>(column)].type != FieldType::Text)
+        ++column;
+    if (column >= static_cast<int>(columns.size())) return;
+    state_.distinctValues(column);
+    QTimer::singleShot(0, this, [this, column] { prepareTextValues(column + 1); });
 }
 
 FilterGridBinding::~FilterGridBinding() { state_.changed = nullptr; }

@@ -29,6 +29,11 @@ public:
     void openBuilder();
 
 private:
+    static constexpr int kIdleDelayMs = 250;  // the window shown and painted first
+
+    // The value list of the next text column from `column` on, then of the one after.
+    void prepareTextValues(int column);
+
     GridWidget* grid_;
     grid::FilterState state_;
     FilterBox* box_;
