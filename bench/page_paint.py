@@ -3,9 +3,10 @@
 performance timeline, when each first showed content and when it was loaded
 whole, in milliseconds after the navigation started:
 
-    python3 bench/page_paint.py [--screenshot PNG] PAGE...
+    python3 bench/page_paint.py [--screenshot PNG] [--load-timeout S] PAGE...
 
-One line per page: "<page> fcp_ms=<n> load_ms=<n>". The browser is driven
+One line per page: "<page> fcp_ms=<n> load_ms=<n>" (load_ms=n/a when the
+page was still loading S seconds after it first showed content). The browser is driven
 through its debugging protocol on a pipe, so nothing but the standard
 library is needed. Each page gets a fresh browser, so none is helped by the
 cache of another.
@@ -15,6 +16,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 
 class Browser:
@@ -82,30 +84,31 @@ class Browser:
         subprocess.run(["rm", "-rf", self.profile])
 
 
-# The first contentful paint may come after the load event of a small page:
-# wait for it, up to a few seconds.
-TIMELINE = """new Promise(done => {
-  const report = fcp => done(JSON.stringify({
-    fcp: fcp, load: performance.getEntriesByType('navigation')[0].loadEventStart}));
-  new PerformanceObserver(list => {
-    for (const e of list.getEntries())
-      if (e.name === 'first-contentful-paint') report(e.startTime);
-  }).observe({type: 'paint', buffered: true});
-  setTimeout(() => report(null), 5000);
-})"""
-
-
-def measure(page, screenshot=None):
+def measure(page, screenshot=None, load_timeout=None):
+    """Times from the browser's page lifecycle: navigation start ("init"),
+    first contentful paint and the load event, in milliseconds; the paint is
+    known as soon as it happens, however long the page then takes to load."""
     browser = Browser()
     try:
         target = browser.call("Target.createTarget", url="about:blank")["targetId"]
         session = browser.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         browser.call("Page.enable", session)
+        browser.call("Page.setLifecycleEventsEnabled", session, enabled=True)
+        browser.events.clear()
         browser.call("Page.navigate", session, url="file://" + os.path.abspath(page))
-        browser.wait_event("Page.loadEventFired", session)
-        result = browser.call("Runtime.evaluate", session, expression=TIMELINE, awaitPromise=True,
-                              returnByValue=True)
-        timeline = json.loads(result["result"]["value"])
+        times = {}
+        deadline = None if load_timeout is None else time.monotonic() + load_timeout
+        while "load" not in times or "firstContentfulPaint" not in times:
+            if deadline is not None and "firstContentfulPaint" in times and time.monotonic() > deadline:
+                break
+            e = browser.wait_event("Page.lifecycleEvent", session)
+            name = e["params"]["name"]
+            if name == "init":
+                times.clear()  # the page's own navigation, not about:blank's
+            times.setdefault(name, e["params"]["timestamp"])
+        start = times["init"]
+        timeline = {"fcp": (times["firstContentfulPaint"] - start) * 1000,
+                    "load": (times["load"] - start) * 1000 if "load" in times else None}
         if screenshot:
             import base64
             shot = browser.call("Page.captureScreenshot", session, format="png")
@@ -118,13 +121,18 @@ def measure(page, screenshot=None):
 
 def main(argv):
     screenshot = None
-    if len(argv) > 2 and argv[1] == "--screenshot":
-        screenshot = argv[2]
-        argv = argv[2:]
-    for page in argv[1:]:
-        t = measure(page, screenshot)
-        fcp = "n/a" if t.get("fcp") is None else f"{t['fcp']:.0f}"
-        print(f"{page} fcp_ms={fcp} load_ms={t['load']:.0f}", flush=True)
+    load_timeout = None
+    args = argv[1:]
+    while args and args[0].startswith("--"):
+        if args[0] == "--screenshot":
+            screenshot = args[1]
+        elif args[0] == "--load-timeout":
+            load_timeout = float(args[1])
+        args = args[2:]
+    for page in args:
+        t = measure(page, screenshot, load_timeout)
+        load = "n/a" if t["load"] is None else f"{t['load']:.0f}"
+        print(f"{page} fcp_ms={t['fcp']:.0f} load_ms={load}", flush=True)
 
 
 if __name__ == "__main__":

@@ -13,7 +13,9 @@
 # (load), LibreOffice Calc converting the rows to HTML (the HTML export, and
 # its page in the browser; only when soffice is installed). The exported page
 # is opened in headless Chromium (bench/page_paint.py) at $SCAD_BROWSER_ROWS
-# rows (default 20000: a browser takes minutes over a million).
+# rows (default 20000), and for its first paint only at
+# $SCAD_BROWSER_BIG_ROWS (default 200000: a browser takes minutes to load
+# such a page whole).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -200,6 +202,15 @@ if command -v chromium >/dev/null; then
         row "exported page, $browser_rows rows: first paint" "$our_fcp ms" "" "" "< 1000 ms"
         row "  loaded whole in the browser" "$our_load ms" "LibreOffice not installed" "" ""
     fi
+    # A page of many rows: the browser takes minutes to load it whole, but
+    # its first screenful is what the user waits for.
+    big_page_rows=${SCAD_BROWSER_BIG_ROWS:-200000}
+    QT_QPA_PLATFORM=offscreen "$build/bench/html_export_qt_bench" --rows "$big_page_rows" --repeats 1 \
+        --page "$work/big-page.html" >/dev/null 2>&1 || true
+    big_fcp=$(for _ in 1 2 3; do python3 "$here/page_paint.py" --load-timeout 5 "$work/big-page.html" 2>/dev/null || true; done |
+        awk '{ for (i = 2; i <= NF; ++i) { split($i, kv, "="); if (kv[1] == "fcp_ms" && (f == "" || kv[2] + 0 < f)) f = kv[2] + 0 } }
+             END { print (f == "" ? "n/a" : f) }')
+    row "exported page, $big_page_rows rows: first paint" "$big_fcp ms" "" "" "< 1000 ms"
 fi
 
 entry=$(QT_QPA_PLATFORM=offscreen "$build/bench/entry_post_qt_bench" --rows "$big" 2>/dev/null || true)
@@ -224,7 +235,11 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
             cp "$1" "$prog/Scaddata.dat"
             start=$(date +%s.%N)
             (cd "$prog" && DISPLAY=:77 HOME="$work" exec ./scadenzario >/dev/null 2>&1) & app_pid=$!
-            DISPLAY=:77 timeout 60 xdotool search --sync --onlyvisible --name '^Scadenzario$' >/dev/null || true
+            # Asked every 10 ms: xdotool's own --sync asks every half second.
+            for _ in $(seq 6000); do
+                DISPLAY=:77 xdotool search --onlyvisible --name '^Scadenzario$' >/dev/null 2>&1 && break
+                sleep 0.01
+            done
             shown=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
             kill -TERM "$app_pid" 2>/dev/null || true
             wait "$app_pid" 2>/dev/null || true
