@@ -15,9 +15,13 @@ void RowSums::update(const MemTable* table, std::vector<int> fields, const std::
     // Row by row in storage order: far quicker than in display order.
     if (!shown.empty()) {
         const RowId last = *std::max_element(shown.begin(), shown.end());
-        // Sized once: growing row by row would copy the values again and again.
-        nulls_.resize(static_cast<std::size_t>(last) + 1);
-        values_.resize(nulls_.size() * fields_.size());
+        // Sized once, with room for the rows stored next: growing row by row
+        // would copy the values again and again.
+        const std::size_t rows = static_cast<std::size_t>(last) + 1;
+        nulls_.reserve(rows + rows / 8 + 16);
+        values_.reserve(nulls_.capacity() * fields_.size());
+        nulls_.resize(rows);
+        values_.resize(rows * fields_.size());
         for (RowId r = 0; r <= last; ++r)
             if (table->rowExists(r)) take(*table, r);
     }
@@ -29,7 +33,7 @@ void RowSums::take(const MemTable& table, RowId row)
     const std::size_t stride = fields_.size();
     if (stride == 0) return;
     if (nulls_.size() <= row) {
-        nulls_.resize(std::max<std::size_t>(row + 1, nulls_.size() * 3 / 2));
+        nulls_.resize(static_cast<std::size_t>(row) + 1);
         values_.resize(nulls_.size() * stride);
     }
     std::uint8_t nulls = 0;
