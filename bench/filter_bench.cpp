@@ -152,14 +152,18 @@ int main(int argc, char** argv)
     // The values are sorted on two cores, so the wall time is what the
     // user waits; processor time is shown beside it. Then one row is
     // stored, and every drop-down opened again: the lists follow the change
-    // without being sorted again.
+    // without being sorted again. A view of its own, so that no list is
+    // there already (the sort above made that of Descrizione); the program
+    // makes those of text columns while it waits for the user.
+    GridView listed(source, columns());
+    FilterState listing(listed);
     std::printf("column drop-down, distinct values (ms): processor, first opening, opened again\n");
     std::vector<std::unique_ptr<ColumnDropDown>> opened(static_cast<std::size_t>(view.columnCount()));
     std::vector<double> first(opened.size()), cpu(opened.size()), again(opened.size());
     for (int c = 0; c < view.columnCount(); ++c) {
         auto& d = opened[static_cast<std::size_t>(c)];
-        cpu[c] = ms([&] { first[c] = wallMs([&] { d = std::make_unique<ColumnDropDown>(state, c); }); });
-        again[c] = wallMs([&] { d = std::make_unique<ColumnDropDown>(state, c); });
+        cpu[c] = ms([&] { first[c] = wallMs([&] { d = std::make_unique<ColumnDropDown>(listing, c); }); });
+        again[c] = wallMs([&] { d = std::make_unique<ColumnDropDown>(listing, c); });
     }
     opened.clear();
     const double post = wallMs([&] {
@@ -172,9 +176,10 @@ int main(int argc, char** argv)
     std::printf("  %-12s %9s %9s %9s %9s\n", "", "", "", "", "after a post");
     for (int c = 0; c < view.columnCount(); ++c) {
         std::unique_ptr<ColumnDropDown> d;
-        const double afterPost = wallMs([&] { d = std::make_unique<ColumnDropDown>(state, c); });
-        std::printf("  %-12s %9.1f %9.1f %9.3f %9.3f  %zu entries\n", view.column(c).caption.c_str(), cpu[c],
-                    first[c], again[c], afterPost, d->count());
+        const double afterPost = wallMs([&] { d = std::make_unique<ColumnDropDown>(listing, c); });
+        const bool text = listing.columns()[static_cast<std::size_t>(c)].type == FieldType::Text;
+        std::printf("  %-12s %9.1f %9.1f %9.3f %9.3f  %zu entries %s\n", view.column(c).caption.c_str(), cpu[c],
+                    first[c], again[c], afterPost, d->count(), text ? "text" : "number");
     }
     std::printf("  storing one row with every list kept up to date: %.3f ms\n", post);
     return 0;

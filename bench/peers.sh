@@ -108,13 +108,21 @@ row "post a row, 1000000 rows sorted, grouped" "$(gv 'post one new row ') ms" ""
 filter=$("$build/bench/filter_bench" --rows "$big" 2>/dev/null || true)
 # slowest filter applied to the view, and the slowest column drop-down
 fv=$(awk '/^column drop-down/ { exit } NF >= 4 && $(NF-1) ~ /^[0-9.]+$/ && $NF ~ /^[0-9]+$/ { v = $(NF-1) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
-# drop-down lines: caption, processor, first opening, opened again, after a post, count, "entries"
-dv=$(awk '/^column drop-down/ { on = 1; next } on && $NF == "entries" { v = $(NF-4) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
-da=$(awk '/^column drop-down/ { on = 1; next } on && $NF == "entries" { v = $(NF-3) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
-dp=$(awk '/^column drop-down/ { on = 1; next } on && $NF == "entries" { v = $(NF-2) + 0; if (v > m) m = v } END { print m }' <<<"$filter")
+# drop-down lines: caption, processor, first opening, opened again, after a
+# post, count, "entries", "text" or "number" (a date or an amount)
+# slowest <field from the end> [type]
+slowest() {
+    awk -v k="$1" -v t="${2:-}" '/^column drop-down/ { on = 1; next }
+        on && $(NF-1) == "entries" && (t == "" || $NF == t) { v = $(NF-k) + 0; if (v > m) m = v } END { print m }' <<<"$filter"
+}
+dvn=$(slowest 5 number)
+dvt=$(slowest 5 text)
+da=$(slowest 4)
+dp=$(slowest 3)
 dpost=$(sed -n 's/.*kept up to date: \([0-9.]*\) ms/\1/p' <<<"$filter")
 row "filter $big rows (slowest filter, view)" "${fv:-n/a} ms" "" "" "< 200 ms"
-row "column drop-down values, $big rows" "${dv:-n/a} ms" "" "" "at once"
+row "column drop-down values, $big rows: dates, amounts" "${dvn:-n/a} ms" "" "" "< 50 ms"
+row "  texts (sorted while the program is idle)" "${dvt:-n/a} ms" "" "" "< 50 ms"
 row "  the same drop-down opened again" "${da:-n/a} ms" "" "" "at once"
 row "  opened right after a post" "${dp:-n/a} ms" "" "" "< 50 ms"
 row "  the post, every list kept up to date" "${dpost:-n/a} ms" "" "" "< 10 ms"

@@ -55,7 +55,7 @@ ColumnValueIndex::ColumnValueIndex(const MemTable& table, int field)
 
     std::vector<KeyedItem> items(held.size());
     for (std::size_t i = 0; i < held.size(); ++i)
-        items[i] = {orderedKey(numberOf(held[i])), 0, static_cast<std::uint32_t>(i), 0};
+        items[i] = {orderedKey(numberOf(held[i])), static_cast<std::uint32_t>(i)};
     sortByKey(items);
     std::size_t distinct = items.empty() ? 0 : 1;
     for (std::size_t k = 1; k < items.size(); ++k) distinct += items[k].key != items[k - 1].key;

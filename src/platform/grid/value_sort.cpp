@@ -16,23 +16,37 @@ constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
 constexpr std::size_t kWorthRadix = 256;    // below: a comparison sort is quicker
 constexpr std::size_t kWorthTwoCores = 100000;
 
-bool byKey(const KeyedItem& a, const KeyedItem& b) { return a.key < b.key; }
+// A text's item: its first eight bytes still to tell it from the others
+// alike so far, then eight more.
+struct TextItem {
+    std::uint64_t key;
+    std::uint64_t next;  // sorted on after `key`
+    std::uint32_t at;    // the text's index
+    std::uint32_t size;  // its length, read without reaching for the text
+};
+
+template <typename Item>
+bool byKey(const Item& a, const Item& b)
+{
+    return a.key < b.key;
+}
 
 unsigned digit(std::uint64_t key, int d) { return static_cast<unsigned>(key >> (d * kDigitBits)) & (kBuckets - 1); }
 
 // Least significant digit first; a digit every item shares costs no pass.
 // `scratch` has room for n items.
-void radixSort(KeyedItem* items, std::size_t n, KeyedItem* scratch)
+template <typename Item>
+void radixSort(Item* items, std::size_t n, Item* scratch)
 {
     if (n < kWorthRadix) {
-        std::sort(items, items + n, byKey);
+        std::sort(items, items + n, byKey<Item>);
         return;
     }
     std::vector<std::uint32_t> counts(kDigits * kBuckets, 0);
     for (std::size_t i = 0; i < n; ++i)
         for (int d = 0; d < kDigits; ++d) ++counts[static_cast<std::size_t>(d) * kBuckets + digit(items[i].key, d)];
-    KeyedItem* from = items;
-    KeyedItem* to = scratch;
+    Item* from = items;
+    Item* to = scratch;
     for (int d = 0; d < kDigits; ++d) {
         std::uint32_t* c = &counts[static_cast<std::size_t>(d) * kBuckets];
         if (c[digit(from[0].key, d)] == n) continue;
@@ -78,32 +92,39 @@ double keyedValue(std::uint64_t key)
     return std::bit_cast<double>(key >> 63 ? key & ~(std::uint64_t{1} << 63) : ~key);
 }
 
-void sortByKey(std::vector<KeyedItem>& items)
+namespace {
+
+// Each half on its own core, then merged, when there are many.
+template <typename Item>
+void sortItemsByKey(std::vector<Item>& items)
 {
     const std::size_t n = items.size();
-    const std::unique_ptr<KeyedItem[]> scratch(new KeyedItem[n]);
+    const std::unique_ptr<Item[]> scratch(new Item[n]);
     if (n < kWorthTwoCores || std::thread::hardware_concurrency() < 2) {
         radixSort(items.data(), n, scratch.get());
         return;
     }
-    // Each half on its own core, then merged.
     const std::size_t half = n / 2;
     std::thread first([&] { radixSort(items.data(), half, scratch.get()); });
     radixSort(items.data() + half, n - half, scratch.get() + half);
     first.join();
     std::merge(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(half),
-               items.begin() + static_cast<std::ptrdiff_t>(half), items.end(), scratch.get(), byKey);
+               items.begin() + static_cast<std::ptrdiff_t>(half), items.end(), scratch.get(), byKey<Item>);
     std::copy(scratch.get(), scratch.get() + n, items.begin());
 }
+
+} // namespace
+
+void sortByKey(std::vector<KeyedItem>& items) { sortItemsByKey(items); }
 
 TextOrder textOrder(const std::vector<std::string_view>& texts)
 {
     const std::size_t n = texts.size();
-    std::vector<KeyedItem> items(n);
+    std::vector<TextItem> items(n);
     for (std::size_t i = 0; i < n; ++i)
         items[i] = {pack(texts[i], 0), pack(texts[i], 8), static_cast<std::uint32_t>(i),
                     static_cast<std::uint32_t>(texts[i].size())};
-    sortByKey(items);
+    sortItemsByKey(items);
 
     TextOrder out;
     out.repeats.assign(n, 0);
@@ -131,7 +152,7 @@ TextOrder textOrder(const std::vector<std::string_view>& texts)
                 // trailing zero bytes: the shorter comes first.
                 if (sizesDiffer)
                     std::sort(items.begin() + static_cast<std::ptrdiff_t>(i), items.begin() + static_cast<std::ptrdiff_t>(j),
-                              [](const KeyedItem& a, const KeyedItem& b) { return a.size < b.size; });
+                              [](const TextItem& a, const TextItem& b) { return a.size < b.size; });
                 for (std::size_t k = i + 1; k < j; ++k) out.repeats[k] = items[k].size == items[k - 1].size;
             }
             i = j;
@@ -140,11 +161,11 @@ TextOrder textOrder(const std::vector<std::string_view>& texts)
     const auto refine = [&](std::vector<Run> pending) {
         std::size_t longest = 0;
         for (const Run& r : pending) longest = std::max(longest, r.end - r.begin);
-        const std::unique_ptr<KeyedItem[]> scratch(new KeyedItem[longest]);
+        const std::unique_ptr<TextItem[]> scratch(new TextItem[longest]);
         while (!pending.empty()) {
             const Run r = pending.back();
             pending.pop_back();
-            KeyedItem* run = items.data() + r.begin;
+            TextItem* run = items.data() + r.begin;
             const std::size_t m = r.end - r.begin;
             for (std::size_t k = 0; k < m; ++k) {
                 if (r.nextKnown) {

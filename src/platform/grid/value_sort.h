@@ -10,9 +10,7 @@ namespace platform::grid {
 
 struct KeyedItem {
     std::uint64_t key;
-    std::uint64_t next;  // a text's following eight bytes, sorted on after `key`
-    std::uint32_t at;    // the caller's index of the item
-    std::uint32_t size;  // a text's length, read without reaching for the text
+    std::uint32_t at;  // the caller's index of the item
 };
 
 // A key that sorts as the number does (-0 and 0 alike); no NaN expected.

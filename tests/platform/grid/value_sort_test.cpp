@@ -77,7 +77,7 @@ TEST(ValueSort, ordersNumbersAsTheyCompareAndGivesThemBack)
                                       -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), 1e15};
         while (values.size() < count) values.push_back(random() % 4 == 0 ? static_cast<double>(random() % 100) : amounts(random));
         std::vector<KeyedItem> items;
-        for (std::size_t i = 0; i < values.size(); ++i) items.push_back({orderedKey(values[i]), 0, static_cast<std::uint32_t>(i), 0});
+        for (std::size_t i = 0; i < values.size(); ++i) items.push_back({orderedKey(values[i]), static_cast<std::uint32_t>(i)});
         sortByKey(items);
         std::vector<double> expected = values;
         std::sort(expected.begin(), expected.end());
