@@ -121,8 +121,8 @@ da=$(slowest 4)
 dp=$(slowest 3)
 dpost=$(sed -n 's/.*kept up to date: \([0-9.]*\) ms/\1/p' <<<"$filter")
 row "filter $big rows (slowest filter, view)" "${fv:-n/a} ms" "" "" "< 200 ms"
-row "column drop-down values, $big rows: dates, amounts" "${dvn:-n/a} ms" "" "" "< 50 ms"
-row "  texts (sorted while the program is idle)" "${dvt:-n/a} ms" "" "" "< 50 ms"
+row "column drop-down, $big rows: dates, amounts" "${dvn:-n/a} ms" "" "" "< 50 ms"
+row "  texts (listed while the program is idle)" "${dvt:-n/a} ms" "" "" "< 50 ms"
 row "  the same drop-down opened again" "${da:-n/a} ms" "" "" "at once"
 row "  opened right after a post" "${dp:-n/a} ms" "" "" "< 50 ms"
 row "  the post, every list kept up to date" "${dpost:-n/a} ms" "" "" "< 10 ms"
