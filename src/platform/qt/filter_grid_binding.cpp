@@ -21,9 +21,9 @@ FilterGridBinding::FilterGridBinding(GridWidget* grid)
     connect(box_, &FilterBox::customizeRequested, this, &FilterGridBinding::openBuilder);
     connect(grid_, &GridWidget::filterButtonClicked, this, [this](int column) { openDropDown(column); });
     // Sorting a text column's values takes a moment on a large register
-    // (numbers and dates take a fraction of it): done while the program
-    // waits for the user, one column at a time, the drop-downs of text
-    // columns open at once, and so does the first sort by one of them.
+    // (numbers and dates take a fraction of it). Done while the program
+    // waits for the user, one column at a time, it lets the drop-downs of
+    // text columns open at once, and the first sort by one of them.
     QTimer::singleShot(kIdleDelayMs, this, [this] { prepareTextValues(0); });
 }
 
