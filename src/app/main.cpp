@@ -4,6 +4,7 @@
 // is gone.
 #include <QTimer>
 
+#include <cstdint>
 #include <string>
 
 #include "app/desktop_identity.h"
@@ -19,9 +20,17 @@
 #include "ui/main/main_window.h"
 #include "ui/texts/grid_texts_italian.h"
 
+namespace {
+
+// About 150,000 rows: below, the register reads in a moment on small pages
+// and the restart would cost more than it saves.
+constexpr std::uintmax_t kRegisterWorthHugePages = std::uintmax_t(16) << 20;
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    platform::restartWithHugePageHeap(argv);
+    if (RegisterFileBytes() >= kRegisterWorthHugePages) platform::restartWithHugePageHeap(argv);
     UCXTRANSLATE();
     platform::qt::Application app(argc, argv);
     // The run ends when the main window closes, whatever other window (the

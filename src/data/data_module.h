@@ -3,6 +3,7 @@
 // the main grid follows it. Constructing it runs DataModuleCreate (program
 // folder, open the table, read the data file); destroying it runs
 // DataModuleDestroy (write the data file, close the table).
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -48,3 +49,7 @@ private:
 
 // The one data module, created first and destroyed last (nullptr outside that span).
 extern TDM1* DM1;
+
+// The size in bytes of the register's file in the program's folder, before
+// anything reads it; 0 when there is none.
+std::uintmax_t RegisterFileBytes();
