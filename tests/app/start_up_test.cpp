@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "fault_program_run.h"
+#include "huge_pages_on_request.h"
 
 namespace {
 
@@ -20,19 +21,11 @@ std::string startedEnvironment(pid_t pid)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool onRequestOnly()
-{
-    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string text;
-    std::getline(mode, text);
-    return text.find("[madvise]") != std::string::npos;
-}
-
 } // namespace
 
 TEST(StartUp, restartsWithTheHeapOnHugePagesForALargeRegisterOnly)
 {
-    if (!onRequestOnly()) GTEST_SKIP() << "huge pages are not given on request on this system";
+    if (!hugePagesOnRequest()) GTEST_SKIP() << "huge pages are not given on request on this system";
     struct Case {
         int rows;
         bool restarts;

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
+
+#include "huge_pages_on_request.h"
 
 namespace {
 
@@ -18,15 +19,6 @@ std::string runChild(const char* tunables)
     while (out && std::fgets(buffer, sizeof buffer, out)) text += buffer;
     if (out) ::pclose(out);
     return text;
-}
-
-// Huge pages only where asked for: otherwise the heap has them anyway, or never.
-bool hugePagesOnRequest()
-{
-    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string text;
-    std::getline(mode, text);
-    return text.find("[madvise]") != std::string::npos;
 }
 
 struct RestartCase {
