@@ -87,6 +87,35 @@ install_menu_entry() {
     echo "Menu entry: $share/applications/$APP_ID.desktop"
 }
 
+# The reminder: at login (an autostart entry) and, where the session runs
+# under systemd, once a day (a user timer). An autostart entry already
+# there is the user's (switched off, other days ahead) and stays as it is;
+# the timer is switched on the first time only, so that one the user
+# switched off stays off (the user's changes to the units live in drop-ins).
+install_reminder() {
+    local program_dir=$1 config="${XDG_CONFIG_HOME:-$HOME/.config}"
+    local autostart="$config/autostart/$APP_ID-promemoria.desktop"
+    if [[ ! -e "$autostart" ]]; then
+        mkdir -p "$config/autostart"
+        cp "$program_dir/share/autostart/$APP_ID-promemoria.desktop" "$autostart"
+    fi
+    echo "Reminder at login: $autostart"
+    # A systemd user session: its manager answers.
+    if command -v systemctl >/dev/null && systemctl --user show-environment >/dev/null 2>&1; then
+        local units="$config/systemd/user" unit
+        mkdir -p "$units"
+        for unit in scadenzario-promemoria.service scadenzario-promemoria.timer; do
+            cp "$program_dir/share/systemd/user/$unit" "$units/$unit"
+        done
+        systemctl --user daemon-reload || true
+        if [[ ! -e "$units/.scadenzario-promemoria.installed" ]]; then
+            systemctl --user enable --now scadenzario-promemoria.timer || true
+            touch "$units/.scadenzario-promemoria.installed"
+        fi
+        echo "Reminder once a day: $units/scadenzario-promemoria.timer"
+    fi
+}
+
 # Builds and installs for the user running this; starts the program unless told not to.
 build_install_start() {
     local build program_dir="${SCADENZARIO_DIR:-$HOME/Scadenzario}"
@@ -98,6 +127,7 @@ build_install_start() {
     cmake --build "$build" -j "$(build_jobs)" --target scadenzario
     cmake --install "$build" --prefix "$program_dir"
     install_menu_entry "$program_dir"
+    install_reminder "$program_dir"
     echo "Scadenzario is installed in $program_dir"
 
     if [[ -n "${SCADENZARIO_NO_START:-}" ]]; then

@@ -5,9 +5,13 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "app/desktop_identity.h"
+#include "app/due_entries_request.h"
+#include "app/instance_channel.h"
+#include "app/reminder_run.h"
 #include "app/session_guard.h"
 #include "data/data_module.h"
 #include "ui/documentation/documentation_window.h"
@@ -30,6 +34,15 @@ constexpr std::uintmax_t kRegisterWorthHugePages = std::uintmax_t(16) << 20;
 
 int main(int argc, char** argv)
 {
+    const StartOptions options = ReadStartOptions(argc, argv);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "scadenzario: %s\n", options.error.c_str());
+        return 2;
+    }
+    if (options.reminder) return RunReminder(argc, argv, options.days);
+    // A copy of this user already runs on this folder: it comes forward instead.
+    const InstanceRequest request{options.dueUntil};
+    if (HandOverToRunningCopy(ExecutableFolder(), request)) return 0;
     if (RegisterFileBytes() >= kRegisterWorthHugePages) platform::restartWithHugePageHeap(argv);
     UCXTRANSLATE();
     platform::qt::Application app(argc, argv);
@@ -39,6 +52,7 @@ int main(int argc, char** argv)
     setDesktopIdentity(app);
     SessionGuard session;
     if (!session.lockRegister()) return 1;
+    InstanceChannel channel(ExecutableFolder(), ServeRequest);
 
     new TDM1([](const std::string& message) { platform::qt::showErrorBox(message); });
     session.startRecovery();
@@ -53,6 +67,7 @@ int main(int argc, char** argv)
     QObject::connect(FFMAIN, &TFFMAIN::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     FFMAIN->showMaximized();
     QTimer::singleShot(0, [busy] { delete busy; });
+    if (options.dueUntil) ServeRequest(request);
     const int result = app.exec();
 
     delete FFINFO;

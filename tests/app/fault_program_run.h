@@ -130,12 +130,14 @@ private:
 // and user are ours to choose; ended with signals.
 class ProgramRun {
 public:
-    // `prefix`: a command to run the program through (setpriv ...).
+    // `prefix`: a command to run the program through (setpriv ...);
+    // `arguments`: the program's command line after its name.
     ProgramRun(const ProgramFolder& folder, const std::vector<std::string>& prefix = {},
-               const std::vector<std::string>& extraEnv = {})
+               const std::vector<std::string>& extraEnv = {}, const std::vector<std::string>& arguments = {})
     {
         std::vector<std::string> args = prefix;
         args.push_back(folder.dir + "scadenzario");
+        args.insert(args.end(), arguments.begin(), arguments.end());
         // The locale the test runs under (the Italian one, as tools/test.sh
         // sets it up), as on a user's desktop.
         const char* locale = std::getenv("LC_ALL");

@@ -110,6 +110,10 @@ check "the description is the user's" owned_by_user "$share/metainfo/$APP_ID.met
 check "everything in the home belongs to the user" nothing_foreign_in "$home"
 check "desktop-file-validate accepts the entry" desktop-file-validate "$entry"
 check "appstreamcli accepts the description" appstreamcli validate --no-net "$share/metainfo/$APP_ID.metainfo.xml"
+autostart="$home/.config/autostart/$APP_ID-promemoria.desktop"
+check "the reminder starts at login, as the user's" owned_by_user "$autostart"
+check "desktop-file-validate accepts the reminder's entry" desktop-file-validate "$autostart"
+check "the reminder's entry runs the installed program" contains "$autostart" "Exec=\"$program\" --promemoria"
 check "the prefix holds the same entry for packagers" cmp -s "$entry" "$home/Scadenzario/share/applications/$APP_ID.desktop"
 
 echo "== root through sudo, for the user who called it"

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "data/data_module.h"
+#include "platform/qt/filter_grid_binding.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/grid_widget.h"
 #include "platform/qt/hyperlink_field.h"
@@ -150,6 +151,19 @@ TFFMAIN::TFFMAIN(QWidget* parent) : QWidget(parent)
 }
 
 TFFMAIN::~TFFMAIN() = default;
+
+platform::grid::FilterState& TFFMAIN::GridFilter()
+{
+    return cxGrid1->findChild<platform::qt::FilterGridBinding*>()->state();
+}
+
+void TFFMAIN::BringForward()
+{
+    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
 
 // The middle band's view of the register.
 QWidget* TFFMAIN::createGrid(QWidget* parent)

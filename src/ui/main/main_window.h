@@ -10,6 +10,10 @@ class QLabel;
 class QMenu;
 class QPushButton;
 
+namespace platform::grid {
+class FilterState;
+} // namespace platform::grid
+
 namespace platform::qt {
 class HyperlinkField;
 class Panel;
@@ -32,6 +36,12 @@ public:
     void StampaHTMLselezione1Click();
     void BBHelpClick();
     void BBInformaClick();
+
+    // For requests from outside the window (a second start, a reminder):
+    // the grid's filter, which the filter box shows as any other, and the
+    // window brought forward, shown again when minimised.
+    platform::grid::FilterState& GridFilter();
+    void BringForward();
 
     // Top band: the banner and the program's name.
     platform::qt::Panel* Panel1;
