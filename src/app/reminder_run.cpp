@@ -85,6 +85,9 @@ public slots:
         if (action != QLatin1String("default") && action != QLatin1String("apri")) return;
         done_ = true;
         open_();
+        // Answered: the notification goes, as a server that keeps it would
+        // otherwise offer an "Apri" nobody listens to any more.
+        bus_.call(notificationsCall(QStringLiteral("CloseNotification"), {id_}));
         QCoreApplication::quit();
     }
     void closed(uint id, uint)

@@ -217,6 +217,7 @@ TEST_F(ReminderRunTest, OneNotificationNamesAndSumsTheDueEntriesAndApriShowsThem
     EXPECT_EQ(run.waitForEnd(20), 0) << run.output();
     ASSERT_TRUE(desk.waitFor([&] { return runsOf(exe).size() == 1; })) << run.output();
     EXPECT_EQ(runsOf(exe).front().second, exe + " --filtro-promemoria 2026-03-22 ");
+    EXPECT_EQ(desk.dunstctl({"count", "displayed"}).trimmed(), "0") << "answered, the notification is gone";
     EXPECT_EQ(readBytes(folder.dataFile()), before);
 }
 
