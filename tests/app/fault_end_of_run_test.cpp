@@ -158,7 +158,7 @@ TEST(EndOfRun, doesNotStartASecondRegisterOnTheSameProgramFolder)
     const std::string lockBefore = readBytes(folder.dir + "Scaddata.lock");
     EXPECT_EQ(lockBefore.substr(0, lockBefore.find('\n') + 1), std::to_string(first.pid()) + "\n");
 
-    ProgramRun second(folder);
+    ProgramRun second(folder, {}, folder.otherSession());
     ASSERT_TRUE(second.waitUntilIdle()) << "the second copy shows its box";
     EXPECT_EQ(second.endWithSigterm(), 1) << "and ends once it is closed";
 

@@ -96,6 +96,15 @@ public:
         ::chmod(target.c_str(), 0755);
     }
     std::string dataFile() const { return dir + "Scaddata.dat"; }
+    // The environment of a run in another desktop session (a runtime
+    // folder of its own), where a copy running in this one cannot be asked
+    // to come forward: only the register's lock keeps it out.
+    std::vector<std::string> otherSession() const
+    {
+        const std::string runtime = root() + "/other-session";
+        ::mkdir(runtime.c_str(), 0700);
+        return {"XDG_RUNTIME_DIR=" + runtime};
+    }
     std::string recoveryFolder() const { return data + "/Scadenzario/"; }
     // Every file in the recovery folder, by name, but the dated backups of
     // replaced registers that share it.

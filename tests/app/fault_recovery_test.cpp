@@ -75,7 +75,7 @@ TEST(RecoveryLock, keepsASecondCopyOutAfterTheLockFileIsDeleted)
     ASSERT_TRUE(first.waitUntilIdle());
     ASSERT_TRUE(QFile::remove(QString::fromStdString(folder.dir + "Scaddata.lock")));
 
-    ProgramRun second(folder);
+    ProgramRun second(folder, {}, folder.otherSession());
     ASSERT_TRUE(second.waitUntilIdle()) << "the second copy shows its box";
     EXPECT_EQ(second.endWithSigterm(), 1) << "and ends once it is closed";
     EXPECT_TRUE(folder.programFiles().filter(QStringLiteral("Scaddata.lock")).isEmpty()) << "it made no lock file";
