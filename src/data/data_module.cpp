@@ -129,6 +129,7 @@ void TDM1::DataModuleCreate()
     if (ScadData.isOpen()) ScadData.close();
     ScadData.open();
     const std::string path = ProgramDir + DataFileName;
+    dataFilePath_ = path;
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0) {
         // No file: the register starts empty, and the end of the run
@@ -211,7 +212,8 @@ void TDM1::saveToDataFile(const std::string& path)
 {
     std::string backup, backupFailure;
     DataFileReplacement replacement;
-    replacement.expected = dataFile_;
+    // What was seen holds for the name it was seen at.
+    if (path == dataFilePath_) replacement.expected = dataFile_;
     // A run that changed nothing leaves the file, and the backups, alone.
     replacement.skipUnchanged = true;
     replacement.beforeReplacing = [&](int replacedFile) {
@@ -228,7 +230,10 @@ void TDM1::saveToDataFile(const std::string& path)
         reportError(FallbackSaveMessage(error->message, ScadData, ProgramDir));
         return;
     }
-    if (!replacement.unchanged) dataFile_ = platform::ExpectedFile{true, replacement.written};
+    if (!replacement.unchanged) {
+        dataFile_ = platform::ExpectedFile{true, replacement.written};
+        dataFilePath_ = path;
+    }
     RemoveRecoveryCopy(ProgramDir);
     if (!backupFailure.empty()) reportError(backupFailure);
 }

@@ -53,6 +53,7 @@ private:
     // The file read at the start (or none): the end of the run replaces
     // only that one, never a file or a link put in its place meanwhile.
     platform::ExpectedFile dataFile_;
+    std::string dataFilePath_;
     bool leaveFiles_ = false;
     bool written_ = false;
 };
