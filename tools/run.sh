@@ -125,6 +125,8 @@ build_install_start() {
     cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCAD_TESTS=OFF -DSCAD_BENCH=OFF \
         "${launcher[@]}"
     cmake --build "$build" -j "$(build_jobs)" --target scadenzario
+    # The register will live there: a new program folder is the user's alone.
+    mkdir -p -m 0700 "$program_dir"
     cmake --install "$build" --prefix "$program_dir"
     install_menu_entry "$program_dir"
     install_reminder "$program_dir"

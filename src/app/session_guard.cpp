@@ -1,6 +1,10 @@
 #include "app/session_guard.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/session_end.h"
 #include "app/session_recovery_keeper.h"
@@ -18,6 +22,28 @@ namespace {
 // ProgramDir itself is set only while DM1 is created, after the lock.
 std::string programFolder() { return QCoreApplication::applicationDirPath().toStdString() + "/"; }
 
+SessionGuard* guarding = nullptr;
+
+// Qt's X11 platform ends the process with exit() when the X server goes
+// away (a crashed session, a dropped remote desktop), from inside the
+// event loop: the windows are gone with the display, but the register is
+// not lost for that.
+extern "C" void endRunOnExit()
+{
+    if (guarding) guarding->endWithoutDisplay();
+}
+
+// Its Wayland platform ends with _exit(), which runs no exit handler; the
+// warning it gives just before is the last moment.
+QtMessageHandler qtHandler = nullptr;
+
+void watchForLostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (qtHandler) qtHandler(type, context, message);
+    if (type == QtWarningMsg && guarding && message.startsWith(QLatin1String("The Wayland connection")))
+        guarding->endWithoutDisplay();
+}
+
 } // namespace
 
 SessionGuard::SessionGuard()
@@ -28,9 +54,45 @@ SessionGuard::SessionGuard()
       }))
 {
     QObject::connect(signals_.get(), &SignalShutdown::requested, end_.get(), &SessionEnd::request);
+    guarding = this;
+    static const bool registered = [] {
+        std::atexit(endRunOnExit);
+        qtHandler = qInstallMessageHandler(watchForLostDisplay);
+        return true;
+    }();
+    (void)registered;
 }
 
-SessionGuard::~SessionGuard() = default;
+SessionGuard::~SessionGuard()
+{
+    if (guarding == this) guarding = nullptr;
+}
+
+void SessionGuard::endWithoutDisplay()
+{
+    // Once: exit() may follow the warning.
+    guarding = nullptr;
+    std::fprintf(stderr, "Il collegamento con lo schermo si è interrotto: il registro viene salvato.\n");
+    // No more recovery copies; a write under way is waited for.
+    keeper_.reset();
+    if (DM1) {
+        // No box can be shown any more: what the end of the run would say
+        // goes to the standard error.
+        DM1->onError = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
+        // The windows are past saving: a half-typed entry is dropped, as
+        // when the run is ended from outside, without telling them.
+        DM1->ScadData.disableControls();
+        const platform::TableState state = DM1->ScadData.state();
+        if (state == platform::TableState::Insert || state == platform::TableState::Edit) {
+            try {
+                DM1->ScadData.cancel();
+            } catch (...) {
+            }
+        }
+        DM1->WriteRegister();
+    }
+    lock_.reset();
+}
 
 bool SessionGuard::lockRegister()
 {

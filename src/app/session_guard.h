@@ -28,6 +28,12 @@ public:
     // Before DM1 is destroyed: no more recovery copies, the data file is
     // about to be written.
     void stopRecovery();
+    // The run ends without its display (the X server or the Wayland
+    // compositor went away): the register is written, or kept in the
+    // recovery copy where that fails, and the lock released, before the
+    // process goes. Called from an exit handler; the windows are not
+    // touched.
+    void endWithoutDisplay();
 
 private:
     std::unique_ptr<SignalShutdown> signals_;

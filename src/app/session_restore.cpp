@@ -44,6 +44,7 @@ Answer askAboutRestore(const std::string& copy)
         "Rispondendo No, la copia di recupero viene conservata con la data nel nome nella cartella \""
         + folder + "\".");
     QMessageBox box(QMessageBox::Question, platform::qt::applicationTitle(), text, QMessageBox::NoButton);
+    box.setTextFormat(Qt::PlainText);
     QPushButton* yes = box.addButton(QMessageBox::Yes);
     QPushButton* no = box.addButton(QMessageBox::No);
     yes->setText(QString::fromUtf8("Sì"));

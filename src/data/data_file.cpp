@@ -403,15 +403,29 @@ void writeText(MemTable& table, std::size_t flushAt, Write&& write)
 
 std::optional<FileError> SaveDataFile(MemTable& table, const std::string& path)
 {
+    DataFileReplacement replacement;
+    return SaveDataFile(table, path, replacement);
+}
+
+std::optional<FileError> SaveDataFile(MemTable& table, const std::string& path, DataFileReplacement& replacement)
+{
+    replacement.unchanged = false;
     if (!table.isOpen()) return std::nullopt;
     bool created = false;
     try {
         // Written beside the old file and renamed over it once whole and on
         // disk: a failure leaves the old file as it was.
-        platform::ReplacingFile out(path, "Stream write error");
+        platform::ReplacingFile out(path, "Stream write error", replacement.expected);
         created = true;
         writeText(table, std::size_t(1) << 20, [&](std::string_view piece) { out.write(piece); });
+        if (replacement.skipUnchanged && out.sameAsReplaced()) {
+            // The file holds every byte already: left as it is, times and all.
+            replacement.unchanged = true;
+            return std::nullopt;
+        }
+        if (replacement.beforeReplacing) replacement.beforeReplacing(out.replacedFile());
         out.commit();
+        replacement.written = out.written();
     } catch (const Error& e) {
         return FileError{e.what(), 0, created ? FileFault::Stopped : FileFault::Open};
     }

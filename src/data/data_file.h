@@ -2,12 +2,14 @@
 // The register's file: a header line of field names, then one line per row,
 // cells separated by TAB, lines ending with CR LF, single-byte text; dates
 // and amounts in their text forms under the current regional settings.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/dataset/mem_table.h"
 #include "platform/files/file_error.h"
+#include "platform/files/file_identity.h"
 
 // Reads the file at `path` into `table`, which must be open. The error's
 // fault says how far it got: NotRegular for anything but a regular file (or
@@ -28,6 +30,25 @@
 // table writes nothing. Fails with "Cannot create file ..." (Open) or
 // "Stream write error" (Stopped); on failure the old file is left as it was.
 [[nodiscard]] std::optional<platform::FileError> SaveDataFile(platform::MemTable& table, const std::string& path);
+
+// How the end of the run replaces the data file.
+struct DataFileReplacement {
+    // The file the name must still lead to (see platform::ReplacingFile).
+    platform::ExpectedFile expected;
+    // A file that already holds exactly the bytes to write is left alone.
+    bool skipUnchanged = false;
+    // Called once the new text is whole, just before the old file is
+    // replaced, with the old file open for reading (-1: none or unreadable).
+    std::function<void(int replacedFile)> beforeReplacing;
+    // Out: the file was left alone, it held these bytes already.
+    bool unchanged = false;
+    // Out: the file now at the name, once replaced.
+    platform::FileIdentity written;
+};
+// SaveDataFile with those choices; the refusals of a name that no longer
+// leads to the expected file are Italian, as ReplacingFile gives them.
+[[nodiscard]] std::optional<platform::FileError> SaveDataFile(platform::MemTable& table, const std::string& path,
+                                                              DataFileReplacement& replacement);
 // The bytes SaveDataFile writes for `table`, in memory; none for a closed
 // table.
 std::string DataFileBytes(platform::MemTable& table);

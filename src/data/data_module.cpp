@@ -18,11 +18,15 @@
 #include "data/scad_fields.h"
 #include "platform/files/error.h"
 #include "platform/files/file_error.h"
+#include "platform/files/file_identity.h"
 #include "platform/regional/regional_settings.h"
 
 TDM1* DM1 = nullptr;
 
 namespace {
+
+const std::string kKeptForRecovery = "Il file non verrà sovrascritto: alla chiusura il registro di questa sessione "
+                                     "verrà salvato nella copia di recupero.";
 
 std::string executableFolder()
 {
@@ -85,17 +89,6 @@ std::string keepCopy(const std::string& path)
     return copy;
 }
 
-// Keeps the data file the end of the run is about to replace as a dated
-// backup: its path in `backup`, or the error box's line in `failure`.
-void keepBackup(const std::string& path, std::string& backup, std::string& failure)
-{
-    try {
-        backup = KeepRegisterBackup(path, ProgramDir);
-    } catch (const platform::Error& e) {
-        failure = RegisterBackupFailureMessage(e.what());
-    }
-}
-
 } // namespace
 
 std::uintmax_t RegisterFileBytes()
@@ -131,19 +124,35 @@ void TDM1::reportError(const std::string& message)
 
 void TDM1::DataModuleCreate()
 {
+    written_ = false;
     ProgramDir = executableFolder();
     if (ScadData.isOpen()) ScadData.close();
     ScadData.open();
     const std::string path = ProgramDir + DataFileName;
+    dataFilePath_ = path;
     struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) return;  // no file: the register starts empty
+    if (::lstat(path.c_str(), &st) != 0) {
+        // No file: the register starts empty, and the end of the run
+        // creates the file unless someone else has put one there meanwhile.
+        dataFile_ = platform::ExpectedFile{true, std::nullopt};
+        return;
+    }
+    if (const std::optional<std::string> why = platform::foreignLink(path)) {
+        // Another user's link could lead to any file of ours: neither read
+        // nor followed at the end.
+        keepDataFile_ = *why;
+        reportError("Il file dei dati \"" + path + "\" " + *why + ": il programma non lo legge e non lo sovrascrive.\n"
+                    + kKeptForRecovery);
+        return;
+    }
+    // The file that is read is the one the end of the run may replace.
+    dataFile_ = platform::ExpectedFile::at(path);
     readDataFile(path);
 }
 
 void TDM1::readDataFile(const std::string& path)
 {
-    const std::string kept = "Il file non verrà sovrascritto: alla chiusura il registro di questa sessione verrà "
-                             "salvato nella copia di recupero.";
+    const std::string& kept = kKeptForRecovery;
     const std::optional<platform::FileError> error = LoadDataFile(ScadData, path);
     if (!error) return;
     std::string message = error->message;
@@ -181,6 +190,15 @@ void TDM1::readDataFile(const std::string& path)
 
 void TDM1::DataModuleDestroy()
 {
+    WriteRegister();
+    if (ScadData.isOpen()) ScadData.close();
+}
+
+void TDM1::WriteRegister()
+{
+    if (written_) return;
+    // Set first: a box of this very write must not start a second one.
+    written_ = true;
     const std::string path = ProgramDir + DataFileName;
     if (!leaveFiles_) {
         if (keepDataFile_.empty())
@@ -188,18 +206,33 @@ void TDM1::DataModuleDestroy()
         else
             saveToRecoveryCopy(path);
     }
-    if (ScadData.isOpen()) ScadData.close();
 }
 
 void TDM1::saveToDataFile(const std::string& path)
 {
     std::string backup, backupFailure;
-    keepBackup(path, backup, backupFailure);
-    if (const std::optional<platform::FileError> error = SaveDataFile(ScadData, path)) {
+    DataFileReplacement replacement;
+    // What was seen holds for the name it was seen at.
+    if (path == dataFilePath_) replacement.expected = dataFile_;
+    // A run that changed nothing leaves the file, and the backups, alone.
+    replacement.skipUnchanged = true;
+    replacement.beforeReplacing = [&](int replacedFile) {
+        if (replacedFile < 0) return;
+        try {
+            backup = KeepRegisterBackupOf(replacedFile, ProgramDir);
+        } catch (const platform::Error& e) {
+            backupFailure = RegisterBackupFailureMessage(e.what());
+        }
+    };
+    if (const std::optional<platform::FileError> error = SaveDataFile(ScadData, path, replacement)) {
         // The data file is the one the backup holds.
         if (!backup.empty()) ::unlink(backup.c_str());
         reportError(FallbackSaveMessage(error->message, ScadData, ProgramDir));
         return;
+    }
+    if (!replacement.unchanged) {
+        dataFile_ = platform::ExpectedFile{true, replacement.written};
+        dataFilePath_ = path;
     }
     RemoveRecoveryCopy(ProgramDir);
     if (!backupFailure.empty()) reportError(backupFailure);

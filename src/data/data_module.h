@@ -9,6 +9,7 @@
 
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
+#include "platform/files/file_identity.h"
 
 class TDM1 {
 public:
@@ -26,6 +27,11 @@ public:
 
     void DataModuleCreate();
     void DataModuleDestroy();
+    // The end of the run's write alone, once: the register to the data
+    // file, or, when that must not or cannot be, to the recovery copy.
+    // For a run that ends without its windows (the display went away);
+    // DataModuleDestroy calls it too, and a second call does nothing.
+    void WriteRegister();
     void ScadDataAfterInsert();
 
     // The end of the run writes no file at all: the run changed nothing and
@@ -44,7 +50,12 @@ private:
     // be read, it is not a regular file, or it was read only in part and no
     // copy of it could be kept.
     std::string keepDataFile_;
+    // The file read at the start (or none): the end of the run replaces
+    // only that one, never a file or a link put in its place meanwhile.
+    platform::ExpectedFile dataFile_;
+    std::string dataFilePath_;
     bool leaveFiles_ = false;
+    bool written_ = false;
 };
 
 // The one data module, created first and destroyed last (nullptr outside that span).

@@ -10,11 +10,12 @@ std::string FallbackSaveMessage(const std::string& dataFileError, platform::MemT
     std::string text = dataFileError;
     if (text.empty() || static_cast<unsigned char>(text.back()) > '.') text += '.';
     text += '\n';
-    const std::string copy = RecoveryCopyPath(programDir);
-    if (copy.empty()) {
-        return text + "Non è stato trovato alcun posto scrivibile per salvare altrove il registro: "
-                      "le modifiche di questa sessione sono andate perse.";
+    std::string why;
+    if (RecoveryFolder(&why).empty()) {
+        return text + "Non è stato trovato alcun posto scrivibile per salvare altrove il registro (" + why
+            + "): le modifiche di questa sessione sono andate perse.";
     }
+    const std::string copy = RecoveryCopyPath(programDir);
     if (const std::optional<platform::FileError> error = SaveDataFile(table, copy)) {
         return text + "Non è stato possibile salvare il registro neppure in \"" + copy + "\" (" + error->message
             + "): le modifiche di questa sessione sono andate perse.";

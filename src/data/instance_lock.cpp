@@ -65,6 +65,17 @@ int lockFolder(const std::string& folder, bool& heldByOther)
     return -1;
 }
 
+// The lock file is read by the user alone, unless others may write the
+// folder too (a program folder an office shares): their copies must open
+// it to take the lock and to say who holds the register.
+mode_t lockFileMode(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    struct stat folder{};
+    if (slash == std::string::npos || ::stat(path.substr(0, slash + 1).c_str(), &folder) != 0) return 0600;
+    return 0600 | ((folder.st_mode & S_IWGRP) ? S_IRGRP : 0) | ((folder.st_mode & S_IWOTH) ? S_IROTH : 0);
+}
+
 } // namespace
 
 InstanceLock::InstanceLock(const std::string& programDir)
@@ -99,8 +110,10 @@ bool InstanceLock::tryPath(const std::string& path, bool& refused)
         // Open without creating first, so that a second copy changes nothing.
         int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0 && errno == ENOENT)
-            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0) ::fchmod(fd, lockFileMode(path));
+        }
         if (fd < 0) {
             if (errno == EEXIST || errno == ENOENT) continue;  // raced with another copy: look again
             refused = true;

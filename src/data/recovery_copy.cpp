@@ -33,36 +33,48 @@ std::string homeFolder()
     return {};
 }
 
-// mkdir -p, private to the user: the copies hold the whole register.
-bool makeFolders(const std::string& folder)
+// mkdir -p, private to the user: the copies hold the whole register. 0 or
+// the system's reason why the folder is not there.
+int makeFolders(const std::string& folder)
 {
     for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
         const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
     }
     struct stat st{};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(folder.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-bool writableFolder(const std::string& folder)
+int writableFolder(const std::string& folder)
 {
-    return !folder.empty() && makeFolders(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    if (const int error = makeFolders(folder)) return error;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 std::string systemReason(int err) { return std::strerror(err); }
 
 } // namespace
 
-std::string RecoveryFolder()
+std::string RecoveryFolder(std::string* why)
 {
     std::string data;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         data = withSlash(xdg);
     else if (const std::string home = homeFolder(); !home.empty())
         data = home + ".local/share/";
-    if (!data.empty() && writableFolder(data + "Scadenzario/")) return data + "Scadenzario/";
-    if (const std::string home = homeFolder(); writableFolder(home)) return home;
-    return {};
+    if (data.empty()) {
+        if (why) *why = "non si conosce la cartella personale dell'utente";
+        return {};
+    }
+    // Never the home folder itself: the copies would lie among the user's
+    // own files, and the README promises them nowhere but here.
+    const std::string folder = data + "Scadenzario/";
+    if (const int error = writableFolder(folder)) {
+        if (why) *why = "non è possibile scrivere nella cartella \"" + folder + "\" (" + systemReason(error) + ")";
+        return {};
+    }
+    return folder;
 }
 
 std::string ProgramDirTag(const std::string& programDir)

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-// The folder for recovery copies, ending with "/": $XDG_DATA_HOME/Scadenzario/
-// or ~/.local/share/Scadenzario/ (created when missing), else the home
-// folder. Empty when there is no writable place.
-std::string RecoveryFolder();
+// The folder for recovery copies and backups, ending with "/":
+// $XDG_DATA_HOME/Scadenzario/ or ~/.local/share/Scadenzario/ (created,
+// private to the user, when missing). Empty when it cannot be made or
+// written, with the reason in `why` (Italian) when given.
+std::string RecoveryFolder(std::string* why = nullptr);
 
 // The recovery copy for the register in `programDir`; empty when there is
 // no recovery folder. Different program folders give different names.

@@ -69,13 +69,32 @@ std::vector<Backup> backupsIn(const std::string& folder, const std::string& pref
 void copyInto(int in, platform::ReplacingFile& out)
 {
     std::vector<char> buffer(std::size_t{1} << 20);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(in, buffer.data(), buffer.size(), at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw platform::Error(std::strerror(errno));
         if (n == 0) return;
         out.write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        at += n;
     }
+}
+
+// True when the file open as `in` holds the bytes of the file at `path`.
+bool sameBytes(int in, const std::string& path)
+{
+    const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (other < 0) return false;
+    struct stat a{}, b{};
+    bool same = ::fstat(in, &a) == 0 && ::fstat(other, &b) == 0 && S_ISREG(b.st_mode) && a.st_size == b.st_size;
+    std::vector<char> x(std::size_t{1} << 16), y(x.size());
+    for (off_t at = 0; same && at < a.st_size;) {
+        const ssize_t n = ::pread(in, x.data(), x.size(), at);
+        same = n > 0 && ::pread(other, y.data(), static_cast<std::size_t>(n), at) == n &&
+               std::memcmp(x.data(), y.data(), static_cast<std::size_t>(n)) == 0;
+        at += n;
+    }
+    ::close(other);
+    return same;
 }
 
 } // namespace
@@ -87,17 +106,29 @@ std::string KeepRegisterBackup(const std::string& dataPath, const std::string& p
         if (errno == ENOENT) return {};
         throw platform::Error(std::strerror(errno));
     }
+    try {
+        std::string path = KeepRegisterBackupOf(in, programDir);
+        ::close(in);
+        return path;
+    } catch (...) {
+        ::close(in);
+        throw;
+    }
+}
+
+std::string KeepRegisterBackupOf(int replacedFile, const std::string& programDir)
+{
     struct stat st{};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return {};
-    }
-    const std::string folder = RecoveryFolder();
-    if (folder.empty()) {
-        ::close(in);
-        throw platform::Error("nessuna cartella scrivibile per le copie");
-    }
+    if (::fstat(replacedFile, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    std::string why;
+    const std::string folder = RecoveryFolder(&why);
+    if (folder.empty()) throw platform::Error(why);
     const std::string prefix = backupPrefix(programDir);
+    // The newest backup already holds this register: another copy of it
+    // would only push an older, different register out of the rotation.
+    if (const std::vector<Backup> kept = backupsIn(folder, prefix);
+        !kept.empty() && sameBytes(replacedFile, folder + kept.back().name))
+        return {};
     const platform::LocalDateTime now = platform::localNow();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
@@ -109,15 +140,9 @@ std::string KeepRegisterBackup(const std::string& dataPath, const std::string& p
         struct stat existing{};
         if (::lstat(path.c_str(), &existing) != 0) break;
     }
-    try {
-        platform::ReplacingFile out(path);
-        copyInto(in, out);
-        out.commit();
-    } catch (...) {
-        ::close(in);
-        throw;
-    }
-    ::close(in);
+    platform::ReplacingFile out(path);
+    copyInto(replacedFile, out);
+    out.commit();
 
     // The new backup is among those the rotation sees, so it is never the one removed.
     const std::vector<Backup> backups = backupsIn(folder, prefix);

@@ -1,5 +1,6 @@
 #include "output/html_export.h"
 
+#include <map>
 #include <vector>
 
 #include "output/html_styles.h"
@@ -251,14 +252,31 @@ std::string gridPage(const GridView& view, const HtmlGridLooks& looks, std::stri
     return page;
 }
 
+namespace {
+
+// The page each name was last written as in this run. In a folder others
+// may write, the name could be turned meanwhile into a link to one of the
+// user's files: the next export then leaves it alone.
+std::map<std::string, platform::FileIdentity>& pagesWritten()
+{
+    static std::map<std::string, platform::FileIdentity> pages;
+    return pages;
+}
+
+} // namespace
+
 void exportGridHtml(GridView& view, const HtmlGridLooks& looks, const std::string& path)
 {
     view.expandAll();
-    platform::ReplacingFile file(path);
+    platform::ExpectedFile expected;
+    if (const auto known = pagesWritten().find(path); known != pagesWritten().end())
+        expected = {true, known->second};
+    platform::ReplacingFile file(path, {}, expected);
     writeGridPage(view, looks, path, [&](std::string_view piece) { file.write(piece); });
     // The page is made again by every export and read at once by the
     // browser: waiting for the disk would only make the user wait.
     file.commit(platform::ReplacingFile::Durability::Cache);
+    pagesWritten()[path] = file.written();
 }
 
 } // namespace output

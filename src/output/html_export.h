@@ -37,7 +37,10 @@ std::string gridPage(const platform::grid::GridView& view, const HtmlGridLooks& 
 // The export: expands every group of the view (they stay expanded), then
 // replaces the file at `path` with the page, titled with that path. On
 // failure throws platform::Error("Cannot create file \"<path>\". <reason>")
-// and the file that was there is left as it was.
+// and the file that was there is left as it was. A new page is readable by
+// the user alone; a page written before in this run is replaced only while
+// the name still leads to it, and another user's link is never followed
+// (platform::ReplacingFile's Italian refusal).
 void exportGridHtml(platform::grid::GridView& view, const HtmlGridLooks& looks, const std::string& path);
 
 } // namespace output

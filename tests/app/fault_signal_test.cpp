@@ -43,4 +43,43 @@ TEST(Signals, dropsTheHalfTypedEntryAndWritesTheRegisterOnSigterm)
     EXPECT_TRUE(folder.recoveryFiles().empty());
 }
 
+// The X server goes away under the run (a crashed session, a dropped
+// remote desktop): Qt ends the process, but the run ends as on SIGTERM
+// first: the half-typed entry is dropped, the register is written and the
+// lock released.
+TEST(Signals, writesTheRegisterAndReleasesTheLockWhenTheDisplayGoesAway)
+{
+    VirtualDesktop display;
+    ASSERT_TRUE(display.start()) << "no virtual display (Xvfb, openbox, xdotool, xprop)";
+    ProgramFolder folder;
+    folder.install();
+    const std::string registerBytes = canonicalRegister(5);
+    // Lines ending in LF alone: the end of the run writes them back in its
+    // own form, so the file shows whether it was written.
+    std::string lfOnly = registerBytes;
+    for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
+    writeBytes(folder.dataFile(), lfOnly);
+
+    ProgramRun run(folder, {}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.display().toStdString()});
+    ASSERT_TRUE(run.waitUntilIdle());
+    int windows = 0;
+    for (int i = 0; i < 100 && (windows = display.visibleWindowsOf(run.pid())) < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GE(windows, 1) << "the main window is up";
+    display.xdotool({"key", "--clearmodifiers", "space"});
+    int dialogWindows = 0;
+    for (int i = 0; i < 100 && (dialogWindows = display.visibleWindowsOf(run.pid())) <= windows; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GT(dialogWindows, windows) << "the entry dialog is open";
+    display.xdotool({"type", "--delay", "20", "31/12/2031"});
+    ASSERT_TRUE(run.waitUntilIdle());
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(folder.dir + "Scaddata.lock")));
+
+    display.killServer();
+    EXPECT_NE(run.waitForEnd(30), -1) << "the run ends by itself";
+    EXPECT_EQ(readBytes(folder.dataFile()), registerBytes) << run.output();
+    EXPECT_EQ(folder.programFiles(), QStringList{QStringLiteral("Scaddata.dat")}) << "no lock left behind";
+    EXPECT_TRUE(folder.recoveryFiles().empty());
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 #include "data/data_module.h"
 #include "data/program_files.h"
 #include "platform/regional/regional_settings.h"
@@ -31,6 +33,13 @@ int main()
         out << "rows: " << dm.ScadData.recordCount() << "\n";
         out << "current: " << dm.ScadData.currentPosition() << "\n";
         out << "DM1: " << (DM1 == &dm ? "this" : "other") << "\n";
+        // SCAD_DM1_CHILD_PAUSE=<file>: the run goes on until <file> exists,
+        // so that the test may change the folder while the register is open;
+        // <file>.ready says the register has been read.
+        if (const char* pause = std::getenv("SCAD_DM1_CHILD_PAUSE")) {
+            std::ofstream(std::string(pause) + ".ready") << "ready\n";
+            for (int i = 0; i < 3000 && ::access(pause, F_OK) != 0; ++i) ::usleep(10000);
+        }
     }
     out << "DM1 after: " << (DM1 == nullptr ? "none" : "left") << "\n";
     return 0;

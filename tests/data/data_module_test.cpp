@@ -1,6 +1,7 @@
 #include "data/data_module.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -18,6 +19,7 @@
 #include "data/program_files.h"
 #include "data/recovery_copy.h"
 #include "file_bytes.h"
+#include "shared_folder_users.h"
 
 // The data module finds its folder from the running executable and reads and
 // writes the data file there. So these tests copy a small program
@@ -248,6 +250,201 @@ TEST_F(DataModuleTest, writesTheRegisterAndSaysSoWhenNoBackupCanBeMade)
                          "sicurezza del file precedente: ")));
     EXPECT_THAT(readBytes(dataFile), ::testing::StartsWith(kHeader));
     EXPECT_THAT(readBytes(dataFile), HasSubstr("\tprima\t"));
+}
+
+// Two ordinary users of an office share the program folder (2775). Anna
+// runs the program; Bruno, meanwhile or before, leaves something at the
+// data file's name. Whatever he leaves, nothing of Anna's is written
+// through it, her register of the run is kept in her recovery copy, and
+// the box says why; left alone, the shared register stays shared.
+struct SharedFolderCase {
+    const char* name;
+    std::function<void(const std::string& dataFile, const std::string& annasHome)> before, meanwhile;
+    std::string startBox;  // the start's box, "" for none; {path}: the data file
+    std::string why;       // why the end left the name alone, "" when the register was written there
+    bool keptFromStart = false;  // the start already refused the name
+};
+
+class SharedFolder : public ::testing::TestWithParam<SharedFolderCase> {
+protected:
+    SharedFolder()
+    {
+        char tmpl[] = "/tmp/dm1_shared.XXXXXX";
+        root = ::mkdtemp(tmpl);
+        ::chmod(root.c_str(), 0755);
+        folder = root + "/ufficio/";
+        shared_folder::makeSharedFolder(folder);
+        dataFile = folder + "Scaddata.dat";
+        fs::copy_file(SCAD_DM1_CHILD, folder + "scadenzario_child");
+        ::chmod((folder + "scadenzario_child").c_str(), 0755);
+        home = root + "/anna/";
+        ::mkdir(home.c_str(), 0700);
+        ::chown(home.c_str(), shared_folder::kAnna, shared_folder::kOffice);
+        writeBytes(home + ".bashrc", "alias ll='ls -l'\n");
+        ::chown((home + ".bashrc").c_str(), shared_folder::kAnna, shared_folder::kOffice);
+    }
+    ~SharedFolder() override
+    {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    // Anna's run, paused while the register is open for `meanwhile` (done
+    // as root here, with the users' ids where it matters). Returns the log.
+    std::vector<std::string> runAsAnna(const std::function<void()>& meanwhile)
+    {
+        const std::string log = home + "log.txt", pause = home + "go";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const gid_t groups[] = {shared_folder::kOffice};
+            if (::setgroups(1, groups) != 0 || ::setresgid(shared_folder::kOffice, shared_folder::kOffice,
+                                                           shared_folder::kOffice) != 0 ||
+                ::setresuid(shared_folder::kAnna, shared_folder::kAnna, shared_folder::kAnna) != 0)
+                ::_exit(3);
+            ::umask(022);
+            const std::string exe = folder + "scadenzario_child";
+            std::vector<std::string> env = {"HOME=" + home, "XDG_DATA_HOME=" + home + "data",
+                                            "SCAD_DM1_CHILD_LOG=" + log, "SCAD_DM1_CHILD_PAUSE=" + pause};
+            std::vector<char*> envp;
+            for (auto& e : env) envp.push_back(e.data());
+            envp.push_back(nullptr);
+            char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+            ::execve(exe.c_str(), argv, envp.data());
+            ::_exit(127);
+        }
+        for (int i = 0; i < 3000 && ::access((pause + ".ready").c_str(), F_OK) != 0; ++i) ::usleep(10000);
+        if (meanwhile) meanwhile();
+        writeBytes(pause, "");
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::vector<std::string> lines;
+        std::istringstream in(readBytes(log));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    std::string root, folder, dataFile, home;
+};
+
+// Bruno's hand in the folder.
+void asBruno(const std::function<bool()>& work) { EXPECT_TRUE(shared_folder::runAs(shared_folder::kBruno, work)); }
+
+void linkToAnnasStartupFile(const std::string& dataFile, const std::string& home)
+{
+    asBruno([&] { return ::unlink(dataFile.c_str()) >= -1 && ::symlink((home + ".bashrc").c_str(), dataFile.c_str()) == 0; });
+}
+
+const SharedFolderCase kSharedFolderCases[] = {
+    {"left alone, the register stays shared through the group", nullptr, nullptr, "", ""},
+    {"Bruno links the data file to Anna's startup file meanwhile", nullptr, linkToAnnasStartupFile, "",
+     "è un collegamento creato da un altro utente (\"utente 64102\")"},
+    {"Bruno puts a file of his own in its place meanwhile", nullptr,
+     [](const std::string& dataFile, const std::string&) {
+         asBruno([&] {
+             writeBytes(dataFile + ".bruno", kHeader + "01/01/2031\tdi Bruno\r\n");
+             // One the office may write: only that it is not the file read stops Anna's run.
+             ::chmod((dataFile + ".bruno").c_str(), 0664);
+             return ::rename((dataFile + ".bruno").c_str(), dataFile.c_str()) == 0;
+         });
+     },
+     "", "è stato sostituito da un altro file dopo che il programma lo ha letto o scritto"},
+    {"Bruno's link is there from the start", linkToAnnasStartupFile, nullptr,
+     "Il file dei dati \"{path}\" è un collegamento creato da un altro utente (\"utente 64102\"): il programma non "
+     "lo legge e non lo sovrascrive.\n" + kKept,
+     "è un collegamento creato da un altro utente (\"utente 64102\")", true},
+};
+
+TEST_P(SharedFolder, writesNothingOfTheUsersThroughWhatAnotherUserLeftAtTheName)
+{
+    if (!shared_folder::canActAsUsers()) GTEST_SKIP() << "needs root to act as two ordinary users";
+    const SharedFolderCase& c = GetParam();
+    // Anna's register, shared with the office through its group, in a form
+    // the end of the run rewrites.
+    writeBytes(dataFile, readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat"));
+    ::chown(dataFile.c_str(), shared_folder::kAnna, shared_folder::kOffice);
+    ::chmod(dataFile.c_str(), 0660);
+    if (c.before) c.before(dataFile, home);
+    const std::string bashrc = readBytes(home + ".bashrc");
+
+    const auto log = runAsAnna([&] {
+        if (c.meanwhile) c.meanwhile(dataFile, home);
+    });
+    std::string boxes;
+    for (const std::string& line : log) boxes += line + "\n";
+
+    EXPECT_EQ(readBytes(home + ".bashrc"), bashrc) << "the startup file is never written";
+    struct stat rc{};
+    ::stat((home + ".bashrc").c_str(), &rc);
+    EXPECT_EQ(rc.st_uid, shared_folder::kAnna);
+    const std::string copy = home + "data/Scadenzario/Scaddata-recupero-" + ProgramDirTag(folder) + ".dat";
+    if (!c.startBox.empty()) {
+        EXPECT_THAT(boxes, HasSubstr("error: " + withPaths(c.startBox, dataFile, folder) + "\n"));
+    }
+    if (c.why.empty()) {
+        EXPECT_THAT(boxes, ::testing::Not(HasSubstr("error:")));
+        EXPECT_THAT(readBytes(dataFile), HasSubstr("\tprima\t"));
+        struct stat st{};
+        ASSERT_EQ(::lstat(dataFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0660u) << "still shared with the office";
+        EXPECT_EQ(st.st_gid, shared_folder::kOffice);
+        EXPECT_EQ(st.st_uid, shared_folder::kAnna);
+        EXPECT_FALSE(fs::exists(copy));
+    } else {
+        const std::string said = c.keptFromStart
+            ? "Il file dei dati \"" + dataFile + "\" non è stato sovrascritto: " + c.why + "\n"
+            : "Il file \"" + dataFile + "\" " + c.why + ": non viene sovrascritto.\n";
+        EXPECT_THAT(boxes, HasSubstr("error: " + said +
+                                     "Il registro di questa sessione non è andato perso: è stato salvato in \""
+                                     + copy + "\".")) << boxes;
+        EXPECT_THAT(readBytes(copy), HasSubstr(c.startBox.empty() ? "\tprima\t" : "d_scadenza"));
+    }
+    // What the program made in Anna's folders is hers alone.
+    for (const auto& e : fs::recursive_directory_iterator(home + "data")) {
+        SCOPED_TRACE(e.path().string());
+        struct stat st{};
+        ::lstat(e.path().c_str(), &st);
+        EXPECT_EQ(st.st_uid, shared_folder::kAnna);
+        EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << (st.st_mode & 0777);
+    }
+    EXPECT_FALSE(fs::exists(folder + "Scaddata.lock")) << "the lock goes with the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoUsers, SharedFolder, ::testing::ValuesIn(kSharedFolderCases), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+});
+
+// Runs in which the user only looks leave the file as it was, times and
+// all, and add no backup: the ten kept are ten different registers.
+TEST_F(DataModuleTest, aRunThatChangesNothingLeavesTheFileAndTheBackupsAlone)
+{
+    writeBytes(dataFile, readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat"));
+    run();  // rewrites the file in its own form: one backup of the old form
+    struct stat written{};
+    ::stat(dataFile.c_str(), &written);
+    const std::string register1 = readBytes(dataFile);
+    for (int i = 0; i < 3; ++i) run();
+    struct stat after{};
+    ::stat(dataFile.c_str(), &after);
+    EXPECT_EQ(after.st_ino, written.st_ino) << "not replaced";
+    EXPECT_EQ(after.st_mtim.tv_nsec, written.st_mtim.tv_nsec);
+    EXPECT_EQ(readBytes(dataFile), register1);
+    std::vector<std::string> backups;
+    for (const auto& e : fs::directory_iterator(logFolder() + "Scadenzario/"))
+        if (e.path().filename().string().rfind("Scaddata-backup-", 0) == 0) backups.push_back(e.path().string());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(readBytes(backups[0]), readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat"));
+
+    // The same register written back over a file of the same bytes the newest
+    // backup holds: no second copy of it either.
+    writeBytes(dataFile, readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat"));
+    run();
+    std::size_t count = 0;
+    for (const auto& e : fs::directory_iterator(logFolder() + "Scadenzario/"))
+        count += e.path().filename().string().rfind("Scaddata-backup-", 0) == 0;
+    EXPECT_EQ(count, 1u);
 }
 
 } // namespace

@@ -114,18 +114,22 @@ TEST_F(RecoveryTest, placesCopiesInTheUsersDataFolderWithOneNamePerProgramFolder
     EXPECT_NE(a, RecoveryCopyPath("/home/anna/scadenzario/"));
 }
 
-TEST_F(RecoveryTest, fallsBackToHomeWhenTheDataFolderCannotBeMade)
+TEST_F(RecoveryTest, usesOnlyTheDataFolderAndSaysWhyWhenItCannotBeMade)
 {
     {
         ScopedEnv noXdg("XDG_DATA_HOME", "");
         EXPECT_EQ(RecoveryFolder(), root + "home/.local/share/Scadenzario/");
+        struct stat st{};
+        ASSERT_EQ(::stat((root + "home/.local/share/Scadenzario").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << "the copies' folder is the user's alone";
     }
-    // A file where the folder should be: the home folder itself is used.
+    // A file where the folder should be: no copy goes anywhere else, the
+    // home folder least of all, and the reason names the folder.
     writeBytes(root + "blocked", "");
     ScopedEnv blockedXdg("XDG_DATA_HOME", root + "blocked");
-    EXPECT_EQ(RecoveryFolder(), root + "home/");
-    ScopedEnv blockedHome("HOME", root + "blocked");
-    EXPECT_EQ(RecoveryFolder(), "");
+    std::string why;
+    EXPECT_EQ(RecoveryFolder(&why), "");
+    EXPECT_EQ(why, "non è possibile scrivere nella cartella \"" + root + "blocked/Scadenzario/\" (Not a directory)");
     EXPECT_EQ(RecoveryCopyPath("/opt/scadenzario/"), "");
 }
 
@@ -329,7 +333,8 @@ TEST_F(RecoveryTest, saysWhenEvenTheRecoveryCopyCannotBeWritten)
     ScopedEnv blockedHome("HOME", root + "blocked");
     // The box's closing "." rule: a message ending in "." gets no second one.
     EXPECT_EQ(FallbackSaveMessage("Errore.", table, programDir),
-              "Errore.\nNon è stato trovato alcun posto scrivibile per salvare altrove il registro: le modifiche di "
+              "Errore.\nNon è stato trovato alcun posto scrivibile per salvare altrove il registro (non è possibile "
+              "scrivere nella cartella \"" + root + "blocked/Scadenzario/\" (Not a directory)): le modifiche di "
               "questa sessione sono andate perse.");
 }
 

@@ -217,6 +217,40 @@ TEST_F(HtmlExport, replacesTheFileOfTheExportBefore)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
+// The page lies in the program folder, which others may write: it is the
+// user's alone, and a name turned meanwhile into a link to one of the
+// user's files is not written through.
+TEST_F(HtmlExport, writesThePageForTheUserAloneAndNeverOverWhatWasPutInItsPlace)
+{
+    SmallRegister r;
+    r.addFiveRows();
+    const mode_t savedMask = ::umask(022);
+    exportPage(r);
+    struct stat st{};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string mine = (folder_ / "mine.txt").string();
+    writeBytes(mine, "mio");
+    fs::remove(path_);
+    fs::create_symlink(mine, path_);
+    try {
+        output::exportGridHtml(r.view, r.looks, path_);
+        ADD_FAILURE() << "written through the link";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Il file \"" + path_ + "\" è stato sostituito da un altro file dopo che il "
+                                         "programma lo ha letto o scritto: non viene sovrascritto");
+    }
+    EXPECT_EQ(readBytes(mine), "mio");
+    EXPECT_TRUE(fs::is_symlink(path_));
+
+    // Once the name leads nowhere, the next export makes the page anew.
+    fs::remove(path_);
+    EXPECT_NE(exportPage(r), "");
+    EXPECT_FALSE(fs::is_symlink(path_));
+    ::umask(savedMask);
+}
+
 TEST_F(HtmlExport, reportsTheFileAndLeavesTheOldOneWhenItCannotBeWritten)
 {
     SmallRegister r;

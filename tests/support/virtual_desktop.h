@@ -32,6 +32,13 @@ public:
 
     ~VirtualDesktop() { stop(); }
 
+    // The X server goes away at once, as when a session crashes.
+    void killServer()
+    {
+        xvfb_.kill();
+        xvfb_.waitForFinished(5000);
+    }
+
     // ":N"
     const QString& display() const { return display_; }
 

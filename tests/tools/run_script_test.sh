@@ -102,6 +102,8 @@ check "the package goes in through sudo" contains "$work/sudo.log" \
     "apt-get install -y -q --no-install-recommends xdg-utils"
 check "the program is in ~/Scadenzario, the user's" owned_by_user "$program"
 check "the program can be run" test -x "$program"
+check "the program folder, where the register will live, is the user's alone" \
+    test "$(stat -c %a "$(dirname "$program")")" = 700
 check "the menu entry is the user's" owned_by_user "$entry"
 check "the entry starts the installed program" contains "$entry" "Exec=\"$program\""
 check "the icon is in the user's hicolor theme" owned_by_user "$share/icons/hicolor/48x48/apps/$APP_ID.png"

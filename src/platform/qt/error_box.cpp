@@ -30,6 +30,8 @@ QMessageBox* createErrorBox(const QString& message, QWidget* parent)
 {
     auto* box = new QMessageBox(QMessageBox::Critical, applicationTitle(), errorBoxText(message),
                                 QMessageBox::Ok, parent);
+    // Paths and cells read from files go into the text: never markup.
+    box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
     box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));

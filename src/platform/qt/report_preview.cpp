@@ -1,5 +1,7 @@
 #include "platform/qt/report_preview.h"
 
+#include "platform/qt/message_boxes.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -522,7 +524,7 @@ void ReportPreview::saveReport()
         failure = saveReportTo(path);
     }
     if (failure)
-        QMessageBox::warning(this, QStringLiteral("Save Report"),
+        showWarning(this, QStringLiteral("Save Report"),
                              QStringLiteral("The report could not be saved to %1:\n%2")
                                  .arg(path, QString::fromStdString(failure->message)));
 }
@@ -536,7 +538,7 @@ void ReportPreview::loadReport()
         return;
     if (const std::optional<FileError> failure = loadReportFrom(path)) {
         const QString where = failure->line > 0 ? QStringLiteral(" (line %1)").arg(failure->line) : QString();
-        QMessageBox::warning(this, QStringLiteral("Load Report"),
+        showWarning(this, QStringLiteral("Load Report"),
                              QStringLiteral("The report could not be loaded from %1:\n%2")
                                  .arg(path, QString::fromStdString(failure->message) + where));
     }

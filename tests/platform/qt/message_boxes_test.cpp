@@ -1,12 +1,16 @@
 // The confirmation box and the plain message box, answered through their
 // real buttons and keys.
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "answer_modal.h"
 #include "platform/qt/application.h"
+#include "platform/qt/error_box.h"
 #include "platform/qt/message_boxes.h"
 
 using namespace platform::qt;
@@ -79,4 +83,37 @@ TEST(MessageBox, hasOneOkButtonAndTheApplicationTitle)
     });
     showMessage(nullptr, QStringLiteral("Data non valida"));
     EXPECT_TRUE(seen);
+}
+
+// A cell or a folder name read from disk may look like markup: every box
+// shows it as it is, letter for letter, never as formatting that hides the
+// rest of the text.
+TEST(EveryBox, showsTextFromFilesAsItIs)
+{
+    const QString text = QStringLiteral("'<i>x</i><!--' is not a valid date\nSalvato in \"/home/a/x<b>B</b><!--/\".");
+    const struct {
+        const char* box;
+        std::function<void()> show;
+    } boxes[] = {
+        {"message", [&] { showMessage(nullptr, text); }},
+        {"confirmation", [&] { askConfirmation(nullptr, text); }},
+        {"warning", [&] { showWarning(nullptr, QStringLiteral("Load Report"), text); }},
+        {"error", [&] { showErrorBox(text); }},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.box);
+        bool seen = false;
+        answerNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(label->text().startsWith(text)) << label->text().toStdString();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        b.show();
+        EXPECT_TRUE(seen);
+    }
 }
