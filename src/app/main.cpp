@@ -4,7 +4,6 @@
 // is gone.
 #include <QTimer>
 
-#include <cstdint>
 #include <string>
 
 #include "app/desktop_identity.h"
@@ -12,7 +11,6 @@
 #include "data/data_module.h"
 #include "ui/documentation/documentation_window.h"
 #include "ui/report/report_form.h"
-#include "platform/memory/huge_page_heap.h"
 #include "platform/qt/application.h"
 #include "platform/qt/busy_cursor.h"
 #include "platform/qt/error_box.h"
@@ -20,17 +18,8 @@
 #include "ui/main/main_window.h"
 #include "ui/texts/grid_texts_italian.h"
 
-namespace {
-
-// About 150,000 rows: below, the register reads in a moment on small pages
-// and the restart would cost more than it saves.
-constexpr std::uintmax_t kRegisterWorthHugePages = std::uintmax_t(16) << 20;
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    if (RegisterFileBytes() >= kRegisterWorthHugePages) platform::restartWithHugePageHeap(argv);
     UCXTRANSLATE();
     platform::qt::Application app(argc, argv);
     // The run ends when the main window closes, whatever other window (the
