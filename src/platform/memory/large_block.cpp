@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -39,11 +40,25 @@ void unmapLargeBlock(void* block, std::size_t bytes) noexcept
     if (block) ::munmap(block, roundUp(bytes, kSmallPageBytes));
 }
 
-void keepOnSmallPages(const void* from, const void* end) noexcept
+void expectFilled(const void* begin, const void* held, const void* filled, const void* end) noexcept
 {
-    const std::uintptr_t first = roundDown(reinterpret_cast<std::uintptr_t>(from), kHugePageBytes);
-    const std::uintptr_t last = roundUp(reinterpret_cast<std::uintptr_t>(end), kSmallPageBytes);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_NOHUGEPAGE);
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const std::uintptr_t heldEnd = roundUp(address(held), kSmallPageBytes);
+    const std::uintptr_t filledEnd = roundUp(address(filled), kSmallPageBytes);
+    // Never below what is held already: a huge page there stays whole.
+    const std::uintptr_t cut = std::max(roundDown(address(filled), kHugePageBytes), roundUp(address(held), kHugePageBytes));
+    const std::uintptr_t last = roundUp(address(end), kSmallPageBytes);
+    if (cut < address(begin) || cut >= last) return;
+    ::madvise(reinterpret_cast<void*>(cut), last - cut, MADV_NOHUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // A system without it (before Linux 5.14) says EINVAL: the pages then
+    // come a fault at a time, as they are filled.
+    const std::uintptr_t from = std::max(cut, heldEnd);
+    if (filledEnd > from) ::madvise(reinterpret_cast<void*>(from), filledEnd - from, MADV_POPULATE_WRITE);
+#else
+    (void)heldEnd;
+    (void)filledEnd;
+#endif
 }
 
 } // namespace platform

@@ -19,18 +19,17 @@
 namespace platform {
 
 inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
-// From this size on a block is mapped on its own: below, the huge pages
-// it could hold are too few to pay for a mapping.
-inline constexpr std::size_t kLargeBlockBytes = 2 * kHugePageBytes;
+// From this size on a block is mapped on its own: it holds a huge page.
+inline constexpr std::size_t kLargeBlockBytes = kHugePageBytes;
 
 // `bytes` of memory starting on a 2 MB boundary, zero-filled, its whole
 // 2 MB pages advised onto huge pages. Throws std::bad_alloc.
 void* mapLargeBlock(std::size_t bytes);
 // Gives a block of mapLargeBlock back; `bytes` as asked for.
 void unmapLargeBlock(void* block, std::size_t bytes) noexcept;
-// Keeps [from, end) of a block of mapLargeBlock, never touched so far, on
-// small pages: see expectFilledTo.
-void keepOnSmallPages(const void* from, const void* end) noexcept;
+// A block of mapLargeBlock, [begin, end), holding data up to `held` and to
+// be filled up to `filled`: see expectFilledTo.
+void expectFilled(const void* begin, const void* held, const void* filled, const void* end) noexcept;
 
 // For containers: blocks of kLargeBlockBytes or more from mapLargeBlock,
 // the others from operator new.
@@ -69,15 +68,15 @@ struct LargeBlockAllocator {
 // Room reserved from an estimate reaches past what will be filled: the
 // huge page the filling ends in would hold up to 2 MB for nothing. The room
 // of `c` from the 2 MB boundary at or below its `elements`-th element on is
-// kept on small pages (never what it holds already); a block from the heap
-// is left alone.
+// kept on small pages, those up to that element taken at once (one call
+// rather than a fault each); a block from the heap is left alone.
 template <typename Container>
 void expectFilledTo(Container& c, std::size_t elements) noexcept
 {
     const std::size_t unit = sizeof(*c.data());
     if (c.capacity() * unit < kLargeBlockBytes || elements >= c.capacity()) return;
     const char* begin = reinterpret_cast<const char*>(c.data());
-    keepOnSmallPages(begin + std::max(elements, c.size()) * unit, begin + c.capacity() * unit);
+    expectFilled(begin, begin + c.size() * unit, begin + elements * unit, begin + c.capacity() * unit);
 }
 
 template <typename T>

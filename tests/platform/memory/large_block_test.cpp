@@ -32,6 +32,7 @@ struct Mapping {
     std::string flags;     // VmFlags
     int thpEligible = -1;  // THPeligible, -1: not reported
     long anonHugeKb = 0;
+    long rssKb = 0;
 };
 
 Mapping mappingOf(const void* address)
@@ -58,6 +59,7 @@ Mapping mappingOf(const void* address)
         if (line.rfind("VmFlags:", 0) == 0) m.flags = line.substr(8);
         else if (line.rfind("THPeligible:", 0) == 0) m.thpEligible = std::stoi(line.substr(12));
         else if (line.rfind("AnonHugePages:", 0) == 0) m.anonHugeKb = std::stol(line.substr(14));
+        else if (line.rfind("Rss:", 0) == 0) m.rssKb = std::stol(line.substr(4));
     }
     return m;
 }
@@ -128,6 +130,7 @@ TEST(LargeBlock, keepsTheRoomPastWhatIsExpectedOnSmallPages)
     if (tail.thpEligible >= 0) {
         EXPECT_EQ(tail.thpEligible, 0);
     }
+    EXPECT_LE(tail.rssKb, 100) << "no more than the 25 small pages the expected rows reach into";
     // The room is still there to fill.
     column.resize(column.capacity(), 7);
     EXPECT_EQ(column.back(), 7u);
