@@ -13,6 +13,7 @@
 # memory of the loaded register and the start-up are measured for it too, in
 # the same run, turn about with ours, and shown beside ours.
 # SCAD_BENCH_ONLY=register: only those (load, save, memory, start-up).
+# SCAD_BENCH_DISPLAY: the virtual display of the start-up (default :77).
 #
 # Peers, each in its fastest form: `LC_ALL=C sort -t$'\t' -k1,1 -s` (load,
 # save), `cat` of the file to /dev/null (the floor: reading the bytes and
@@ -264,19 +265,20 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     mkdir -p "$work/prog" "$work/prog-before"
     cp "$build/src/scadenzario" "$work/prog/"
     [[ -z $before ]] || cp "$before/src/scadenzario" "$work/prog-before/"
-    Xvfb :77 -screen 0 1366x768x24 >/dev/null 2>&1 & xvfb_pid=$!
+    display=${SCAD_BENCH_DISPLAY:-:77}
+    Xvfb "$display" -screen 0 1366x768x24 >/dev/null 2>&1 & xvfb_pid=$!
     sleep 1
-    DISPLAY=:77 openbox >/dev/null 2>&1 & wm_pid=$!
+    DISPLAY="$display" openbox >/dev/null 2>&1 & wm_pid=$!
     sleep 1
     # shown <program folder> <data file>: wall seconds until the main window is shown
     shown() {
         local start app_pid
         cp "$2" "$1/Scaddata.dat"
         start=$(date +%s.%N)
-        (cd "$1" && DISPLAY=:77 HOME="$work" exec ./scadenzario >/dev/null 2>&1) & app_pid=$!
+        (cd "$1" && DISPLAY="$display" HOME="$work" exec ./scadenzario >/dev/null 2>&1) & app_pid=$!
         # Asked every 10 ms: xdotool's own --sync asks every half second.
         for _ in $(seq 6000); do
-            DISPLAY=:77 xdotool search --onlyvisible --name '^Scadenzario$' >/dev/null 2>&1 && break
+            DISPLAY="$display" xdotool search --onlyvisible --name '^Scadenzario$' >/dev/null 2>&1 && break
             sleep 0.01
         done
         awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }'
