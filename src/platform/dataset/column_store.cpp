@@ -103,7 +103,7 @@ void ColumnStore::reserve(std::size_t rows, std::size_t expected)
 {
     const auto room = [&](auto& values, std::size_t n, std::size_t filled) {
         values.reserve(n);
-        expectFilledTo(values, filled);
+        expectFilledTo(values, filled, Filling::Estimated);
     };
     room(recIds, rows, expected);
     room(nulls, rows, expected);

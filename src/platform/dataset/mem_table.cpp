@@ -164,8 +164,8 @@ struct MemTable::Impl {
         store.reserve(rows, expected);
         positions.reserve(rows);
         order.reserve(rows);
-        expectFilledTo(positions, expected);
-        expectFilledTo(order, expected);
+        expectFilledTo(positions, expected, Filling::Estimated);
+        expectFilledTo(order, expected, Filling::Estimated);
     }
 
     // Stores the rows in table order: RowId i becomes the row at position i.

@@ -40,13 +40,19 @@ void unmapLargeBlock(void* block, std::size_t bytes) noexcept
     if (block) ::munmap(block, roundUp(bytes, kSmallPageBytes));
 }
 
-void expectFilled(const void* begin, const void* held, const void* filled, const void* end) noexcept
+void expectFilled(const void* begin, const void* held, const void* filled, const void* end, bool estimate) noexcept
 {
     const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
     const std::uintptr_t heldEnd = roundUp(address(held), kSmallPageBytes);
     const std::uintptr_t filledEnd = roundUp(address(filled), kSmallPageBytes);
-    // Never below what is held already: a huge page there stays whole.
-    const std::uintptr_t cut = std::max(roundDown(address(filled), kHugePageBytes), roundUp(address(held), kHugePageBytes));
+    // Filled from an estimate, the huge page the filling ends in is taken
+    // when it would be at least half full: a small page costs a fault,
+    // several times the time of the bytes it holds on a virtual machine,
+    // and the estimate may fall short anyway. Never below what is held
+    // already: a huge page there stays whole.
+    std::uintptr_t cut = roundDown(address(filled), kHugePageBytes);
+    if (estimate && address(filled) - cut >= kHugePageBytes / 2) cut += kHugePageBytes;
+    cut = std::max(cut, roundUp(address(held), kHugePageBytes));
     const std::uintptr_t last = roundUp(address(end), kSmallPageBytes);
     if (cut < address(begin) || cut >= last) return;
     ::madvise(reinterpret_cast<void*>(cut), last - cut, MADV_NOHUGEPAGE);

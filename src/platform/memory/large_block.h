@@ -29,7 +29,7 @@ void* mapLargeBlock(std::size_t bytes);
 void unmapLargeBlock(void* block, std::size_t bytes) noexcept;
 // A block of mapLargeBlock, [begin, end), holding data up to `held` and to
 // be filled up to `filled`: see expectFilledTo.
-void expectFilled(const void* begin, const void* held, const void* filled, const void* end) noexcept;
+void expectFilled(const void* begin, const void* held, const void* filled, const void* end, bool estimate) noexcept;
 
 // For containers: blocks of kLargeBlockBytes or more from mapLargeBlock,
 // the others from operator new.
@@ -65,18 +65,23 @@ struct LargeBlockAllocator {
     }
 };
 
-// Room reserved from an estimate reaches past what will be filled: the
-// huge page the filling ends in would hold up to 2 MB for nothing. The room
-// of `c` from the 2 MB boundary at or below its `elements`-th element on is
-// kept on small pages, those up to that element taken at once (one call
-// rather than a fault each); a block from the heap is left alone.
+// Room reserved past what will be filled (room to grow, or a margin on an
+// estimate): the huge page the filling ends in would hold up to 2 MB for
+// nothing. The room of `c` past the huge pages its first `elements`
+// elements fill is kept on small pages, those up to that element taken at
+// once (one call rather than a fault each); with `Filling::Estimated`, the
+// last huge page is taken when the estimate fills at least half of it. A
+// block from the heap is left alone.
+enum class Filling { Exact, Estimated };
+
 template <typename Container>
-void expectFilledTo(Container& c, std::size_t elements) noexcept
+void expectFilledTo(Container& c, std::size_t elements, Filling filling = Filling::Exact) noexcept
 {
     const std::size_t unit = sizeof(*c.data());
     if (c.capacity() * unit < kLargeBlockBytes || elements >= c.capacity()) return;
     const char* begin = reinterpret_cast<const char*>(c.data());
-    expectFilled(begin, begin + c.size() * unit, begin + elements * unit, begin + c.capacity() * unit);
+    expectFilled(begin, begin + c.size() * unit, begin + elements * unit, begin + c.capacity() * unit,
+                 filling == Filling::Estimated);
 }
 
 template <typename T>

@@ -115,25 +115,39 @@ TEST(LargeBlock, isAdvisedOntoHugePagesBeforeItIsTouched)
 TEST(LargeBlock, keepsTheRoomPastWhatIsExpectedOnSmallPages)
 {
     if (hugePageMode() == "never") GTEST_SKIP() << "the system gives no huge pages";
-    LargeVector<std::uint64_t> column;
-    column.reserve(4 * kMb);  // 32 MB
-    column.resize(1000);
-    const std::size_t expected = 3 * kMb + 12345;  // ends inside the 13th 2 MB page
-    expectFilledTo(column, expected);
-    const char* begin = reinterpret_cast<const char*>(column.data());
-    const Mapping head = mappingOf(begin);
-    const Mapping tail = mappingOf(begin + expected * sizeof(std::uint64_t));
-    EXPECT_TRUE(hasFlag(head.flags, "hg")) << head.flags;
-    EXPECT_EQ(head.end, reinterpret_cast<std::uintptr_t>(begin) + 12 * kHugePageBytes)
-        << "huge pages up to the last whole one the expected rows fill";
-    EXPECT_TRUE(hasFlag(tail.flags, "nh")) << tail.flags;
-    if (tail.thpEligible >= 0) {
-        EXPECT_EQ(tail.thpEligible, 0);
+    struct Case {
+        const char* name;
+        std::size_t expected;    // elements of 8 bytes
+        Filling filling;
+        std::size_t hugePages;   // 2 MB pages left huge at the start
+        long smallKbAtMost;      // memory the expected rows take on small pages
+    } cases[] = {
+        {"ends 96 KB into the 13th 2 MB page", 3 * kMb + 12345, Filling::Exact, 12, 100},
+        {"the same, estimated", 3 * kMb + 12345, Filling::Estimated, 12, 100},
+        {"ends 1.5 MB into it", 3 * kMb + 196608, Filling::Exact, 12, 1536},
+        {"the same, estimated: the page is taken whole", 3 * kMb + 196608, Filling::Estimated, 13, 0},
+        {"ends on a 2 MB boundary", 3 * kMb, Filling::Estimated, 12, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LargeVector<std::uint64_t> column;
+        column.reserve(4 * kMb);  // 32 MB
+        column.resize(1000);
+        expectFilledTo(column, c.expected, c.filling);
+        const char* begin = reinterpret_cast<const char*>(column.data());
+        const Mapping head = mappingOf(begin);
+        const Mapping tail = mappingOf(begin + c.hugePages * kHugePageBytes);
+        EXPECT_TRUE(hasFlag(head.flags, "hg")) << head.flags;
+        EXPECT_EQ(head.end, reinterpret_cast<std::uintptr_t>(begin) + c.hugePages * kHugePageBytes);
+        EXPECT_TRUE(hasFlag(tail.flags, "nh")) << tail.flags;
+        if (tail.thpEligible >= 0) {
+            EXPECT_EQ(tail.thpEligible, 0);
+        }
+        EXPECT_LE(tail.rssKb, c.smallKbAtMost) << "nothing past the expected rows is taken";
+        // The room is still there to fill.
+        column.resize(column.capacity(), 7);
+        EXPECT_EQ(column.back(), 7u);
     }
-    EXPECT_LE(tail.rssKb, 100) << "no more than the 25 small pages the expected rows reach into";
-    // The room is still there to fill.
-    column.resize(column.capacity(), 7);
-    EXPECT_EQ(column.back(), 7u);
 }
 
 TEST(LargeBlock, containersKeepTheirValuesAcrossTheSmallAndLargeSizes)
