@@ -18,7 +18,6 @@
 #include "data/scad_fields.h"
 #include "platform/dataset/mem_table.h"
 #include "cpu_time.h"
-#include "platform/memory/huge_page_heap.h"
 #include "register_generator.h"
 
 namespace {
@@ -42,8 +41,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 int main(int argc, char** argv)
 {
-    // As the program runs: its heap on huge pages.
-    platform::restartWithHugePageHeap(argv);
     std::size_t rows = 1000000;
     std::string file;
     int posts = 200;

@@ -22,7 +22,6 @@
 #include "data/data_file.h"
 #include "data/data_module.h"
 #include "data/scad_fields.h"
-#include "platform/memory/huge_page_heap.h"
 #include "register_generator.h"
 #include "ui/entry/entry_dialog.h"
 #include "ui/main/main_window.h"
@@ -46,8 +45,6 @@ double percentile(std::vector<double> v, double p)
 
 int main(int argc, char** argv)
 {
-    // As the program runs: its heap on huge pages.
-    platform::restartWithHugePageHeap(argv);
     std::size_t rows = 1000000;
     int confirms = 300;
     for (int i = 1; i + 1 < argc; i += 2) {

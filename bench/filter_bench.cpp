@@ -22,7 +22,6 @@
 #include "platform/grid/filter_state.h"
 #include "platform/grid/grid_view.h"
 #include "cpu_time.h"
-#include "platform/memory/huge_page_heap.h"
 #include "register_generator.h"
 
 using namespace platform;
@@ -79,8 +78,6 @@ FilterNode group(BoolOperator op, std::vector<FilterNode> children)
 
 int main(int argc, char** argv)
 {
-    // As the program runs: its heap on huge pages.
-    platform::restartWithHugePageHeap(argv);
     std::size_t rows = 1000000;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--rows") == 0) rows = std::strtoull(argv[i + 1], nullptr, 10);

@@ -18,7 +18,6 @@
 #include "platform/grid/filter_file.h"
 #include "platform/grid/filter_state.h"
 #include "platform/grid/grid_view.h"
-#include "platform/memory/huge_page_heap.h"
 #include "platform/qt/filter_builder_dialog.h"
 #include "platform/regional/regional_settings.h"
 
@@ -63,8 +62,6 @@ std::string filterFile(int rows, int groupEvery)
 
 int main(int argc, char** argv)
 {
-    // As the program runs: its heap on huge pages.
-    platform::restartWithHugePageHeap(argv);
     QApplication app(argc, argv);
     setCurrentRegional(RegionalSettings::italian());
     MemTable table(scad::scheduleFields());

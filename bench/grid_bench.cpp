@@ -12,7 +12,6 @@
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/grid_view.h"
-#include "platform/memory/huge_page_heap.h"
 
 using namespace platform;
 using namespace platform::grid;
@@ -73,10 +72,8 @@ void fillRow(MemTable& t, std::mt19937& rng)
 
 } // namespace
 
-int main(int, char** argv)
+int main()
 {
-    // As the program runs: its heap on huge pages.
-    platform::restartWithHugePageHeap(argv);
     MemTable table(scad::scheduleFields());
     scad::setUpScheduleTable(table);
     table.open();

@@ -30,7 +30,6 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/filter_dropdown.h"
 #include "platform/grid/grid_view.h"
-#include "platform/memory/huge_page_heap.h"
 #include "platform/qt/filter_box.h"
 #include "platform/qt/filter_dropdown_popup.h"
 #include "platform/qt/filter_grid_binding.h"
@@ -69,8 +68,6 @@ void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
 
 int main(int argc, char** argv)
 {
-    // As the program runs: its heap on huge pages.
-    platform::restartWithHugePageHeap(argv);
     std::size_t rows = 1000000;
     int rounds = 4;
     for (int i = 1; i + 1 < argc; i += 2) {

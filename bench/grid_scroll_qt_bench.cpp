@@ -15,7 +15,6 @@
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/grid_view.h"
-#include "platform/memory/huge_page_heap.h"
 #include "platform/qt/grid_widget.h"
 #include "ui/main/schedule_grid.h"
 
@@ -34,8 +33,6 @@ double cpuMs()
 
 int main(int argc, char** argv)
 {
-    // As the program runs: its heap on huge pages.
-    platform::restartWithHugePageHeap(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     MemTable table(scad::scheduleFields());

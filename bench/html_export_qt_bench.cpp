@@ -24,7 +24,6 @@
 #include "platform/files/replacing_file.h"
 #include "cpu_time.h"
 #include "loaded_register.h"
-#include "platform/memory/huge_page_heap.h"
 #include "ui/main/schedule_grid.h"
 
 using namespace platform;
@@ -81,8 +80,6 @@ bool writeTsv(const GridView& view, const std::string& path)
 
 int main(int argc, char** argv)
 {
-    // As the program runs: its heap on huge pages.
-    platform::restartWithHugePageHeap(argv);
     std::size_t rows = 1000000;
     int repeats = 3;
     std::string tsv, keptPage;

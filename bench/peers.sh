@@ -7,6 +7,14 @@
 #
 #   bash bench/peers.sh [rows ...]        (default: 10000 100000 1000000)
 #
+# SCAD_BENCH_BUILD: the build to measure (default build-bench; an existing
+# build is used as configured, with its benchmarks turned on).
+# SCAD_BENCH_BEFORE: a build of another revision (say main's): the load, the
+# memory of the loaded register and the start-up are measured for it too, in
+# the same run, turn about with ours, and shown beside ours.
+# SCAD_BENCH_ONLY=register: only those (load, save, memory, start-up).
+# SCAD_BENCH_DISPLAY: the virtual display of the start-up (default :77).
+#
 # Peers, each in its fastest form: `LC_ALL=C sort -t$'\t' -k1,1 -s` (load,
 # save), `cat` of the file to /dev/null (the floor: reading the bytes and
 # nothing else), Python's csv reader (load), sqlite3 importing the TAB file
@@ -24,10 +32,22 @@ build=${SCAD_BENCH_BUILD:-$root/build-bench}
 sizes=("$@")
 [[ ${#sizes[@]} -gt 0 ]] || sizes=(10000 100000 1000000)
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCAD_TESTS=OFF -DSCAD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target generate_register data_file_bench grid_bench filter_bench \
-    html_export_qt_bench report_bench report_preview_qt_bench entry_post_qt_bench grid_click_qt_bench \
-    scadenzario >/dev/null
+before=${SCAD_BENCH_BEFORE:-}
+only=${SCAD_BENCH_ONLY:-all}
+if [[ -f $build/CMakeCache.txt ]]; then
+    cmake -B "$build" -DSCAD_BENCH=ON >/dev/null
+else
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCAD_TESTS=OFF -DSCAD_BENCH=ON >/dev/null
+fi
+targets=(generate_register data_file_bench scadenzario)
+[[ $only == register ]] || targets+=(grid_bench filter_bench html_export_qt_bench report_bench
+    report_preview_qt_bench entry_post_qt_bench grid_click_qt_bench)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+if [[ -n $before ]]; then
+    for f in bench/data_file_bench src/scadenzario; do
+        [[ -x $before/$f ]] || { echo "$before/$f: not built" >&2; exit 1; }
+    done
+fi
 
 work=$(mktemp -d)
 cleanup() {
@@ -71,12 +91,19 @@ for n in "${sizes[@]}"; do
     mb=$(awk -v s="$(stat -c %s "$file")" 'BEGIN { printf "%.1f", s / 1048576 }')
     echo "== $n rows, $mb MiB" >&2
 
-    best_load= best_save= out=
+    best_load= best_save= out= before_load= before_out=
     for _ in 1 2 3; do
         o=$("$build/bench/data_file_bench" --rows "$n" --file "$file")
         l=$(value load_cpu_s "$o"); s=$(value save_cpu_s "$o")
         if [[ -z $best_load ]] || awk -v a="$l" -v b="$best_load" 'BEGIN { exit !(a < b) }'; then best_load=$l; out=$o; fi
         if [[ -z $best_save ]] || awk -v a="$s" -v b="$best_save" 'BEGIN { exit !(a < b) }'; then best_save=$s; fi
+        if [[ -n $before ]]; then
+            o=$("$before/bench/data_file_bench" --rows "$n" --file "$file")
+            l=$(value load_cpu_s "$o")
+            if [[ -z $before_load ]] || awk -v a="$l" -v b="$before_load" 'BEGIN { exit !(a < b) }'; then
+                before_load=$l; before_out=$o
+            fi
+        fi
     done
     read -r sort_cpu sort_wall < <(best3 env LC_ALL=C sort -t $'\t' -k1,1 -s -o "$work/sorted" "$file")
     read -r cat_cpu _ < <(best3 cat "$file")
@@ -85,17 +112,22 @@ for n in "${sizes[@]}"; do
     rm -f "$work/peer.db"
 
     row "load $n rows ($mb MiB)" "$best_load s" "LC_ALL=C sort -k1,1 -s: $sort_cpu s" "$(ratio "$best_load" "$sort_cpu")" "≤ 0.5"
+    [[ -z $before ]] || row "  the same" "$best_load s" "the build before: $before_load s" "$(ratio "$best_load" "$before_load")" "≤ 1.0"
     row "  the same" "$best_load s" "cat (the floor): $cat_cpu s" "$(ratio "$best_load" "$cat_cpu")" ""
     row "  the same" "$best_load s" "Python csv reader: $csv_cpu s" "$(ratio "$best_load" "$csv_cpu")" ""
     row "  the same" "$best_load s" "sqlite3 .import: $sql_cpu s" "$(ratio "$best_load" "$sql_cpu")" ""
     row "save $n rows" "$best_save s" "LC_ALL=C sort -k1,1 -s: $sort_cpu s" "$(ratio "$best_save" "$sort_cpu")" "≤ 1.0"
-    row "peak memory of the loaded register" "$(value register_mb "$out") MB" "file size: $mb MiB" \
-        "$(value register_per_file "$out")" "≤ 2.0"
+    row "memory of the loaded register" "$(value register_mb "$out") MB" "file size: $mb MiB" \
+        "$(value register_per_file "$out")" "≤ 1.3"
+    [[ -z $before ]] || row "  the same" "$(value register_mb "$out") MB" \
+        "the build before: $(value register_mb "$before_out") MB" \
+        "$(ratio "$(value register_mb "$out")" "$(value register_mb "$before_out")")" "≤ 1.0"
     row "post one row (no view)" "$(value post_cpu_ms "$out") ms" "" "" "< 10 ms"
 done
 
 big=${sizes[-1]}
 file="$work/Scaddata-$big.dat"
+if [[ $only != register ]]; then
 echo "== engine benchmarks, $big rows" >&2
 
 # grid_bench and report_bench work on their own generated million rows.
@@ -223,41 +255,60 @@ fi
 
 entry=$(QT_QPA_PLATFORM=offscreen "$build/bench/entry_post_qt_bench" --rows "$big" 2>/dev/null || true)
 row "Conferma in the entry dialog" "$(value confirm_wall_ms_median "$entry") ms" "" "" "< 10 ms"
+fi
 
 # Start-up: the real program, in a program folder of its own holding the
 # register, on a virtual display, until its window is mapped. Once with the
 # file as the program writes it (in due-date order), once shuffled (a file
 # put together by hand or by another program).
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-    prog="$work/prog"
-    mkdir -p "$prog"
-    cp "$build/src/scadenzario" "$prog/"
-    Xvfb :77 -screen 0 1366x768x24 >/dev/null 2>&1 & xvfb_pid=$!
+    mkdir -p "$work/prog" "$work/prog-before"
+    cp "$build/src/scadenzario" "$work/prog/"
+    [[ -z $before ]] || cp "$before/src/scadenzario" "$work/prog-before/"
+    display=${SCAD_BENCH_DISPLAY:-:77}
+    Xvfb "$display" -screen 0 1366x768x24 >/dev/null 2>&1 & xvfb_pid=$!
     sleep 1
-    DISPLAY=:77 openbox >/dev/null 2>&1 & wm_pid=$!
+    DISPLAY="$display" openbox >/dev/null 2>&1 & wm_pid=$!
     sleep 1
-    # startup <data file>: wall seconds until the main window is shown, best of three
-    startup() {
-        local best= shown start app_pid
-        for _ in 1 2 3; do
-            cp "$1" "$prog/Scaddata.dat"
-            start=$(date +%s.%N)
-            (cd "$prog" && DISPLAY=:77 HOME="$work" exec ./scadenzario >/dev/null 2>&1) & app_pid=$!
-            # Asked every 10 ms: xdotool's own --sync asks every half second.
-            for _ in $(seq 6000); do
-                DISPLAY=:77 xdotool search --onlyvisible --name '^Scadenzario$' >/dev/null 2>&1 && break
-                sleep 0.01
-            done
-            shown=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
-            kill -TERM "$app_pid" 2>/dev/null || true
-            wait "$app_pid" 2>/dev/null || true
-            if [[ -z $best ]] || awk -v a="$shown" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$shown; fi
+    # shown <program folder> <data file>: wall seconds until the main window is shown
+    shown() {
+        local start app_pid
+        cp "$2" "$1/Scaddata.dat"
+        start=$(date +%s.%N)
+        (cd "$1" && DISPLAY="$display" HOME="$work" exec ./scadenzario >/dev/null 2>&1) & app_pid=$!
+        # Asked every 10 ms: xdotool's own --sync asks every half second.
+        for _ in $(seq 6000); do
+            DISPLAY="$display" xdotool search --onlyvisible --name '^Scadenzario$' >/dev/null 2>&1 && break
+            sleep 0.01
         done
-        echo "$best"
+        awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }'
+        kill -TERM "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+    }
+    # startup <data file>: "ours before", the best of three each, the two
+    # builds taking turns
+    startup() {
+        local ours= theirs= t
+        for _ in 1 2 3; do
+            t=$(shown "$work/prog" "$1")
+            if [[ -z $ours ]] || awk -v a="$t" -v b="$ours" 'BEGIN { exit !(a < b) }'; then ours=$t; fi
+            [[ -n $before ]] || continue
+            t=$(shown "$work/prog-before" "$1")
+            if [[ -z $theirs ]] || awk -v a="$t" -v b="$theirs" 'BEGIN { exit !(a < b) }'; then theirs=$t; fi
+        done
+        echo "$ours $theirs"
     }
     "$build/bench/generate_register" "$work/in-order.dat" "$big" >/dev/null
-    row "start-up to the main window, $big rows" "$(startup "$work/in-order.dat") s wall" "" "" "< 0.7 s"
-    row "  the same, rows shuffled in the file" "$(startup "$file") s wall" "" "" "< 0.7 s"
+    for kind in in-order shuffled; do
+        data="$work/in-order.dat" caption="start-up to the main window, $big rows"
+        [[ $kind == in-order ]] || { data=$file; caption="  the same, rows shuffled in the file"; }
+        read -r ours theirs < <(startup "$data")
+        if [[ -n $before ]]; then
+            row "$caption" "$ours s wall" "the build before: $theirs s wall" "$(ratio "$ours" "$theirs")" "< 0.7 s"
+        else
+            row "$caption" "$ours s wall" "" "" "< 0.7 s"
+        fi
+    done
 fi
 
 printf '| %-44s | %12s | %-34s | %12s | %6s |\n' "measure" "ours" "peer on the same file" "ours / peer" "target"

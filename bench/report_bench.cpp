@@ -8,7 +8,6 @@
 #include <string>
 
 #include "data/scad_fields.h"
-#include "platform/memory/huge_page_heap.h"
 #include "report_sample_register.h"
 #include "output/report_scadenzario.h"
 #include "platform/report/mem_table_source.h"
@@ -28,8 +27,6 @@ double msSince(Clock::time_point start)
 
 int main(int argc, char** argv)
 {
-    // As the program runs: its heap on huge pages.
-    platform::restartWithHugePageHeap(argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     setCurrentRegional(RegionalSettings::italian());
     MemTable table(scad::scheduleFields());

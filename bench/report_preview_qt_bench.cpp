@@ -20,7 +20,6 @@
 
 #include "cpu_time.h"
 #include "data/scad_fields.h"
-#include "platform/memory/huge_page_heap.h"
 #include "report_sample_register.h"
 #include "ui/report/report_form.h"
 #include "platform/qt/report_preview.h"
@@ -120,8 +119,6 @@ PreviewFigures measure(MemTable& table, const QString& savePdf)
 
 int main(int argc, char** argv)
 {
-    // As the program runs: its heap on huge pages.
-    platform::restartWithHugePageHeap(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -10,6 +10,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/run.sh"
 
 TEST_PACKAGES=(
+    libgtest-dev libgmock-dev
     locales
     xvfb openbox xdotool x11-utils poppler-utils imagemagick
     clang libclang-rt-14-dev sqlite3 chromium
@@ -71,7 +72,10 @@ build="$SOURCE_DIR/build-sanitize"
 CC=clang CXX=clang++ cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSCAD_SANITIZE=ON -DSCAD_WERROR=ON -DSCAD_TESTS=ON -DSCAD_BENCH=OFF
 cmake --build "$build" -j "$(build_jobs)"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# Leaks are reported at the end of each test; what the system libraries
+# keep for the life of the process is listed in tools/lsan.supp.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$SOURCE_DIR/tools/lsan.supp":print_suppressions=0 \
     ctest --test-dir "$build" -j "$(build_jobs)" --timeout 900 || status=1
 
 echo "== Fuzzing"

@@ -4,7 +4,6 @@
 // is gone.
 #include <QTimer>
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,21 +15,12 @@
 #include "data/data_module.h"
 #include "ui/documentation/documentation_window.h"
 #include "ui/report/report_form.h"
-#include "platform/memory/huge_page_heap.h"
 #include "platform/qt/application.h"
 #include "platform/qt/busy_cursor.h"
 #include "platform/qt/error_box.h"
 #include "ui/entry/entry_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/texts/grid_texts_italian.h"
-
-namespace {
-
-// About 150,000 rows: below, the register reads in a moment on small pages
-// and the restart would cost more than it saves.
-constexpr std::uintmax_t kRegisterWorthHugePages = std::uintmax_t(16) << 20;
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -43,7 +33,6 @@ int main(int argc, char** argv)
     // A copy of this user already runs on this folder: it comes forward instead.
     const InstanceRequest request{options.dueUntil};
     if (HandOverToRunningCopy(ExecutableFolder(), request)) return 0;
-    if (RegisterFileBytes() >= kRegisterWorthHugePages) platform::restartWithHugePageHeap(argv);
     UCXTRANSLATE();
     platform::qt::Application app(argc, argv);
     // The run ends when the main window closes, whatever other window (the

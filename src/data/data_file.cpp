@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/file_kind.h"
+#include "platform/memory/large_block.h"
 #include "platform/regional/regional_settings.h"
 #include "platform/text/cp1252.h"
 #include "platform/files/replacing_file.h"
@@ -126,7 +127,7 @@ private:
     }
 
     int fd_;
-    std::vector<char> buf_;
+    platform::LargeVector<char> buf_;
     std::size_t begin_ = 0, scan_ = 0, end_ = 0, total_ = 0;
     std::size_t nulAt_ = std::string_view::npos;
     bool eof_ = false;
@@ -307,7 +308,8 @@ std::optional<FileError> readRows(MemTable& table, LineReader& reader, std::stri
             if (lineNumber == 1001 && size > 0) {
                 // Size the table from the lines so far, to fill it without moving it.
                 const double perLine = static_cast<double>(reader.consumed() - headerBytes) / 999.0;
-                table.reserve(static_cast<std::size_t>(static_cast<double>(size) / perLine * 1.1) + 1000);
+                const auto expected = static_cast<std::size_t>(static_cast<double>(size) / perLine);
+                table.reserve(expected + expected / 10 + 1000, expected);
             }
             table.append();
             forEachCell(line, [&](int k, std::string_view cell) {

@@ -91,13 +91,6 @@ std::string keepCopy(const std::string& path)
 
 } // namespace
 
-std::uintmax_t RegisterFileBytes()
-{
-    struct stat st{};
-    const std::string path = executableFolder() + DataFileName;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : 0;
-}
-
 TDM1::TDM1(std::function<void(const std::string& message)> onError)
     : ScadData(scad::scheduleFields()), DSScad(&ScadData), onError(std::move(onError))
 {

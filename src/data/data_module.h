@@ -60,7 +60,3 @@ private:
 
 // The one data module, created first and destroyed last (nullptr outside that span).
 extern TDM1* DM1;
-
-// The size in bytes of the register's file in the program's folder, before
-// anything reads it; 0 when there is none.
-std::uintmax_t RegisterFileBytes();

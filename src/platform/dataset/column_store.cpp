@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "platform/dataset/huge_pages.h"
 #include "platform/files/error.h"
 
 namespace platform {
@@ -64,7 +63,7 @@ void ColumnStore::loadRow(RowId row, RowValues& values) const
         case FieldType::Amount: values.amounts[f] = amountCols[c][row]; break;
         case FieldType::Text: {
             const TextColumn& tc = textCols[c];
-            values.texts[f].assign(tc.arena, tc.offset[row], tc.length[row]);
+            values.texts[f].assign(tc.arena.data() + tc.offset[row], tc.length[row]);
             break;
         }
         }
@@ -100,37 +99,34 @@ void ColumnStore::storeRow(RowId row, const RowValues& values)
     }
 }
 
-void ColumnStore::reserve(std::size_t rows)
+void ColumnStore::reserve(std::size_t rows, std::size_t expected)
 {
-    recIds.reserve(rows);
-    nulls.reserve(rows);
-    for (auto& c : dateCols) c.reserve(rows);
-    for (auto& c : amountCols) c.reserve(rows);
+    const auto room = [&](auto& values, std::size_t n, std::size_t filled) {
+        values.reserve(n);
+        expectFilledTo(values, filled, Filling::Estimated);
+    };
+    room(recIds, rows, expected);
+    room(nulls, rows, expected);
+    for (auto& c : dateCols) room(c, rows, expected);
+    for (auto& c : amountCols) room(c, rows, expected);
     for (std::size_t f = 0; f < fields.size(); ++f) {
         if (fields[f].type != FieldType::Text) continue;
         TextColumn& c = textCols[static_cast<std::size_t>(column[f])];
-        c.offset.reserve(rows);
-        c.length.reserve(rows);
+        room(c.offset, rows, expected);
+        room(c.length, rows, expected);
+        // The texts' bytes so far tell how many the expected rows hold.
         const std::size_t width = fields[f].width > 0 ? static_cast<std::size_t>(fields[f].width) : 64;
-        c.arena.reserve(std::max(c.arena.capacity(), rows * width));
-    }
-    adviseHugePages(recIds);
-    adviseHugePages(nulls);
-    for (auto& c : dateCols) adviseHugePages(c);
-    for (auto& c : amountCols) adviseHugePages(c);
-    for (auto& c : textCols) {
-        adviseHugePages(c.offset);
-        adviseHugePages(c.length);
-        adviseHugePages(c.arena);
+        const std::size_t perRow = c.offset.empty() ? width : c.arena.size() / c.offset.size();
+        room(c.arena, std::max(c.arena.capacity(), rows * width), expected * perRow);
     }
 }
 
-void ColumnStore::layOut(const std::vector<RowId>& order, std::size_t room)
+void ColumnStore::layOut(const RowOrder& order, std::size_t room)
 {
     auto permute = [&](auto& values) {
         std::remove_reference_t<decltype(values)> sorted;
         sorted.reserve(room);
-        adviseHugePages(sorted);
+        expectFilledTo(sorted, order.size());
         for (RowId r : order) sorted.push_back(values[r]);
         values.swap(sorted);
     };

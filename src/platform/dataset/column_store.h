@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dataset/mem_table.h"
+#include "platform/memory/large_block.h"
 
 namespace platform {
 
@@ -25,11 +26,14 @@ struct RowValues {
     std::vector<std::string> texts;
 };
 
+// The table order, and any list of a row for each row.
+using RowOrder = LargeVector<RowId>;
+
 struct ColumnStore {
     struct TextColumn {
-        std::vector<std::uint32_t> offset;
-        std::vector<std::uint16_t> length;
-        std::string arena;
+        LargeVector<std::uint32_t> offset;
+        LargeVector<std::uint16_t> length;
+        LargeString arena;
     };
 
     // A null bit per field in one word: "Too many fields" beyond 64.
@@ -37,10 +41,10 @@ struct ColumnStore {
 
     std::vector<FieldDef> fields;
     std::vector<int> column;  // field -> index into its type's columns
-    std::vector<std::int32_t> recIds;  // 0: deleted
-    std::vector<std::uint64_t> nulls;
-    std::vector<std::vector<Date>> dateCols;
-    std::vector<std::vector<double>> amountCols;
+    LargeVector<std::int32_t> recIds;  // 0: deleted
+    LargeVector<std::uint64_t> nulls;
+    std::vector<LargeVector<Date>> dateCols;
+    std::vector<LargeVector<double>> amountCols;
     std::vector<TextColumn> textCols;
     std::int32_t maxRecId = 0;
 
@@ -57,12 +61,13 @@ struct ColumnStore {
     RowId appendRow(std::int32_t recId);
     void loadRow(RowId row, RowValues& values) const;
     void storeRow(RowId row, const RowValues& values);
-    // Room for `rows` rows in every column, behind huge pages.
-    void reserve(std::size_t rows);
+    // Room for `rows` rows in every column, on huge pages as far as
+    // `expected` rows fill them.
+    void reserve(std::size_t rows, std::size_t expected);
     // Lays the rows out in `order` (RowId i becomes order[i]) with room for
     // `room` rows. Texts stay where they are in their arenas; only their
     // offsets move.
-    void layOut(const std::vector<RowId>& order, std::size_t room);
+    void layOut(const RowOrder& order, std::size_t room);
 };
 
 } // namespace platform

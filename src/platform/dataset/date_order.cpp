@@ -6,7 +6,7 @@
 
 namespace platform {
 
-std::size_t insertPosition(const std::vector<RowId>& order, const ColumnStore& store, int sortField,
+std::size_t insertPosition(const RowOrder& order, const ColumnStore& store, int sortField,
                            std::int64_t key)
 {
     if (sortField < 0) return order.size();
@@ -15,9 +15,9 @@ std::size_t insertPosition(const std::vector<RowId>& order, const ColumnStore& s
     return static_cast<std::size_t>(it - order.begin());
 }
 
-bool sortByDate(std::vector<RowId>& order, const ColumnStore& store, int sortField)
+bool sortByDate(RowOrder& order, const ColumnStore& store, int sortField)
 {
-    const std::vector<std::int32_t>& recIds = store.recIds;
+    const auto& recIds = store.recIds;
     const std::size_t n = order.size();
     bool sorted = true;
     bool byRecId = true;  // the order follows RecId, as after filling an empty table
@@ -45,12 +45,14 @@ bool sortByDate(std::vector<RowId>& order, const ColumnStore& store, int sortFie
         };
         for (RowId r : order) ++start[bucket(r) + 1];
         for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-        std::vector<RowId> result(n);
-        for (RowId r : order) result[start[bucket(r)]++] = r;
+        RowOrder result;
         result.reserve(order.capacity());
+        expectFilledTo(result, n);
+        result.resize(n);
+        for (RowId r : order) result[start[bucket(r)]++] = r;
         order.swap(result);
     } else {
-        std::vector<std::tuple<std::int64_t, std::int32_t, RowId>> keys;
+        LargeVector<std::tuple<std::int64_t, std::int32_t, RowId>> keys;
         keys.reserve(n);
         for (RowId r : order) keys.emplace_back(store.dateKey(r, sortField), recIds[r], r);
         std::sort(keys.begin(), keys.end());

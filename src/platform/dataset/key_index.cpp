@@ -5,7 +5,7 @@
 
 namespace platform {
 
-std::vector<RowId> KeyIndex::find(const MemTable& table, const std::vector<RowId>& order, int field,
+std::vector<RowId> KeyIndex::find(const MemTable& table, const LargeVector<RowId>& order, int field,
                                   std::string_view key)
 {
     if (!valid_) {
@@ -21,7 +21,7 @@ std::vector<RowId> KeyIndex::find(const MemTable& table, const std::vector<RowId
                 v = (v << 8) | (i < t.size() ? static_cast<unsigned char>(t[i]) : 0u);
             return v;
         };
-        std::vector<Entry> entries;
+        LargeVector<Entry> entries;
         entries.reserve(order.size());
         for (std::size_t pos = 0; pos < order.size(); ++pos) {
             const std::string_view t = table.textValue(order[pos], field);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dataset/mem_table.h"
+#include "platform/memory/large_block.h"
 
 namespace platform {
 
@@ -17,11 +18,11 @@ public:
         valid_ = false;
     }
     // The rows of `order` whose text in `field` is `key`, in table order.
-    std::vector<RowId> find(const MemTable& table, const std::vector<RowId>& order, int field,
+    std::vector<RowId> find(const MemTable& table, const LargeVector<RowId>& order, int field,
                             std::string_view key);
 
 private:
-    std::vector<RowId> rows_;
+    LargeVector<RowId> rows_;
     bool valid_ = false;
 };
 

@@ -5,7 +5,6 @@
 
 #include "platform/dataset/column_store.h"
 #include "platform/dataset/date_order.h"
-#include "platform/dataset/huge_pages.h"
 #include "platform/dataset/key_index.h"
 #include "platform/dataset/table_messages.h"
 #include "platform/files/error.h"
@@ -43,8 +42,8 @@ struct MemTable::Impl {
 
     // Table order and its inverse. After a bulk load storage follows the
     // order, so keeping the inverse up to date touches memory in sequence.
-    std::vector<RowId> order;
-    std::vector<std::uint32_t> positions;
+    RowOrder order;
+    LargeVector<std::uint32_t> positions;
     mutable KeyIndex keyIndex;
 
     RowId current = kNoRow;
@@ -159,14 +158,14 @@ struct MemTable::Impl {
         keyIndex.invalidate();
     }
 
-    void reserve(std::size_t rows)
+    void reserve(std::size_t rows, std::size_t expected)
     {
         if (rows <= store.recIds.capacity()) return;
-        store.reserve(rows);
+        store.reserve(rows, expected);
         positions.reserve(rows);
         order.reserve(rows);
-        adviseHugePages(positions);
-        adviseHugePages(order);
+        expectFilledTo(positions, expected, Filling::Estimated);
+        expectFilledTo(order, expected, Filling::Estimated);
     }
 
     // Stores the rows in table order: RowId i becomes the row at position i.
@@ -176,10 +175,18 @@ struct MemTable::Impl {
         // Room to grow, so that the next posts move nothing.
         const std::size_t room = n + n / 4 + 64;
         store.layOut(order, room);
-        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<RowId>(i);
-        order.reserve(room);
-        positions.reserve(room);
-        positions.resize(n);
+        // Made afresh rather than grown: growing would copy them first.
+        RowOrder inOrder;
+        LargeVector<std::uint32_t> inverse;
+        inOrder.reserve(room);
+        inverse.reserve(room);
+        expectFilledTo(inOrder, n);
+        expectFilledTo(inverse, n);
+        inOrder.resize(n);
+        inverse.resize(n);
+        for (std::size_t i = 0; i < n; ++i) inOrder[i] = static_cast<RowId>(i);
+        order.swap(inOrder);
+        positions.swap(inverse);
         renumber(0, n);
     }
 };
@@ -544,9 +551,9 @@ void MemTable::endBulkLoad()
     d.notify(ChangeKind::Reset);
 }
 
-void MemTable::reserve(std::size_t rows)
+void MemTable::reserve(std::size_t rows, std::size_t expected)
 {
-    impl_->reserve(rows);
+    impl_->reserve(rows, expected == 0 || expected > rows ? rows : expected);
 }
 
 void MemTable::disableControls() { ++impl_->disabled; }

@@ -157,8 +157,10 @@ public:
     void beginBulkLoad();
     void endBulkLoad();
     // Makes room for `rows` stored rows in all, so that growing to them moves
-    // nothing (room not used costs address space, not memory).
-    void reserve(std::size_t rows);
+    // nothing (room not used costs address space, not memory); `expected`:
+    // the rows likely to be stored in the end, when fewer (an estimate with
+    // a margin), as far as which the room is put on huge pages.
+    void reserve(std::size_t rows, std::size_t expected = 0);
 
     // Notifications. While disabled (counted) nobody is told anything;
     // the last enable sends Reset.

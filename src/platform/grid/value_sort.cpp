@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <memory>
 #include <thread>
+
+#include "platform/grid/two_halves.h"
+#include "platform/memory/large_block.h"
 
 namespace platform::grid {
 
@@ -95,19 +97,19 @@ double keyedValue(std::uint64_t key)
 namespace {
 
 // Each half on its own core, then merged, when there are many.
-template <typename Item>
-void sortItemsByKey(std::vector<Item>& items)
+template <typename Items>
+void sortItemsByKey(Items& items)
 {
+    using Item = typename Items::value_type;
     const std::size_t n = items.size();
-    const std::unique_ptr<Item[]> scratch(new Item[n]);
+    const LargeBuffer<Item> scratch(n);
     if (n < kWorthTwoCores || std::thread::hardware_concurrency() < 2) {
         radixSort(items.data(), n, scratch.get());
         return;
     }
     const std::size_t half = n / 2;
-    std::thread first([&] { radixSort(items.data(), half, scratch.get()); });
-    radixSort(items.data() + half, n - half, scratch.get() + half);
-    first.join();
+    runBothHalves([&] { radixSort(items.data(), half, scratch.get()); },
+                  [&] { radixSort(items.data() + half, n - half, scratch.get() + half); });
     std::merge(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(half),
                items.begin() + static_cast<std::ptrdiff_t>(half), items.end(), scratch.get(), byKey<Item>);
     std::copy(scratch.get(), scratch.get() + n, items.begin());
@@ -120,7 +122,7 @@ void sortByKey(std::vector<KeyedItem>& items) { sortItemsByKey(items); }
 TextOrder textOrder(const std::vector<std::string_view>& texts)
 {
     const std::size_t n = texts.size();
-    std::vector<TextItem> items(n);
+    LargeVector<TextItem> items(n);
     for (std::size_t i = 0; i < n; ++i)
         items[i] = {pack(texts[i], 0), pack(texts[i], 8), static_cast<std::uint32_t>(i),
                     static_cast<std::uint32_t>(texts[i].size())};
@@ -161,7 +163,7 @@ TextOrder textOrder(const std::vector<std::string_view>& texts)
     const auto refine = [&](std::vector<Run> pending) {
         std::size_t longest = 0;
         for (const Run& r : pending) longest = std::max(longest, r.end - r.begin);
-        const std::unique_ptr<TextItem[]> scratch(new TextItem[longest]);
+        const LargeBuffer<TextItem> scratch(longest);
         while (!pending.empty()) {
             const Run r = pending.back();
             pending.pop_back();
@@ -187,9 +189,8 @@ TextOrder textOrder(const std::vector<std::string_view>& texts)
     std::size_t split = 0;
     while (split < runs.size() && runs[split].begin < n / 2) ++split;
     if (n >= kWorthTwoCores && split > 0 && split < runs.size() && std::thread::hardware_concurrency() >= 2) {
-        std::thread first([&] { refine(std::vector<Run>(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(split))); });
-        refine(std::vector<Run>(runs.begin() + static_cast<std::ptrdiff_t>(split), runs.end()));
-        first.join();
+        runBothHalves([&] { refine(std::vector<Run>(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(split))); },
+                      [&] { refine(std::vector<Run>(runs.begin() + static_cast<std::ptrdiff_t>(split), runs.end())); });
     } else {
         refine(std::move(runs));
     }

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "platform/grid/two_halves.h"
 #include "platform/grid/value_sort.h"
 
 using namespace platform::grid;
@@ -86,5 +91,44 @@ TEST(ValueSort, ordersNumbersAsTheyCompareAndGivesThemBack)
             ASSERT_EQ(keyedValue(items[k].key), expected[k] == 0 ? 0.0 : expected[k]);
             ASSERT_EQ(k > 0 && items[k].key == items[k - 1].key, k > 0 && expected[k] == expected[k - 1]);
         }
+    }
+}
+
+// The two halves of a long sort run at once: a half that throws (out of
+// memory) hands its exception to the caller once both have ended, and never
+// ends the program.
+TEST(ValueSort, aHalfThatThrowsReachesTheCallerAfterBothHaveEnded)
+{
+    struct Case {
+        const char* name;
+        bool firstThrows, secondThrows;
+        const char* expected;  // what the caller catches; nullptr: nothing
+    } cases[] = {
+        {"neither", false, false, nullptr},
+        {"the other thread's half", true, false, "first"},
+        {"the caller's half", false, true, "second"},
+        {"both", true, true, "second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> firstEnded = false, secondEnded = false;
+        const auto half = [](bool throws, std::atomic<bool>& ended, const char* name) {
+            return [throws, &ended, name] {
+                // Long enough for the other half to be still at work.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ended = true;
+                if (throws) throw std::runtime_error(name);
+            };
+        };
+        std::string caught;
+        try {
+            runBothHalves(half(c.firstThrows, firstEnded, "first"), half(c.secondThrows, secondEnded, "second"));
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+            EXPECT_TRUE(firstEnded) << "the other thread was joined first";
+        }
+        EXPECT_EQ(caught, c.expected ? c.expected : "");
+        EXPECT_TRUE(firstEnded);
+        EXPECT_TRUE(secondEnded);
     }
 }
