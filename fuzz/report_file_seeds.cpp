@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     table.afterInsert = [&table] { scad::applyInsertDefaults(table); };
     table.open();
     try {
-        LoadDataFile(table, argv[1]);
+        static_cast<void>(LoadDataFile(table, argv[1]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[1], e.what());
         return 1;

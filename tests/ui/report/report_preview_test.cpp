@@ -366,10 +366,10 @@ TEST_F(ReportPreviewTest, savedPagesLoadBackAndPrintAsTheyStand)
     const QString asPdf = dir.filePath(QStringLiteral("pages.pdf"));
     std::string firstPage;
     withPreview([&](qt::ReportPreview& preview) {
-        const std::optional<platform::FileError> asPages = preview.saveReportTo(saved);
-        EXPECT_FALSE(asPages) << asPages->message;
-        const std::optional<platform::FileError> asDocument = preview.saveReportTo(asPdf);
-        EXPECT_FALSE(asDocument) << asDocument->message;
+        const platform::FileResult<void> asPages = preview.saveReportTo(saved);
+        EXPECT_TRUE(asPages.ok()) << asPages.error().message;
+        const platform::FileResult<void> asDocument = preview.saveReportTo(asPdf);
+        EXPECT_TRUE(asDocument.ok()) << asDocument.error().message;
         firstPage = preview.page(0).plainText();
     });
     EXPECT_TRUE(pdfText(asPdf).contains(QStringLiteral("Riga 60")));
@@ -380,12 +380,12 @@ TEST_F(ReportPreviewTest, savedPagesLoadBackAndPrintAsTheyStand)
     const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
     form.QRSTScad.printer.outputFileName = printed.toStdString();
     withPreview([&](qt::ReportPreview& preview) {
-        const std::optional<platform::FileError> notPages = preview.loadReportFrom(asPdf);
-        ASSERT_TRUE(notPages);  // not a page file
-        EXPECT_FALSE(notPages->message.empty());
+        const platform::FileResult<void> notPages = preview.loadReportFrom(asPdf);
+        ASSERT_FALSE(notPages.ok());  // not a page file
+        EXPECT_FALSE(notPages.error().message.empty());
         EXPECT_EQ(preview.pageCount(), 1u);
-        const std::optional<platform::FileError> pages = preview.loadReportFrom(saved);
-        ASSERT_FALSE(pages) << pages->message;
+        const platform::FileResult<void> pages = preview.loadReportFrom(saved);
+        ASSERT_TRUE(pages.ok()) << pages.error().message;
         EXPECT_EQ(preview.pageCount(), 2u);
         EXPECT_EQ(preview.pageText(), QStringLiteral("Page 1 of 2"));
         EXPECT_EQ(preview.page(0).plainText(), firstPage);
@@ -451,11 +451,12 @@ TEST_F(ReportPreviewTest, saveReportShowsItsProgressKeepsTheWindowsPaintingAndCa
             });
             ticker.start();
             const QString path = dir.filePath(QString::fromLatin1(c.file));
-            const std::optional<platform::FileError> failure = preview.saveReportTo(path);
+            const platform::FileResult<void> saved = preview.saveReportTo(path);
             ticker.stop();
             EXPECT_GT(ticks, c.cancel ? 0 : 1) << "the event loop went on while the pages were written";
             EXPECT_GE(shown, 0) << "the progress showed";
-            EXPECT_EQ(!failure, !c.cancel) << (failure ? failure->message : "");
+            EXPECT_EQ(saved.ok(), !c.cancel) << (saved.ok() ? "" : saved.error().message);
+            if (c.cancel) EXPECT_EQ(saved.error().fault, platform::FileFault::Cancelled);
             EXPECT_EQ(QFile::exists(path), !c.cancel);
             if (!c.cancel) {
                 QProcess pdfinfo;
