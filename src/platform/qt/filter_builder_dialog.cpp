@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -119,9 +121,9 @@ FilterBuilderDialog::FilterBuilderDialog(FilterState& state, QWidget* parent) : 
     connect(ok_, &QPushButton::clicked, this, &FilterBuilderDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &FilterBuilderDialog::reject);
 
+    resize(640, 360);
     setTree(state.filter());
     updateCaption();
-    resize(640, 360);
 }
 
 FilterBuilderDialog::~FilterBuilderDialog() = default;
@@ -277,6 +279,20 @@ void FilterBuilderDialog::rebuild()
     treeLayout_->addStretch();
     treeArea_->setLayout(treeLayout_);
     scroll_->setWidget(treeArea_);
+    fitWidthToRows();
+}
+
+void FilterBuilderDialog::fitWidthToRows()
+{
+    // Every row whole, with no scroll bar across: the dialog grows to its
+    // widest row (as far as the screen allows), and never shrinks under the
+    // user's hand.
+    treeLayout_->activate();
+    const QMargins margins = layout()->contentsMargins();
+    int wanted = treeArea_->sizeHint().width() + 2 * scroll_->frameWidth()
+                 + scroll_->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+    if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width());
+    if (wanted > width()) resize(wanted, height());
 }
 
 void FilterBuilderDialog::addRow(Node* node, int depth)

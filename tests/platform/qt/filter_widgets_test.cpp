@@ -552,10 +552,10 @@ TEST_F(FilterWidgets, splitsInListsAtSemicolonsIgnoringBlanksOnEveryColumn)
         const char* shown;
     };
     const Case cases[] = {
-        {"texts with a blank after the separator", Descr, "Fattura Rossi; Affitto", "(Descrizione incluso Fattura Rossi, Affitto)", "02"},
-        {"texts with blanks on both sides", Descr, " Affitto ;Fattura%  ", "(Descrizione incluso Affitto, Fattura%)", "05"},
-        {"dates", DScad, "30/11/2026 ;14/12/2026", "(D.Scad. incluso 30/11/2026, 14/12/2026)", "03"},
-        {"amounts", Attivo, "100;  1000", "(ATTIVO incluso 100,00, 1000,00)", "04"},
+        {"texts with a blank after the separator", Descr, "Fattura Rossi; Affitto", "(Descrizione incluso Fattura Rossi; Affitto)", "02"},
+        {"texts with blanks on both sides", Descr, " Affitto ;Fattura%  ", "(Descrizione incluso Affitto; Fattura%)", "05"},
+        {"dates", DScad, "30/11/2026 ;14/12/2026", "(D.Scad. incluso 30/11/2026; 14/12/2026)", "03"},
+        {"amounts", Attivo, "100;  1000", "(ATTIVO incluso 100,00; 1000,00)", "04"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
