@@ -186,10 +186,12 @@ private:
 
 std::string amountLimits()
 {
-    char low[32], high[32];
-    std::snprintf(low, sizeof low, "%.2f", -kLargestAmount);
-    std::snprintf(high, sizeof high, "%.2f", kLargestAmount);
-    return std::string("ammessi da ") + low + " a " + high;
+    // In the file's own form, whatever the C library's locale.
+    auto text = [](double v) {
+        char buf[32];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2).ptr);
+    };
+    return "ammessi da " + text(-kLargestAmount) + " a " + text(kLargestAmount);
 }
 
 std::string quote(std::string_view s)
@@ -227,7 +229,7 @@ FilterValue readValue(LineReader& in, const FilterColumn& col)
         throw Fault{"importo non valido " + quote(w)};
     // Only amounts the builder's own fields take: the others would be shown,
     // compared and written back in forms no register amount has.
-    if (!amountInRange(a)) throw Fault{"importo fuori dai limiti " + quote(w) + " (" + amountLimits() + ")"};
+    if (!amountInRange(a)) throw Fault{"importo fuori dai limiti " + quote(w) + ": " + amountLimits()};
     return amountValue(a);
 }
 

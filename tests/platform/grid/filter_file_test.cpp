@@ -89,9 +89,9 @@ TEST_F(FilterFile, refusesWhatIsNotAFilterWithLineAndReason)
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL AMOUNT nan\nEND\n", 3, "importo non valido \"nan\""},
         // Amounts no register holds and the builder's fields refuse.
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL AMOUNT 1e299\nEND\n", 3,
-         "importo fuori dai limiti \"1e299\" (ammessi da -999999999999.99 a 999999999999.99)"},
+         "importo fuori dai limiti \"1e299\": ammessi da -999999999999.99 a 999999999999.99"},
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND importo_attivo IN AMOUNT 1 AMOUNT -1000000000000\nEND\n", 3,
-         "importo fuori dai limiti \"-1000000000000\" (ammessi da -999999999999.99 a 999999999999.99)"},
+         "importo fuori dai limiti \"-1000000000000\": ammessi da -999999999999.99 a 999999999999.99"},
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL AMOUNT inf\nEND\n", 3, "importo non valido \"inf\""},
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND d_scadenza EQUAL DATE 2005-02-30\nEND\n", 3,
          "data non valida \"2005-02-30\""},
