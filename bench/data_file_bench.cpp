@@ -72,8 +72,8 @@ int main(int argc, char** argv)
     const long rssBefore = statusKb("VmRSS:");
     auto start = std::chrono::steady_clock::now();
     double cpu = cpuSeconds();
-    if (const auto error = LoadDataFile(table, file)) {
-        std::fprintf(stderr, "%s\n", error->message.c_str());
+    if (const auto read = LoadDataFile(table, file); !read.ok()) {
+        std::fprintf(stderr, "%s\n", read.error().message.c_str());
         return 1;
     }
     const double load = secondsSince(start);

@@ -65,8 +65,8 @@ int main(int argc, char** argv)
     platform::MemTable& table = dm.ScadData;
     table.close();
     table.open();
-    if (const auto error = LoadDataFile(table, path)) {
-        std::fprintf(stderr, "%s\n", error->message.c_str());
+    if (const auto read = LoadDataFile(table, path); !read.ok()) {
+        std::fprintf(stderr, "%s\n", read.error().message.c_str());
         return 1;
     }
     std::remove(path.c_str());

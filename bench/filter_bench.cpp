@@ -91,8 +91,8 @@ int main(int argc, char** argv)
     MemTable table(scad::scheduleFields());
     scad::setUpScheduleTable(table);
     table.open();
-    if (const auto error = LoadDataFile(table, file)) {
-        std::fprintf(stderr, "%s\n", error->message.c_str());
+    if (const auto read = LoadDataFile(table, file); !read.ok()) {
+        std::fprintf(stderr, "%s\n", read.error().message.c_str());
         return 1;
     }
     std::remove(file.c_str());

@@ -84,10 +84,10 @@ int main(int argc, char** argv)
             {
                 const auto loaded = loadFilterFile(path, state.columns());
                 if (!loaded.ok()) {
-                    std::fprintf(stderr, "%s\n", loaded.error.message.c_str());
+                    std::fprintf(stderr, "%s\n", loaded.error().message.c_str());
                     return 1;
                 }
-                state.setFilter(*loaded.value);
+                state.setFilter(loaded.value());
                 qt::FilterBuilderDialog dialog(state);
                 dialog.show();
                 app.processEvents();

@@ -18,8 +18,8 @@ inline bool loadGeneratedRegister(platform::MemTable& table, std::size_t rows)
     RegisterGenerator generator(true);
     std::string bytes = RegisterGenerator::header();
     for (std::size_t i = 0; i < rows; ++i) generator.appendLine(bytes, i, rows);
-    if (const auto error = LoadDataFileBytes(table, bytes)) {
-        std::fprintf(stderr, "%s\n", error->message.c_str());
+    if (const auto read = LoadDataFileBytes(table, bytes); !read.ok()) {
+        std::fprintf(stderr, "%s\n", read.error().message.c_str());
         return false;
     }
     return true;

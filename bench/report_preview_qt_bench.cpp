@@ -84,8 +84,8 @@ PreviewFigures measure(MemTable& table, const QString& savePdf)
             QElapsedTimer save;
             save.start();
             const double cpu = cpuSeconds();
-            if (const auto failure = preview->saveReportTo(savePdf))
-                std::fprintf(stderr, "save failed: %s\n", failure->message.c_str());
+            if (const auto saved = preview->saveReportTo(savePdf); !saved.ok())
+                std::fprintf(stderr, "save failed: %s\n", saved.error().message.c_str());
             else {
                 f.saveMs = save.nsecsElapsed() / 1e6;
                 f.saveCpuMs = (cpuSeconds() - cpu) * 1e3;

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string once = DataFileBytes(first.t);
 
     Table second;
-    if (LoadDataFileBytes(second.t, once)) std::abort();  // what the program wrote must read without error
+    if (!LoadDataFileBytes(second.t, once).ok()) std::abort();  // what the program wrote must read without error
     if (second.t.recordCount() != first.t.recordCount()) std::abort();
     if (DataFileBytes(second.t) != once) std::abort();
     return 0;

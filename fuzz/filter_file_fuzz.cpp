@@ -36,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto first = readFilter(bytes, columns());
     if (!first.ok()) {
-        if (first.error.message.empty()) std::abort();  // a refusal always says why
+        if (first.error().message.empty()) std::abort();  // a refusal always says why
         return 0;
     }
-    const std::string once = writeFilter(*first.value, columns());
+    const std::string once = writeFilter(first.value(), columns());
     const auto second = readFilter(once, columns());
     if (!second.ok()) std::abort();
-    if (writeFilter(*second.value, columns()) != once) std::abort();
+    if (writeFilter(second.value(), columns()) != once) std::abort();
     return 0;
 }

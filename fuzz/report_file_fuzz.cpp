@@ -32,14 +32,14 @@ bool allFinite(const Document& doc)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const platform::FileResult<Document> first = readReport(std::string(reinterpret_cast<const char*>(data), size));
-    if (!first.value) {
-        if (first.error.message.empty()) std::abort();  // a refusal always says why
+    if (!first.ok()) {
+        if (first.error().message.empty()) std::abort();  // a refusal always says why
         return 0;
     }
-    if (!allFinite(*first.value)) std::abort();
-    const std::string once = writeReport(*first.value);
+    if (!allFinite(first.value())) std::abort();
+    const std::string once = writeReport(first.value());
     const platform::FileResult<Document> second = readReport(once);
-    if (!second.value) std::abort();
-    if (writeReport(*second.value) != once) std::abort();
+    if (!second.ok()) std::abort();
+    if (writeReport(second.value()) != once) std::abort();
     return 0;
 }

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     table.afterInsert = [&table] { scad::applyInsertDefaults(table); };
     table.open();
     try {
-        LoadDataFile(table, argv[1]);
+        static_cast<void>(LoadDataFile(table, argv[1]));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[1], e.what());
         return 1;
@@ -35,8 +35,8 @@ int main(int argc, char** argv)
     const FixedWidthMeasurer measurer;
     ReportRun run(output::makeQRSTScad(), source, measurer);
     run.runToEnd();
-    if (const auto error = saveReportFile(run, argv[2])) {
-        std::fprintf(stderr, "%s: %s\n", argv[2], error->message.c_str());
+    if (const auto saved = saveReportFile(run, argv[2]); !saved.ok()) {
+        std::fprintf(stderr, "%s: %s\n", argv[2], saved.error().message.c_str());
         return 1;
     }
     return 0;

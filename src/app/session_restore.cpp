@@ -89,14 +89,14 @@ void OfferRecoveryCopy(TDM1& dm, const std::function<bool()>& endRequested)
     {
         platform::MemTable trial(scad::scheduleFields());
         trial.open();
-        if (const std::optional<platform::FileError> error = LoadDataFile(trial, *copy)) {
-            platform::qt::showErrorBox(error->message + ".\nLa copia di recupero non è stata ripristinata.");
+        if (const platform::FileResult<void> read = LoadDataFile(trial, *copy); !read.ok()) {
+            platform::qt::showErrorBox(read.error().message + ".\nLa copia di recupero non è stata ripristinata.");
             setAside(*copy);
             return;
         }
     }
     // It read through a moment ago; failing now (changed meanwhile), it ends
     // the run before the half-read register can be written anywhere.
-    if (const std::optional<platform::FileError> error = LoadDataFile(dm.ScadData, *copy))
-        throw platform::Error(error->message);
+    if (const platform::FileResult<void> read = LoadDataFile(dm.ScadData, *copy); !read.ok())
+        throw platform::Error(read.error().message);
 }

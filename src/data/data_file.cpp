@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/file_kind.h"
+#include "platform/files/file_reader.h"
 #include "platform/memory/large_block.h"
 #include "platform/regional/regional_settings.h"
 #include "platform/text/cp1252.h"
@@ -24,8 +25,6 @@ using platform::MemTable;
 
 namespace {
 
-std::string systemMessage(int err) { return std::strerror(err); }
-
 // --- Reading ---------------------------------------------------------------
 
 // Hands out the lines of a file read in pieces: a line ends at CR LF, CR or
@@ -33,10 +32,10 @@ std::string systemMessage(int err) { return std::strerror(err); }
 // and so does a failed read.
 class LineReader {
 public:
-    explicit LineReader(int fd) : fd_(fd), buf_(kChunk) {}
+    explicit LineReader(platform::ReadableFile& file) : file_(&file), buf_(kChunk) {}
     // The lines of bytes held in memory (copied): nothing left to read.
     explicit LineReader(std::string_view bytes)
-        : fd_(-1), buf_(bytes.begin(), bytes.end()), end_(bytes.size()), total_(bytes.size()), eof_(true)
+        : buf_(bytes.begin(), bytes.end()), end_(bytes.size()), total_(bytes.size()), eof_(true)
     {
     }
 
@@ -95,6 +94,8 @@ public:
     std::size_t nulAt() const { return nulAt_; }
     // Whether a read failed: the lines handed out are all that was read.
     bool failed() const { return failed_; }
+    // Whether it failed because the file grew past the largest register.
+    bool tooLarge() const { return file_ != nullptr && file_->tooLarge(); }
 
 private:
     static constexpr std::size_t kChunk = std::size_t(1) << 22;
@@ -112,38 +113,23 @@ private:
             begin_ = 0;
         }
         if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);
-        for (;;) {
-            const ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                failed_ = done_ = true;
-                return;
-            }
-            if (n == 0) eof_ = true;
-            end_ += static_cast<std::size_t>(n);
-            total_ += static_cast<std::size_t>(n);
+        const ssize_t n = file_->read(buf_.data() + end_, buf_.size() - end_);
+        if (n < 0) {
+            failed_ = done_ = true;
             return;
         }
+        if (n == 0) eof_ = true;
+        end_ += static_cast<std::size_t>(n);
+        total_ += static_cast<std::size_t>(n);
     }
 
-    int fd_;
+    platform::ReadableFile* file_ = nullptr;
     platform::LargeVector<char> buf_;
     std::size_t begin_ = 0, scan_ = 0, end_ = 0, total_ = 0;
     std::size_t nulAt_ = std::string_view::npos;
     bool eof_ = false;
     bool done_ = false;
     bool failed_ = false;
-};
-
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() { if (fd_ >= 0) ::close(fd_); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-private:
-    int fd_;
 };
 
 // Notifications stay suspended for as long as the table is read or written.
@@ -199,38 +185,42 @@ std::optional<Encoding> encodingOf(std::string_view bytes)
 
 const FileError kStreamReadError{"Stream read error"};
 
-std::optional<FileError> readRows(MemTable& table, LineReader& reader, std::string_view head, off_t size);
+// How the user knows the data file, and what follows a refusal.
+std::string refusal(const std::string& path, const std::string& why)
+{
+    return "Il file dei dati \"" + path + "\" " + why + ": il programma non lo legge e non lo sovrascrive";
+}
+
+platform::FileResult<void> readRows(MemTable& table, LineReader& reader, std::string_view head, off_t size);
 
 } // namespace
 
-std::optional<FileError> LoadDataFile(MemTable& table, const std::string& path)
+platform::FileResult<void> LoadDataFile(MemTable& table, const std::string& path)
 {
-    // Only a regular file is read; the check never opens the path, and the
-    // open below does not wait for a FIFO's writer should one slip in.
-    struct stat st{};
-    const bool folder = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (const auto why = platform::notARegularFile(path); why && !folder)
-        return FileError{"Il file dei dati \"" + path + "\" " + *why
-                             + ": il programma non lo legge e non lo sovrascrive",
-                         0, FileFault::NotRegular};
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0)
-        return FileError{"Cannot open file \"" + path + "\". " + systemMessage(errno), 0, FileFault::Open};
-    if (::fstat(file.get(), &st) == 0 && S_ISDIR(st.st_mode))
-        return FileError{"Cannot open file \"" + path + "\". " + systemMessage(EISDIR), 0, FileFault::Open};
-    if (!S_ISREG(st.st_mode))
-        return FileError{"Il file dei dati \"" + path
-                             + "\" non è un file ordinario: il programma non lo legge e non lo sovrascrive",
-                         0, FileFault::NotRegular};
-    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-
+    platform::FileResult<platform::ReadableFile> opened = platform::openToRead(path, kMaxDataFileBytes);
+    if (!opened.ok()) {
+        FileError error = std::move(opened.error());
+        if (error.fault == FileFault::Open)
+            error.message = "Cannot open file \"" + path + "\". " + error.message;
+        else
+            error.message = refusal(path, error.message);
+        return error;
+    }
+    platform::ReadableFile& file = opened.value();
     char head[3] = {};
-    const ssize_t n = ::pread(file.get(), head, sizeof head, 0);
-    LineReader reader(file.get());
-    return readRows(table, reader, std::string_view(head, n > 0 ? static_cast<std::size_t>(n) : 0), st.st_size);
+    const ssize_t n = file.readAt(head, sizeof head, 0);
+    LineReader reader(file);
+    platform::FileResult<void> read =
+        readRows(table, reader, std::string_view(head, n > 0 ? static_cast<std::size_t>(n) : 0),
+                 static_cast<off_t>(file.size()));
+    // It grew past the largest register while it was read.
+    if (!read.ok() && reader.tooLarge())
+        read.error().message = refusal(path, "supera i " + platform::byteSizeText(kMaxDataFileBytes)
+                                                 + ", il massimo per un file di questo tipo");
+    return read;
 }
 
-std::optional<FileError> LoadDataFileBytes(MemTable& table, std::string_view bytes)
+platform::FileResult<void> LoadDataFileBytes(MemTable& table, std::string_view bytes)
 {
     LineReader reader(bytes);
     return readRows(table, reader, bytes, static_cast<off_t>(bytes.size()));
@@ -240,7 +230,7 @@ namespace {
 
 // The header line and the rows after it, into `table`; `head`: the first
 // bytes of the file, `size`: its size in bytes.
-std::optional<FileError> readRows(MemTable& table, LineReader& reader, std::string_view head, off_t size)
+platform::FileResult<void> readRows(MemTable& table, LineReader& reader, std::string_view head, off_t size)
 {
     std::string_view line;
     // A NUL byte is never in a file the program wrote.
@@ -253,7 +243,7 @@ std::optional<FileError> readRows(MemTable& table, LineReader& reader, std::stri
     };
     const bool empty = !reader.next(line) && reader.nulAt() == std::string_view::npos;
     if (reader.failed()) return kStreamReadError;
-    if (empty) return std::nullopt;
+    if (empty) return {};
 
     ControlsDisabled quiet(table);
     table.close();
@@ -264,7 +254,7 @@ std::optional<FileError> readRows(MemTable& table, LineReader& reader, std::stri
                          "va salvato come testo Windows-1252 o UTF-8",
                          1};
     const Encoding encoding = *readAs;
-    if (auto nul = nulError(1)) return nul;
+    if (auto nul = nulError(1)) return std::move(*nul);
     std::string converted;
     // A text cell as the table holds it: Windows-1252.
     auto cellText = [&](std::string_view cell) -> std::string_view {
@@ -339,7 +329,8 @@ std::optional<FileError> readRows(MemTable& table, LineReader& reader, std::stri
         throw;
     }
     table.endBulkLoad();
-    return stopped;
+    if (stopped) return std::move(*stopped);
+    return {};
 }
 
 // --- Writing ---------------------------------------------------------------

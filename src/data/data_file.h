@@ -2,6 +2,7 @@
 // The register's file: a header line of field names, then one line per row,
 // cells separated by TAB, lines ending with CR LF, single-byte text; dates
 // and amounts in their text forms under the current regional settings.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,20 +12,25 @@
 #include "platform/files/file_error.h"
 #include "platform/files/file_identity.h"
 
+// The largest data file read: twenty million rows and more, far beyond
+// any register kept by hand, and still within the machine's memory.
+inline constexpr std::uint64_t kMaxDataFileBytes = std::uint64_t(2) << 30;
+
 // Reads the file at `path` into `table`, which must be open. The error's
 // fault says how far it got: NotRegular for anything but a regular file (or
-// a folder), Open ("Cannot open file ...") when the file cannot be opened,
+// a folder), TooLarge for a file over kMaxDataFileBytes, Open ("Cannot open
+// file ...") when the file cannot be opened,
 // Stopped when reading stopped part way, with the line where it did (the
 // rows before it are in the table, the rest of the file was not read): a
 // bad line, a NUL byte, a file in UTF-16, a header that names no field,
 // rows without a due-date column, a failed read. A file that starts with
 // the UTF-8 byte-order mark is read as UTF-8 (characters Windows-1252 lacks
 // become "?"); blanks around header names are ignored. The message for a
-// path that is no regular file is Italian.
-[[nodiscard]] std::optional<platform::FileError> LoadDataFile(platform::MemTable& table, const std::string& path);
+// path that is no regular file or too large is Italian.
+platform::FileResult<void> LoadDataFile(platform::MemTable& table, const std::string& path);
 // The same on the bytes of a file held in memory: reads them as
 // LoadDataFile reads an open file, with the same errors.
-[[nodiscard]] std::optional<platform::FileError> LoadDataFileBytes(platform::MemTable& table, std::string_view bytes);
+platform::FileResult<void> LoadDataFileBytes(platform::MemTable& table, std::string_view bytes);
 
 // Writes `table` to `path`, replacing the file there atomically; a closed
 // table writes nothing. Fails with "Cannot create file ..." (Open) or

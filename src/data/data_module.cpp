@@ -146,8 +146,9 @@ void TDM1::DataModuleCreate()
 void TDM1::readDataFile(const std::string& path)
 {
     const std::string& kept = kKeptForRecovery;
-    const std::optional<platform::FileError> error = LoadDataFile(ScadData, path);
-    if (!error) return;
+    const platform::FileResult<void> read = LoadDataFile(ScadData, path);
+    if (read.ok()) return;
+    const platform::FileError* const error = &read.error();
     std::string message = error->message;
     switch (error->fault) {
     case platform::FileFault::Stopped: {
@@ -173,7 +174,12 @@ void TDM1::readDataFile(const std::string& path)
         keepDataFile_ = "non è un file ordinario";
         reportError(message + ".\n" + kept);
         return;
+    case platform::FileFault::TooLarge:
+        keepDataFile_ = "è troppo grande perché il programma lo legga";
+        reportError(message + ".\n" + kept);
+        return;
     case platform::FileFault::Open:
+    case platform::FileFault::Cancelled:
         keepDataFile_ = "all'avvio non è stato possibile leggerlo";
         if (message.empty() || static_cast<unsigned char>(message.back()) > '.') message += '.';
         reportError(message + "\n" + kept);

@@ -65,7 +65,9 @@ Reminders RemindersOfFile(const std::string& path, platform::Date today, int day
     std::optional<platform::FileError> fault;
     struct stat st{};
     // No file: a register nobody has written yet, which holds nothing due.
-    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) fault = LoadDataFile(table, path);
+    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) {
+        if (const platform::FileResult<void> read = LoadDataFile(table, path); !read.ok()) fault = read.error();
+    }
     Reminders r = ChooseReminders(table, today, daysAhead);
     r.fault = std::move(fault);
     r.path = path;

@@ -23,6 +23,20 @@ void appendEscaped(std::string& out, char c)
     }
 }
 
+constexpr bool lineEnd(std::string_view text, std::size_t i)
+{
+    return i == text.size() || text[i] == '\r' || text[i] == '\n';
+}
+
+// True for a blank the browser would drop: at the start or end of a line,
+// or followed by another blank. A single blank between words stays a blank.
+// A text of one blank alone (the flag of an entry not settled) shows
+// nothing either way and stays as it is.
+constexpr bool collapsingBlank(std::string_view text, std::size_t i, std::size_t lineStart)
+{
+    return text[i] == ' ' && text.size() > 1 && (i == lineStart || lineEnd(text, i + 1) || text[i + 1] == ' ');
+}
+
 } // namespace
 
 void appendHtmlCellText(std::string& out, std::string_view text)
@@ -32,19 +46,34 @@ void appendHtmlCellText(std::string& out, std::string_view text)
         return;
     }
     std::size_t i = 0;
+    std::size_t lineStart = 0;
     while (i < text.size()) {
         // Copy the run of plain bytes in one go: most texts have no special byte.
         std::size_t j = i;
-        while (j < text.size() && !special(static_cast<unsigned char>(text[j])))
+        while (j < text.size() && !special(static_cast<unsigned char>(text[j])) && !collapsingBlank(text, j, lineStart))
             ++j;
         out.append(text.data() + i, j - i);
         if (j == text.size())
             break;
         const char c = text[j];
+        if (c == ' ') {
+            // Blanks as the grid shows them: a run keeps its width, at the
+            // start and end of a line too; its first blank, between words,
+            // still lets the line wrap there.
+            std::size_t end = j;
+            while (end < text.size() && text[end] == ' ')
+                ++end;
+            const bool between = j != lineStart && !lineEnd(text, end);
+            for (std::size_t k = j; k < end; ++k)
+                out += between && k == j ? " " : "&nbsp;";
+            i = end;
+            continue;
+        }
         if (c == '\r' || c == '\n') {
             out += "<br>";
             if (c == '\r' && j + 1 < text.size() && text[j + 1] == '\n')
                 ++j;
+            lineStart = j + 1;
         } else {
             appendEscaped(out, c);
         }
@@ -55,8 +84,9 @@ void appendHtmlCellText(std::string& out, std::string_view text)
 void escapeHtmlCellTextFrom(std::string& out, std::size_t from)
 {
     const auto plain = [&] {
-        for (std::size_t i = from; i < out.size(); ++i)
-            if (special(static_cast<unsigned char>(out[i])))
+        const std::string_view text = std::string_view(out).substr(from);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (special(static_cast<unsigned char>(text[i])) || collapsingBlank(text, i, 0))
                 return false;
         return true;
     };

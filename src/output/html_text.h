@@ -6,8 +6,10 @@
 namespace output {
 
 // A cell's text: "<", ">", "&" and '"' as entities, a line break (CR LF,
-// LF or CR) as <br>, an empty text as a non-breaking space; every other
-// byte as it stands, since the page declares Windows-1252.
+// LF or CR) as <br>, an empty text as a non-breaking space; blanks the
+// browser would drop (at the start or end of a line, runs of more than one)
+// as non-breaking spaces, so the text keeps the width it has in the grid;
+// every other byte as it stands, since the page declares Windows-1252.
 void appendHtmlCellText(std::string& out, std::string_view cp1252Text);
 
 // The same for the text from `from` to the end of `out`, already appended

@@ -41,7 +41,7 @@ protected:
     {
         writeBytes(path, bytes);
         Reading r{newTable(), {}};
-        if (const auto error = LoadDataFile(*r.table, path)) r.error = error->message;
+        if (const auto read = LoadDataFile(*r.table, path); !read.ok()) r.error = read.error().message;
         return r;
     }
     std::string write(MemTable& table)

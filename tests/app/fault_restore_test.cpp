@@ -42,7 +42,7 @@ protected:
     {
         auto dm = std::make_unique<TDM1>();
         ProgramDir = folder.dir;
-        if (const auto error = LoadDataFile(dm->ScadData, folder.dataFile())) ADD_FAILURE() << error->message;
+        if (const auto read = LoadDataFile(dm->ScadData, folder.dataFile()); !read.ok()) ADD_FAILURE() << read.error().message;
         return dm;
     }
 

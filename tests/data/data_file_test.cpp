@@ -64,19 +64,19 @@ protected:
     std::string load(const std::string& bytes)
     {
         writeBytes(path, bytes);
-        const std::optional<platform::FileError> error = LoadDataFile(table, path);
-        return error ? error->message : "";
+        const platform::FileResult<void> read = LoadDataFile(table, path);
+        return read.ok() ? "" : read.error().message;
     }
 
     // Loads `bytes`, whose reading must stop with `message` at `line`.
     void expectReadingStops(const std::string& bytes, const std::string& message, long line)
     {
         writeBytes(path, bytes);
-        const std::optional<platform::FileError> error = LoadDataFile(table, path);
-        ASSERT_TRUE(error) << "no error";
-        EXPECT_EQ(error->fault, platform::FileFault::Stopped);
-        EXPECT_EQ(error->message, message);
-        EXPECT_EQ(error->line, line);
+        const platform::FileResult<void> read = LoadDataFile(table, path);
+        ASSERT_FALSE(read.ok()) << "no error";
+        EXPECT_EQ(read.error().fault, platform::FileFault::Stopped);
+        EXPECT_EQ(read.error().message, message);
+        EXPECT_EQ(read.error().line, line);
     }
 
     std::string save()
@@ -164,7 +164,7 @@ TEST_F(DataFileTest, theHeaderDecidesWhichCellFillsWhichField)
 {
     // Another column order, an unknown column, LF line ends, rows out of order.
     writeBytes(path, readBytes(SCAD_TEST_DATA "/fixtures/reordered_lf.dat"));
-    ASSERT_FALSE(LoadDataFile(table, path));
+    ASSERT_TRUE(LoadDataFile(table, path).ok());
     EXPECT_THAT(rows(), ElementsAre("05/01/2030|prima|01/01/1900||0,00|150,00|0,00|150,00| |300101000001",
                                     "10/01/2030|terza|01/01/1900||0,00|0,00|0,00|-5,00| |300101000003",
                                     "10/01/2030|seconda|01/01/1900||0,00|0,00|0,00|| |300101000002"));
@@ -413,6 +413,8 @@ TEST_F(DataFileTest, stopsAtABadLineKeepingTheEntriesBeforeIt)
         {"amount with letters", "d_scadenza\timporto_attivo\tdescrizione\n01/01/2030\t12,5\ta\n01/01/2030\t12,5 EUR\tb\n",
          "'12,5 EUR' is not a valid floating point value for field 'importo_attivo'", 3, {"a"}},
         {"bad first line", "d_scadenza\n2030-03-05\n", "'2030-03-05' is not a valid date", 2, {}},
+        {"amount too large for a number", "d_scadenza\timporto_attivo\tdescrizione\n01/01/2030\t1e-400\ta\n01/01/2030\t1e400\tb\n",
+         "'1e400' is not a valid floating point value for field 'importo_attivo'", 3, {"a"}},
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);
@@ -452,8 +454,8 @@ TEST_F(DataFileTest, bytesInMemoryReadAndWriteAsTheFileDoes)
         table.close();
         table.open();
         std::string stop;
-        if (const std::optional<platform::FileError> error = read())
-            stop = error->message + " (line " + std::to_string(error->line) + ")";
+        if (const platform::FileResult<void> result = read(); !result.ok())
+            stop = result.error().message + " (line " + std::to_string(result.error().line) + ")";
         return std::make_pair(stop, rows());
     };
     for (const auto& c : cases) {
@@ -469,16 +471,60 @@ TEST_F(DataFileTest, bytesInMemoryReadAndWriteAsTheFileDoes)
     EXPECT_EQ(DataFileBytes(table), "");
 }
 
+TEST_F(DataFileTest, anAmountTooSmallForANumberReadsAsZero)
+{
+    EXPECT_EQ(load("d_scadenza\timporto_attivo\timporto_passivo\tdescrizione\r\n"
+                   "01/01/2030\t1e-400\t-2,5e-999\ta\r\n"),
+              "");
+    ASSERT_EQ(table.recordCount(), 1u);
+    EXPECT_EQ(table.amountValue(table.rowAt(0), scad::kImportoAttivo), 0.0);
+    EXPECT_EQ(table.amountValue(table.rowAt(0), scad::kImportoPassivo), 0.0);
+}
+
+TEST_F(DataFileTest, onlyARegularFileOfAtMostTheLargestRegisterIsRead)
+{
+    ASSERT_EQ(::mkfifo((dir + "fifo.dat").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir + "zero.dat");
+    struct Case {
+        std::string path;
+        platform::FileFault fault;
+        std::string message;
+    } const cases[] = {
+        {dir + "fifo.dat", platform::FileFault::NotRegular,
+         "Il file dei dati \"" + dir + "fifo.dat\" è una FIFO (pipe con nome): il programma non lo legge e non lo sovrascrive"},
+        {dir + "zero.dat", platform::FileFault::NotRegular,
+         "Il file dei dati \"" + dir + "zero.dat\" è un collegamento a \"/dev/zero\", che è un dispositivo a caratteri: "
+         "il programma non lo legge e non lo sovrascrive"},
+    };
+    ::alarm(20);  // a read that blocks ends the test rather than hanging it
+    for (const Case& c : cases) {
+        const platform::FileResult<void> read = LoadDataFile(table, c.path);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().fault, c.fault);
+        EXPECT_EQ(read.error().message, c.message);
+    }
+    ::alarm(0);
+    // Past the limit, without writing gigabytes: a file with a hole.
+    writeBytes(path, kHeader + "\r\n");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kMaxDataFileBytes) + 1), 0);
+    const platform::FileResult<void> huge = LoadDataFile(table, path);
+    ASSERT_FALSE(huge.ok());
+    EXPECT_EQ(huge.error().fault, platform::FileFault::TooLarge);
+    EXPECT_EQ(huge.error().message, "Il file dei dati \"" + path + "\" supera i 2 GB, il massimo per un file di questo tipo: "
+                                    "il programma non lo legge e non lo sovrascrive");
+    EXPECT_EQ(table.recordCount(), 0u);
+}
+
 TEST_F(DataFileTest, aFileThatCannotBeOpenedSaysWhy)
 {
-    const std::optional<platform::FileError> missing = LoadDataFile(table, dir + "missing.dat");
-    ASSERT_TRUE(missing) << "no error";
-    EXPECT_EQ(missing->fault, platform::FileFault::Open) << "not a reading error";
-    EXPECT_EQ(missing->message, "Cannot open file \"" + dir + "missing.dat\". No such file or directory");
+    const platform::FileResult<void> missing = LoadDataFile(table, dir + "missing.dat");
+    ASSERT_FALSE(missing.ok()) << "no error";
+    EXPECT_EQ(missing.error().fault, platform::FileFault::Open) << "not a reading error";
+    EXPECT_EQ(missing.error().message, "Cannot open file \"" + dir + "missing.dat\". No such file or directory");
     fs::create_directory(dir + "folder.dat");
-    const std::optional<platform::FileError> folder = LoadDataFile(table, dir + "folder.dat");
-    ASSERT_TRUE(folder) << "no error";
-    EXPECT_EQ(folder->message, "Cannot open file \"" + dir + "folder.dat\". Is a directory");
+    const platform::FileResult<void> folder = LoadDataFile(table, dir + "folder.dat");
+    ASSERT_FALSE(folder.ok()) << "no error";
+    EXPECT_EQ(folder.error().message, "Cannot open file \"" + dir + "folder.dat\". Is a directory");
     EXPECT_TRUE(table.isOpen());
     EXPECT_EQ(table.recordCount(), 0u);
 }
@@ -570,7 +616,7 @@ TEST_F(DataFileTest, whatIsWrittenReadsBackTheSame)
     platform::pinLocalNow(platform::LocalDateTime{2031, 1, 1, 0, 0, 0});  // read at another moment
     table.close();
     table.open();
-    ASSERT_FALSE(LoadDataFile(table, path));
+    ASSERT_TRUE(LoadDataFile(table, path).ok());
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(table.textValue(table.rowAt(1), scad::kDescrizione), "tab here and breaks");
     // A second writing gives the very same bytes.
@@ -613,7 +659,7 @@ TEST_F(DataFileTest, everyAmountTheProgramTakesReadsBackExactlyWhateverTheCLibra
 
     table.close();
     table.open();
-    ASSERT_FALSE(LoadDataFile(table, path));
+    ASSERT_TRUE(LoadDataFile(table, path).ok());
     std::setlocale(LC_ALL, "C");
     ASSERT_EQ(table.recordCount(), std::size(cases));
     EXPECT_EQ(rows(), before);

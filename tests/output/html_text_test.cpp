@@ -23,6 +23,14 @@ TEST(HtmlText, escapesMarkupAndKeepsEveryOtherByte)
         {"uno\r\ndue\ntre\rquattro", "uno<br>due<br>tre<br>quattro"},
         {"\r\n\r\n", "<br><br>"},
         {"'", "'"},
+        // Blanks keep the width they have in the grid; one between words
+        // stays a blank, so that the line can still wrap there.
+        {"  rientro", "&nbsp;&nbsp;rientro"},
+        {"a  b   c d", "a &nbsp;b &nbsp;&nbsp;c d"},
+        {"fine ", "fine&nbsp;"},
+        {"uno\r\n  due \n tre", "uno<br>&nbsp;&nbsp;due&nbsp;<br>&nbsp;tre"},
+        {"   ", "&nbsp;&nbsp;&nbsp;"},
+        {"a < b", "a &lt; b"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);

@@ -44,4 +44,10 @@ std::optional<std::string> notARegularFile(const std::string& path)
     return text;
 }
 
+std::optional<std::string> notARegularFile(unsigned mode)
+{
+    if (S_ISREG(mode)) return std::nullopt;
+    return kindOf(static_cast<mode_t>(mode));
+}
+
 } // namespace platform

@@ -12,5 +12,7 @@ namespace platform {
 // non esiste"; nullopt when it is a regular file, a link to one, or nothing
 // at all. Never opens the path, so it cannot block.
 std::optional<std::string> notARegularFile(const std::string& path);
+// The same for a file type (st_mode) found on an open file.
+std::optional<std::string> notARegularFile(unsigned mode);
 
 } // namespace platform

@@ -30,12 +30,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/files/error.h"
+#include "platform/files/file_reader.h"
+#include "platform/regional/amount_range.h"
 #include "platform/files/replacing_file.h"
 #include "platform/text/ascii_case.h"
 #include "platform/text/cp1252.h"
@@ -183,6 +184,16 @@ private:
     std::size_t pos_ = 0;
 };
 
+std::string amountLimits()
+{
+    // In the file's own form, whatever the C library's locale.
+    auto text = [](double v) {
+        char buf[32];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2).ptr);
+    };
+    return "ammessi da " + text(-kLargestAmount) + " a " + text(kLargestAmount);
+}
+
 std::string quote(std::string_view s)
 {
     std::string out = "\"";
@@ -214,8 +225,11 @@ FilterValue readValue(LineReader& in, const FilterColumn& col)
     }
     double a = 0;
     auto r = std::from_chars(w.data(), w.data() + w.size(), a);
-    if (r.ec != std::errc() || r.ptr != w.data() + w.size() || !(a == a) || a > 1e300 || a < -1e300)
+    if (r.ec != std::errc() || r.ptr != w.data() + w.size() || !std::isfinite(a))
         throw Fault{"importo non valido " + quote(w)};
+    // Only amounts the builder's own fields take: the others would be shown,
+    // compared and written back in forms no register amount has.
+    if (!amountInRange(a)) throw Fault{"importo fuori dai limiti " + quote(w) + ": " + amountLimits()};
     return amountValue(a);
 }
 
@@ -297,7 +311,7 @@ std::string writeFilter(const FilterNode& root, const FilterColumns& columns)
 
 FileResult<FilterNode> readFilter(std::string_view bytes, const FilterColumns& columns)
 {
-    if (bytes.size() > kMaxFilterFileSize) return {std::nullopt, {"file troppo grande"}};
+    if (bytes.size() > kMaxFilterFileSize) return FileError{"file troppo grande", 0, FileFault::TooLarge};
     std::string fromUtf8;
     if (writtenInUtf8(bytes)) {
         if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
@@ -363,41 +377,19 @@ FileResult<FilterNode> readFilter(std::string_view bytes, const FilterColumns& c
             throw Fault{open.empty() ? "nessun gruppo nel filtro" : "gruppo non chiuso"};
         }
     } catch (const Fault& f) {
-        return {std::nullopt, {f.message, lineNo}};
+        return FileError{f.message, lineNo};
     }
-    return {std::move(root), {}};
+    return std::move(*root);
 }
-
-namespace {
-
-std::string baseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-} // namespace
 
 FileResult<FilterNode> loadFilterFile(const std::string& path, const FilterColumns& columns)
 {
-    const FileError cannot{"Impossibile leggere il file \"" + baseName(path) + "\".", 0, FileFault::Open};
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return {std::nullopt, cannot};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, cannot};
-    std::string bytes;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        bytes.append(buf, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > kMaxFilterFileSize) break;
-    }
-    if (in.bad()) return {std::nullopt, {cannot.message}};
-    FileResult<FilterNode> r = readFilter(bytes, columns);
-    if (!r.ok()) {
-        const std::string where = r.error.line > 0 ? "riga " + std::to_string(r.error.line) + ": " : std::string();
-        r.error.message =
-            "Il file \"" + baseName(path) + "\" non contiene un filtro valido (" + where + r.error.message + ").";
-    }
-    return r;
+    FileResult<std::string> bytes = readWholeFile(path, kMaxFilterFileSize);
+    if (!bytes.ok()) return std::move(bytes.error());
+    return readFilter(bytes.value(), columns);
 }
 
-std::optional<FileError> saveFilterFile(const std::string& path, const FilterNode& root, const FilterColumns& columns)
+FileResult<void> saveFilterFile(const std::string& path, const FilterNode& root, const FilterColumns& columns)
 {
     const std::string bytes = writeFilter(root, columns);
     try {
@@ -405,9 +397,9 @@ std::optional<FileError> saveFilterFile(const std::string& path, const FilterNod
         file.write(bytes);
         file.commit();
     } catch (const Error&) {
-        return FileError{"Impossibile scrivere il file \"" + baseName(path) + "\"."};
+        return FileError{"Impossibile scrivere il file \"" + std::filesystem::path(path).filename().string() + "\"."};
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace platform::grid

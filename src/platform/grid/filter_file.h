@@ -2,8 +2,8 @@
 // Filter files (".flt"): what the filter builder saves and opens. The format
 // is described in filter_file.cpp, where it is read and written. A file is
 // read back exactly as it was written; anything else that is not a filter of
-// these columns is refused with the line and the reason, and the caller's
-// filter stays as it was.
+// these columns (amounts beyond those a register holds included) is refused
+// with the line and the reason, and the caller's filter stays as it was.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,10 +28,12 @@ inline constexpr int kMaxFilterDepth = 64;
 // own, and opening any filter file that is read must stay quick.
 inline constexpr int kMaxFilterRows = 250;
 
-// Whole files. A failure gives the message the user sees; saving replaces
-// the file atomically (a failed save leaves the old file).
+// Whole files. Opening gives the reason alone, for the caller to word: a
+// file that cannot be read (as readWholeFile gives it), or one refused by
+// readFilter, with its line. Saving replaces the file atomically (a failed
+// save leaves the old file) and gives the message the user sees.
 [[nodiscard]] FileResult<FilterNode> loadFilterFile(const std::string& path, const FilterColumns& columns);
-[[nodiscard]] std::optional<FileError> saveFilterFile(const std::string& path, const FilterNode& root,
-                                                      const FilterColumns& columns);
+[[nodiscard]] FileResult<void> saveFilterFile(const std::string& path, const FilterNode& root,
+                                              const FilterColumns& columns);
 
 } // namespace platform::grid

@@ -50,15 +50,17 @@ Date firstOfYear(Date d, int yearsAhead)
 // The days [first, last] a date operator keeps.
 void dateRange(FilterOperator op, Date t, double& first, double& last)
 {
-    const Date monday = t - weekday(t);
+    // The first day of the week `t` is in, as the desktop counts weeks.
+    const int startDay = (currentRegional().firstDayOfWeek + 6) % 7;  // Monday 0 ... Sunday 6
+    const Date weekStart = t - (weekday(t) - startDay + 7) % 7;
     Date a = t, b = t;
     switch (op) {
     case FilterOperator::Yesterday: a = b = t - 1; break;
     case FilterOperator::Today: break;
     case FilterOperator::Tomorrow: a = b = t + 1; break;
-    case FilterOperator::LastWeek: a = monday - 7; b = monday - 1; break;
-    case FilterOperator::ThisWeek: a = monday; b = monday + 6; break;
-    case FilterOperator::NextWeek: a = monday + 7; b = monday + 13; break;
+    case FilterOperator::LastWeek: a = weekStart - 7; b = weekStart - 1; break;
+    case FilterOperator::ThisWeek: a = weekStart; b = weekStart + 6; break;
+    case FilterOperator::NextWeek: a = weekStart + 7; b = weekStart + 13; break;
     case FilterOperator::LastMonth: a = firstOfMonth(t, -1); b = firstOfMonth(t, 0) - 1; break;
     case FilterOperator::ThisMonth: a = firstOfMonth(t, 0); b = firstOfMonth(t, 1) - 1; break;
     case FilterOperator::NextMonth: a = firstOfMonth(t, 1); b = firstOfMonth(t, 2) - 1; break;

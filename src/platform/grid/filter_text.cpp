@@ -74,7 +74,7 @@ std::string conditionText(const FilterNode& c, const FilterColumns& columns, con
         likeWords(c.values[0].text, c.op == FilterOperator::NotLike, op, values);
     } else if (operatorTakesList(c.op)) {
         for (std::size_t i = 0; i < c.values.size(); ++i) {
-            if (i) values += ", ";
+            if (i) values += "; ";  // as lists are typed: "," is the decimal separator
             values += value(i);
         }
         if (c.values.empty()) values = gridText("blank");

@@ -9,11 +9,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/files/file_error.h"
+#include "platform/files/file_reader.h"
 #include "platform/grid/filter_file.h"
 #include "platform/qt/filter_ui_text.h"
 #include "platform/qt/filter_value_edit.h"
@@ -118,9 +121,9 @@ FilterBuilderDialog::FilterBuilderDialog(FilterState& state, QWidget* parent) : 
     connect(ok_, &QPushButton::clicked, this, &FilterBuilderDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &FilterBuilderDialog::reject);
 
+    resize(640, 360);
     setTree(state.filter());
     updateCaption();
-    resize(640, 360);
 }
 
 FilterBuilderDialog::~FilterBuilderDialog() = default;
@@ -276,6 +279,20 @@ void FilterBuilderDialog::rebuild()
     treeLayout_->addStretch();
     treeArea_->setLayout(treeLayout_);
     scroll_->setWidget(treeArea_);
+    fitWidthToRows();
+}
+
+void FilterBuilderDialog::fitWidthToRows()
+{
+    // Every row whole, with no scroll bar across: the dialog grows to its
+    // widest row (as far as the screen allows), and never shrinks under the
+    // user's hand.
+    treeLayout_->activate();
+    const QMargins margins = layout()->contentsMargins();
+    int wanted = treeArea_->sizeHint().width() + 2 * scroll_->frameWidth()
+                 + scroll_->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+    if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width());
+    if (wanted > width()) resize(wanted, height());
 }
 
 void FilterBuilderDialog::addRow(Node* node, int depth)
@@ -469,12 +486,23 @@ void FilterBuilderDialog::openFile()
 {
     const QString path = chooseFile(false);
     if (path.isEmpty()) return;
-    const FileResult<FilterNode> loaded = loadFilterFile(path.toStdString(), state_.columns());
-    if (!loaded.ok()) {
-        showMessage(this, QString::fromStdString(loaded.error.message));
+    const std::string name = QFileInfo(path).fileName().toStdString();
+    // Read through the program's one reader: a FIFO, a device or a huge
+    // file is refused before it can hold the window.
+    const FileResult<std::string> bytes = readWholeFile(path.toStdString(), kMaxFilterFileSize);
+    if (!bytes.ok()) {
+        showMessage(this, QString::fromStdString(unreadFileMessage("il file dei filtri", name, bytes.error())));
         return;
     }
-    setTree(*loaded.value);
+    const FileResult<FilterNode> loaded = readFilter(bytes.value(), state_.columns());
+    if (!loaded.ok()) {
+        const FileError& error = loaded.error();
+        const std::string where = error.line > 0 ? "riga " + std::to_string(error.line) + ": " : std::string();
+        showMessage(this, QString::fromStdString("Il file \"" + name + "\" non contiene un filtro valido (" + where
+                                                 + error.message + ")."));
+        return;
+    }
+    setTree(loaded.value());
     state_.setFilterFile(QFileInfo(path).absoluteFilePath().toStdString());
     fileName_ = QFileInfo(path).fileName();
     updateCaption();
@@ -486,8 +514,8 @@ void FilterBuilderDialog::saveFile()
     if (!f) return;
     const QString path = chooseFile(true);
     if (path.isEmpty()) return;
-    if (const std::optional<FileError> error = saveFilterFile(path.toStdString(), *f, state_.columns())) {
-        showMessage(this, QString::fromStdString(error->message));
+    if (const FileResult<void> saved = saveFilterFile(path.toStdString(), *f, state_.columns()); !saved.ok()) {
+        showMessage(this, QString::fromStdString(saved.error().message));
         return;
     }
     state_.setFilterFile(QFileInfo(path).absoluteFilePath().toStdString());

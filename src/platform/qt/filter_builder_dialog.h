@@ -67,6 +67,7 @@ private:
 
     void setTree(const grid::FilterNode& root);
     void rebuild();
+    void fitWidthToRows();
     void addRow(Node* node, int depth);
     void addCondition(Node* group);
     void addGroup(Node* group);

@@ -21,9 +21,11 @@ bool usableSeparator(QChar c)
 
 RegionalSettings regionalFromLocale(const QLocale& locale)
 {
-    const RegionalSettings italian = RegionalSettings::italian();
+    RegionalSettings italian = RegionalSettings::italian();
     if (locale.language() == QLocale::C)
         return italian;
+    // The desktop's week, whatever else falls back to the Italian forms.
+    italian.firstDayOfWeek = static_cast<int>(locale.firstDayOfWeek());
 
     // The order of the first letters of the day, month and year fields, and
     // the first character between two fields.

@@ -114,12 +114,12 @@ bool paintReportPages(QPainter& painter, QPagedPaintDevice& device, report::Repo
     return true;
 }
 
-std::optional<FileError> writeReportPdf(report::ReportPages& pages, const QString& path, const PdfProgress& progress)
+FileResult<void> writeReportPdf(report::ReportPages& pages, const QString& path, const PdfProgress& progress)
 {
     return report::writePdf(pages, qtTextMeasurer(), path.toStdString(), progress);
 }
 
-std::optional<FileError> writeReportPdf(const report::Document& document, const QString& path)
+FileResult<void> writeReportPdf(const report::Document& document, const QString& path)
 {
     report::DocumentPages pages(document);
     return writeReportPdf(pages, path);

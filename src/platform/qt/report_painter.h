@@ -35,8 +35,8 @@ using PdfProgress = std::function<bool(std::size_t done, std::size_t total)>;
 // Writes every page as a PDF of the pages' paper size (see report_pdf.h),
 // with the widths this desktop's fonts give. On failure (or when `progress`
 // stops it) the file is left as it was and the error says why.
-[[nodiscard]] std::optional<FileError> writeReportPdf(report::ReportPages& pages, const QString& path,
-                                                      const PdfProgress& progress = {});
-[[nodiscard]] std::optional<FileError> writeReportPdf(const report::Document& document, const QString& path);
+[[nodiscard]] FileResult<void> writeReportPdf(report::ReportPages& pages, const QString& path,
+                                              const PdfProgress& progress = {});
+[[nodiscard]] FileResult<void> writeReportPdf(const report::Document& document, const QString& path);
 
 } // namespace platform::qt

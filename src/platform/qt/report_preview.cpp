@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/files/file_reader.h"
 #include "platform/qt/busy_cursor.h"
 #include "platform/qt/drawn_icon.h"
 #include "platform/qt/report_painter.h"
@@ -132,8 +133,9 @@ void ReportPreview::buildCommands()
     auto add = [&](const QString& hint, const QIcon& icon, void (ReportPreview::*slot)(),
                    QList<QKeySequence> keys = {}) {
         QAction* a = bar->addAction(icon, hint);
+        // The hint as a tooltip only: in the status bar it would hide the
+        // page number while the pointer rests on the toolbar.
         a->setToolTip(QString(hint).remove(QLatin1Char('&')));
-        a->setStatusTip(a->toolTip());
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
         if (slot)
@@ -453,10 +455,10 @@ void ReportPreview::print()
     updateCommands();
 }
 
-std::optional<FileError> ReportPreview::saveReportTo(const QString& path)
+FileResult<void> ReportPreview::saveReportTo(const QString& path)
 {
     if (saving_)
-        return FileError{};
+        return FileError{"salvataggio già in corso", 0, FileFault::Cancelled};
     QProgressDialog progress(QStringLiteral("Saving the report..."), QStringLiteral("Cancel"), 0, 100, this);
     progress.setWindowTitle(QStringLiteral("Save Report"));
     // Nothing may change or close these pages while they are written.
@@ -479,30 +481,30 @@ std::optional<FileError> ReportPreview::saveReportTo(const QString& path)
     };
     saving_ = true;
     updateCommands();
-    const std::optional<FileError> failure = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
-                                                 ? writeReportPdf(pages(), path, keepGoing)
-                                                 : report::saveReportFile(pages(), path.toStdString(), keepGoing);
+    FileResult<void> saved = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+                                 ? writeReportPdf(pages(), path, keepGoing)
+                                 : report::saveReportFile(pages(), path.toStdString(), keepGoing);
     saving_ = false;
     updateCommands();
     view_->update();  // the page on show is laid out again
-    return failure;
+    return saved;
 }
 
-std::optional<FileError> ReportPreview::loadReportFrom(const QString& path)
+FileResult<void> ReportPreview::loadReportFrom(const QString& path)
 {
     FileResult<report::Document> loaded = report::loadReportFile(path.toStdString());
     if (!loaded.ok())
-        return loaded.error;
+        return std::move(loaded.error());
     slicer_->stop();
     loadedPages_.reset();
-    loaded_ = std::move(*loaded.value);
+    loaded_ = std::move(loaded).value();
     loadedPages_.emplace(*loaded_);
     page_ = 0;
     progressLabel_->clear();
     relayoutView();
     updateStatus();
     updateCommands();
-    return std::nullopt;
+    return {};
 }
 
 void ReportPreview::saveReport()
@@ -518,15 +520,21 @@ void ReportPreview::saveReport()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += filter == pdf ? QStringLiteral(".pdf") : QStringLiteral(".") + QLatin1String(report::kReportFileExtension);
-    std::optional<FileError> failure;
+    FileResult<void> saved;
     {
         const BusyCursor busy;
-        failure = saveReportTo(path);
+        saved = saveReportTo(path);
     }
-    if (failure)
-        showWarning(this, QStringLiteral("Save Report"),
-                             QStringLiteral("The report could not be saved to %1:\n%2")
-                                 .arg(path, QString::fromStdString(failure->message)));
+    // A save the user stopped is no failure: nothing to tell.
+    if (saved.ok() || saved.error().fault == FileFault::Cancelled)
+        return;
+    const FileError& error = saved.error();
+    // A file that could not be made: the reason already names it.
+    const QString text = error.fault == FileFault::Open
+                             ? QString::fromStdString(error.message)
+                             : QStringLiteral("Il report non è stato salvato in \"%1\": %2.")
+                                   .arg(path, QString::fromStdString(error.message));
+    showWarning(this, QStringLiteral("Save Report"), text);
 }
 
 void ReportPreview::loadReport()
@@ -536,12 +544,20 @@ void ReportPreview::loadReport()
         QStringLiteral("Report pages (*.%1)").arg(QLatin1String(report::kReportFileExtension)));
     if (path.isEmpty())
         return;
-    if (const std::optional<FileError> failure = loadReportFrom(path)) {
-        const QString where = failure->line > 0 ? QStringLiteral(" (line %1)").arg(failure->line) : QString();
-        showWarning(this, QStringLiteral("Load Report"),
-                             QStringLiteral("The report could not be loaded from %1:\n%2")
-                                 .arg(path, QString::fromStdString(failure->message) + where));
-    }
+    const FileResult<void> loaded = loadReportFrom(path);
+    if (loaded.ok())
+        return;
+    // The reader gives the reason; the file is named here, once.
+    const FileError& error = loaded.error();
+    const std::string name = QFileInfo(path).fileName().toStdString();
+    std::string text;
+    if (error.fault == FileFault::Open || error.fault == FileFault::NotRegular || error.fault == FileFault::TooLarge
+        || error.line == 0)
+        text = unreadFileMessage("il file del report", name, error);
+    else
+        text = "Il file \"" + name + "\" non contiene un report valido (riga " + std::to_string(error.line) + ": "
+               + error.message + ").";
+    showWarning(this, QStringLiteral("Load Report"), QString::fromStdString(text));
 }
 
 } // namespace platform::qt

@@ -73,8 +73,8 @@ public:
     // ending in ".pdf" gets a PDF, any other the report's own page format.
     // The save shows its progress, with "Cancel", and the windows go on
     // painting meanwhile. A failure says why.
-    [[nodiscard]] std::optional<FileError> saveReportTo(const QString& path);
-    [[nodiscard]] std::optional<FileError> loadReportFrom(const QString& path);
+    [[nodiscard]] FileResult<void> saveReportTo(const QString& path);
+    [[nodiscard]] FileResult<void> loadReportFrom(const QString& path);
 
 signals:
     // Emitted once the run has made its last page.

@@ -357,6 +357,43 @@ std::string formatGeneral(double value, const RegionalSettings& rs)
     return out;
 }
 
+namespace {
+
+// Whether a number in the C form (digits, '.', 'e' and exponent) that a
+// double cannot hold lies below 1 rather than above it: its first
+// significant digit's place, plus the exponent, is negative.
+bool belowSmallestDouble(const char* buf, std::size_t len)
+{
+    constexpr long long kFar = 1'000'000'000'000LL;
+    long long place = 0;  // the place of the first significant digit: 1 for units, 0 for tenths, -1 ...
+    bool seenPoint = false, significant = false;
+    std::size_t i = 0;
+    for (; i < len && buf[i] != 'e'; ++i) {
+        if (buf[i] == '.') {
+            seenPoint = true;
+        } else if (!significant && buf[i] == '0') {
+            if (seenPoint) --place;
+        } else if (!significant) {
+            significant = true;
+            if (!seenPoint) place = 1;
+        } else if (!seenPoint && place < kFar) {
+            ++place;
+        }
+    }
+    long long exponent = 0;
+    if (i < len) {
+        ++i;
+        const bool minus = i < len && buf[i] == '-';
+        if (minus) ++i;
+        for (; i < len; ++i)
+            if (exponent < kFar) exponent = exponent * 10 + (buf[i] - '0');
+        if (minus) exponent = -exponent;
+    }
+    return significant && place + exponent < 0;
+}
+
+} // namespace
+
 std::optional<double> parseAmount(std::string_view text, const RegionalSettings& rs)
 {
     std::size_t pos = 0;
@@ -425,6 +462,10 @@ std::optional<double> parseAmount(std::string_view text, const RegionalSettings&
     }
     double value = 0;
     const auto res = std::from_chars(buf, buf + len, value);
+    // Too small for a double: zero, as the C library rounds it. Too large
+    // stays no number.
+    if (res.ec == std::errc::result_out_of_range && res.ptr == buf + len && belowSmallestDouble(buf, len))
+        return 0.0;
     if (res.ec != std::errc() || res.ptr != buf + len || !std::isfinite(value))
         return std::nullopt;
     return negative ? -value : value;

@@ -15,6 +15,9 @@ struct RegionalSettings {
     DateOrder order = DateOrder::DayMonthYear;
     char dateSeparator = '/';
     char decimalSeparator = ',';
+    // The day a week starts on, 1 Monday ... 7 Sunday: the filter's "this
+    // week", "last week" and "next week" run from it.
+    int firstDayOfWeek = 1;
 
     // day/month/year with "/" and a decimal comma, as on an Italian desktop;
     // also the fallback for the C and POSIX locales.

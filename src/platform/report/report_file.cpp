@@ -1,12 +1,11 @@
 #include "platform/report/report_file.h"
 
+#include "platform/files/file_reader.h"
 #include "platform/files/replacing_file.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -22,6 +21,10 @@ constexpr int kVersion = 1;
 // No paper is longer: a larger side is a damaged file, whose page the
 // preview could not even size in pixels.
 constexpr double kMaxPageSideMm = 100000;
+// Measures of a page's contents: what a page and a type face can hold. A
+// larger one is a damaged file that would stall the painter or the PDF.
+constexpr double kMaxPointSize = 1000;
+constexpr double kMaxPenMm = 100;
 
 void appendEscaped(std::string& out, std::string_view text)
 {
@@ -108,39 +111,43 @@ public:
         auto fields = nextFields();
         int version = 0;
         if (fields.size() != 2 || fields[0] != kMagic || !parseNumber(fields[1], version))
-            return fail("not a saved report");
+            return fail("non è un report salvato dal programma");
         if (version != kVersion)
-            return fail("unsupported report version");
+            return fail("versione del formato non supportata");
 
         fields = nextFields();
         if (fields.size() != 2 || fields[0] != "title")
-            return fail("title expected");
+            return fail("manca il titolo");
         auto title = unescape(fields[1]);
         if (!title)
-            return fail("bad text");
+            return fail("testo non valido");
         doc.title = *title;
 
         fields = nextFields();
         if (fields.size() != 3 || fields[0] != "page" || !parseNumber(fields[1], doc.pageWidth) ||
             !parseNumber(fields[2], doc.pageHeight) || doc.pageWidth <= 0 || doc.pageHeight <= 0 ||
             doc.pageWidth > kMaxPageSideMm || doc.pageHeight > kMaxPageSideMm)
-            return fail("page size expected");
+            return fail("manca il formato della pagina, o è fuori dai limiti (da 0 a 100000 mm)");
 
         for (fields = nextFields(); !fields.empty() && fields[0] == "style"; fields = nextFields()) {
             ItemStyle style;
             int bold = 0;
             if (fields.size() != 7 || !parseNumber(fields[2], style.font.pointSize) || !parseNumber(fields[3], bold) ||
                 !parseNumber(fields[6], style.penWidthMm))
-                return fail("bad style");
+                return fail("stile non valido");
+            if (!(style.font.pointSize > 0 && style.font.pointSize <= kMaxPointSize))
+                return fail("corpo del carattere fuori dai limiti (da 0 a 1000 punti): " + std::string(fields[2]));
+            if (!(style.penWidthMm >= 0 && style.penWidthMm <= kMaxPenMm))
+                return fail("spessore della penna fuori dai limiti (da 0 a 100 mm): " + std::string(fields[6]));
             auto family = unescape(fields[1]);
             if (!family)
-                return fail("bad style");
+                return fail("stile non valido");
             style.font.family = *family;
             style.font.bold = bold != 0;
             if (fields[4] == "window")
                 style.color = ColorSpec::windowTextColor();
             else if (!parseNumber(fields[4], style.color.rgb, 16))
-                return fail("bad colour");
+                return fail("colore non valido");
             if (fields[5] == "L")
                 style.alignment = Alignment::Left;
             else if (fields[5] == "C")
@@ -148,16 +155,16 @@ public:
             else if (fields[5] == "R")
                 style.alignment = Alignment::Right;
             else
-                return fail("bad alignment");
+                return fail("allineamento non valido");
             doc.styleIndex(style);
             if (doc.styles().size() != styleCount_ + 1)
-                return fail("style repeated");
+                return fail("stile ripetuto");
             ++styleCount_;
         }
 
         std::size_t pageCount = 0;
         if (fields.size() != 2 || fields[0] != "pages" || !parseNumber(fields[1], pageCount))
-            return fail("page count expected");
+            return fail("manca il numero delle pagine");
 
         Page* page = nullptr;
         for (fields = nextFields(); !fields.empty() && fields[0] != "end"; fields = nextFields()) {
@@ -166,30 +173,34 @@ public:
                 continue;
             }
             if (!page)
-                return fail("page expected");
+                return fail("manca l'inizio della pagina");
             const bool text = fields[0] == "T";
             if (!(text && fields.size() == 7) && !(fields[0] == "L" && fields.size() == 5))
-                return fail("item expected");
+                return fail("elemento della pagina non valido");
             unsigned style = 0;
             float x = 0, y = 0, width = 0, height = 0;
             if (!parseNumber(fields[1], style) || style >= styleCount_ || !parseNumber(fields[2], x) ||
                 !parseNumber(fields[3], y) || !parseNumber(fields[4], width) ||
                 (text && !parseNumber(fields[5], height)))
-                return fail("bad item");
+                return fail("elemento della pagina non valido");
+            const float measures[] = {x, y, width, height};
+            for (std::size_t m = 0; m < (text ? 4u : 3u); ++m)
+                if (std::fabs(measures[m]) > kMaxPageSideMm)
+                    return fail("misura fuori dai limiti (oltre 100000 mm): " + std::string(fields[m + 2]));
             if (!text) {
                 page->addLine(static_cast<std::uint16_t>(style), x, y, width);
                 continue;
             }
             auto value = unescape(fields[6]);
             if (!value)
-                return fail("bad text");
+                return fail("testo non valido");
             page->addText(static_cast<std::uint16_t>(style), x, y, width, height, *value);
         }
         if (fields.empty())
-            return fail("end expected");
+            return fail("manca la riga di fine");
         if (doc.pageCount() != pageCount)
-            return fail("page count does not match");
-        return {std::move(doc), {}};
+            return fail("il numero delle pagine non corrisponde");
+        return doc;
     }
 
 private:
@@ -206,7 +217,7 @@ private:
         return splitTabs(line);
     }
 
-    FileResult<Document> fail(const char* message) { return {std::nullopt, {message, line_}}; }
+    FileError fail(std::string message) const { return {std::move(message), line_}; }
 
     const std::string& content_;
     std::size_t offset_ = 0;
@@ -285,14 +296,14 @@ FileResult<Document> readReport(const std::string& content)
     return Reader(content).read();
 }
 
-std::optional<FileError> saveReportFile(ReportPages& pages, const std::string& path,
+FileResult<void> saveReportFile(ReportPages& pages, const std::string& path,
                                         const SaveProgress& progress)
 {
     std::optional<ReplacingFile> file;
     try {
         file.emplace(path);
-    } catch (const Error&) {
-        return FileError{"cannot create " + path, 0, FileFault::Open};
+    } catch (const ReplacingFile::Failure& failure) {
+        return FileError{failure.what(), 0, FileFault::Open};
     }
     // Written in chunks: the pages of a long register are never held whole.
     constexpr std::size_t kChunk = 1 << 20;
@@ -307,22 +318,18 @@ std::optional<FileError> saveReportFile(ReportPages& pages, const std::string& p
                 out.clear();
             }
             if (progress && !progress(p + 1, count))
-                return FileError{"the save was cancelled"};
+                return FileError{"salvataggio annullato", 0, FileFault::Cancelled};
         }
         out += "end\n";
         file->write(out);
-    } catch (const Error&) {
-        return FileError{"cannot write " + path};
-    }
-    try {
         file->commit();
     } catch (const ReplacingFile::Failure& failure) {
-        return FileError{"cannot write " + path + ": " + std::system_category().message(failure.errorNumber)};
+        return FileError{std::system_category().message(failure.errorNumber)};
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<FileError> saveReportFile(const Document& document, const std::string& path)
+FileResult<void> saveReportFile(const Document& document, const std::string& path)
 {
     DocumentPages pages(document);
     return saveReportFile(pages, path);
@@ -330,11 +337,9 @@ std::optional<FileError> saveReportFile(const Document& document, const std::str
 
 FileResult<Document> loadReportFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, {"cannot open " + path, 0, FileFault::Open}};
-    std::ostringstream content;
-    content << in.rdbuf();
-    return readReport(content.str());
+    FileResult<std::string> content = readWholeFile(path, kMaxReportFileBytes);
+    if (!content.ok()) return std::move(content.error());
+    return readReport(content.value());
 }
 
 } // namespace platform::report

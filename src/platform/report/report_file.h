@@ -16,6 +16,7 @@
 // Texts are single-byte as in the document, with "\\", "\t", "\n" and "\r"
 // escaped by a backslash. Lines end with LF.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,17 +29,25 @@ namespace platform::report {
 
 extern const char* const kReportFileExtension;  // "srp"
 
-// Writes the document; on failure the error says why, and no half-written
-// file is left under `path`.
-[[nodiscard]] std::optional<FileError> saveReportFile(const Document& document, const std::string& path);
+// Writes the document; on failure the error says why (Open: the file
+// could not be made, with a message naming it; otherwise the system's
+// reason), and no half-written file is left under `path`.
+[[nodiscard]] FileResult<void> saveReportFile(const Document& document, const std::string& path);
 // Told after each page stored (pages done, pages in all); false stops the
-// save, which then fails and leaves no file behind.
+// save, which then ends Cancelled and leaves no file behind.
 using SaveProgress = std::function<bool(std::size_t done, std::size_t total)>;
 // The same, the pages laid out one at a time as they are written.
-[[nodiscard]] std::optional<FileError> saveReportFile(ReportPages& pages, const std::string& path,
-                                                      const SaveProgress& progress = {});
+[[nodiscard]] FileResult<void> saveReportFile(ReportPages& pages, const std::string& path,
+                                              const SaveProgress& progress = {});
 
-// Reads a file written by saveReportFile; an error names the line at fault.
+// The largest saved report read: the pages of registers of a million rows
+// and more.
+inline constexpr std::uint64_t kMaxReportFileBytes = std::uint64_t(1) << 30;
+
+// Reads a file written by saveReportFile, through readWholeFile (whose
+// errors it gives as they are); a refused content gives the reason, in
+// Italian, and the line at fault. Measures beyond any page or type face
+// (a pen wider than 100 mm, a font over 1000 points) are refused.
 [[nodiscard]] FileResult<Document> loadReportFile(const std::string& path);
 
 // The same on strings (the file's whole content).

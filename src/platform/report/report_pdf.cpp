@@ -224,8 +224,8 @@ private:
 
 } // namespace
 
-std::optional<FileError> writePdf(ReportPages& pages, const TextMeasurer& measurer, const std::string& path,
-                                  const PdfProgress& progress)
+FileResult<void> writePdf(ReportPages& pages, const TextMeasurer& measurer, const std::string& path,
+                          const PdfProgress& progress)
 {
     std::optional<ReplacingFile> file;
     try {
@@ -252,7 +252,7 @@ std::optional<FileError> writePdf(ReportPages& pages, const TextMeasurer& measur
             stream += "\nendstream";
             pdf.object(pageObject + 1, stream);
             if (progress && !progress(p + 1, count))
-                return FileError{"the save was cancelled"};
+                return FileError{"salvataggio annullato", 0, FileFault::Cancelled};
         }
         std::string fonts;
         for (int f = 0; f < 6; ++f) {
@@ -278,7 +278,7 @@ std::optional<FileError> writePdf(ReportPages& pages, const TextMeasurer& measur
     } catch (const ReplacingFile::Failure& failure) {
         return FileError{failure.what()};
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace platform::report

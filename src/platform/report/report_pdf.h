@@ -20,8 +20,9 @@ namespace platform::report {
 using PdfProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 // Writes every page; on failure (or when `progress` stops it) the file at
-// `path` is left as it was and the result says why.
-[[nodiscard]] std::optional<FileError> writePdf(ReportPages& pages, const TextMeasurer& measurer,
-                                              const std::string& path, const PdfProgress& progress = {});
+// `path` is left as it was and the result says why (Cancelled when
+// `progress` stopped it).
+[[nodiscard]] FileResult<void> writePdf(ReportPages& pages, const TextMeasurer& measurer, const std::string& path,
+                                        const PdfProgress& progress = {});
 
 } // namespace platform::report

@@ -2,6 +2,8 @@
 // is refused with its line and reason, and leaves nothing half-read.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -31,14 +33,16 @@ TEST_F(FilterFile, readsBackExactlyWhatItWrote)
                                            group(B::Or, {cond(S, Op::Blank), cond(NDoc, Op::NotLike, {"%_%"})})})}),
         group(B::And, {specialText, cond(Descr, Op::Equal, {nullptr}),
                        cond(Attivo, Op::GreaterOrEqual, {"0,30000000000000004"})}),
+        // The largest amounts the program takes.
+        group(B::And, {cond(Saldo, Op::Between, {"-999999999999,99", "999999999999,99"})}),
     };
     for (const FilterNode& f : cases) {
         const std::string bytes = writeFilter(f, cols);
         SCOPED_TRACE(bytes);
         const auto r = readFilter(bytes, cols);
-        ASSERT_TRUE(r.ok()) << r.error.message;
-        EXPECT_EQ(*r.value, f);
-        EXPECT_EQ(writeFilter(*r.value, cols), bytes);
+        ASSERT_TRUE(r.ok()) << r.error().message;
+        EXPECT_EQ(r.value(), f);
+        EXPECT_EQ(writeFilter(r.value(), cols), bytes);
     }
 }
 
@@ -49,8 +53,8 @@ TEST_F(FilterFile, keepsAnEmptyTextApartFromAMissingValue)
     const FilterNode f = group(B::And, {in});
     const auto r = readFilter(writeFilter(f, cols), cols);
     ASSERT_TRUE(r.ok());
-    EXPECT_FALSE(r.value->children[0].values[0].null);
-    EXPECT_TRUE(r.value->children[0].values[1].null);
+    EXPECT_FALSE(r.value().children[0].values[0].null);
+    EXPECT_TRUE(r.value().children[0].values[1].null);
 }
 
 TEST_F(FilterFile, refusesWhatIsNotAFilterWithLineAndReason)
@@ -83,6 +87,12 @@ TEST_F(FilterFile, refusesWhatIsNotAFilterWithLineAndReason)
          "valore \"TEXT\" non adatto alla colonna \"SALDO\""},
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL AMOUNT 1,5\nEND\n", 3, "importo non valido \"1,5\""},
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL AMOUNT nan\nEND\n", 3, "importo non valido \"nan\""},
+        // Amounts no register holds and the builder's fields refuse.
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL AMOUNT 1e299\nEND\n", 3,
+         "importo fuori dai limiti \"1e299\": ammessi da -999999999999.99 a 999999999999.99"},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND importo_attivo IN AMOUNT 1 AMOUNT -1000000000000\nEND\n", 3,
+         "importo fuori dai limiti \"-1000000000000\": ammessi da -999999999999.99 a 999999999999.99"},
+        {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL AMOUNT inf\nEND\n", 3, "importo non valido \"inf\""},
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND d_scadenza EQUAL DATE 2005-02-30\nEND\n", 3,
          "data non valida \"2005-02-30\""},
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND descrizione EQUAL TEXT \"open\nEND\n", 3, "testo non chiuso"},
@@ -97,8 +107,8 @@ TEST_F(FilterFile, refusesWhatIsNotAFilterWithLineAndReason)
         SCOPED_TRACE(c.bytes);
         const auto r = readFilter(c.bytes, cols);
         EXPECT_FALSE(r.ok());
-        EXPECT_EQ(r.error.line, c.line);
-        EXPECT_EQ(r.error.message, c.error);
+        EXPECT_EQ(r.error().line, c.line);
+        EXPECT_EQ(r.error().message, c.error);
     }
 }
 
@@ -134,8 +144,8 @@ TEST_F(FilterFile, readsUpToTheLimitsAndRefusesOneMore)
         SCOPED_TRACE(c.name);
         const auto r = readFilter(c.bytes, cols);
         EXPECT_EQ(r.ok(), c.line == 0);
-        EXPECT_EQ(r.error.line, c.line);
-        EXPECT_EQ(r.error.message, c.error);
+        EXPECT_EQ(r.error().line, c.line);
+        EXPECT_EQ(r.error().message, c.error);
     }
 }
 
@@ -168,12 +178,12 @@ TEST_F(FilterFile, givesAFilterOrAnErrorForAnyDamageToAFile)
         SCOPED_TRACE(bytes);
         const auto r = readFilter(bytes, cols);
         if (!r.ok()) {
-            EXPECT_FALSE(r.error.message.empty());
+            EXPECT_FALSE(r.error().message.empty());
             continue;
         }
-        const auto again = readFilter(writeFilter(*r.value, cols), cols);
-        ASSERT_TRUE(again.ok()) << again.error.message;
-        EXPECT_EQ(*again.value, *r.value);
+        const auto again = readFilter(writeFilter(r.value(), cols), cols);
+        ASSERT_TRUE(again.ok()) << again.error().message;
+        EXPECT_EQ(again.value(), r.value());
     }
 }
 
@@ -192,11 +202,11 @@ protected:
 TEST_F(FilterFileOnDisk, savesAndOpensAFile)
 {
     const FilterNode f = group(B::Or, {cond(S, Op::Equal, {"S"}), group(B::And, {cond(DScad, Op::ThisYear)})});
-    ASSERT_FALSE(saveFilterFile(path("mio.flt"), f, cols));
-    EXPECT_EQ(loadFilterFile(path("mio.flt"), cols).value, f);
+    ASSERT_TRUE(saveFilterFile(path("mio.flt"), f, cols).ok());
+    EXPECT_EQ(loadFilterFile(path("mio.flt"), cols).value(), f);
     // Saving again replaces it and leaves no temporary file behind.
-    ASSERT_FALSE(saveFilterFile(path("mio.flt"), group(B::And, {}), cols));
-    EXPECT_EQ(loadFilterFile(path("mio.flt"), cols).value, group(B::And, {}));
+    ASSERT_TRUE(saveFilterFile(path("mio.flt"), group(B::And, {}), cols).ok());
+    EXPECT_EQ(loadFilterFile(path("mio.flt"), cols).value(), group(B::And, {}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 }
 
@@ -204,17 +214,27 @@ TEST_F(FilterFileOnDisk, reportsFilesThatCannotBeReadOrWritten)
 {
     auto message = [](auto&& action) {
         const auto result = action();
-        if constexpr (requires { result.ok(); })  // a file read
-            return result.ok() ? std::string("no error") : result.error.message;
-        else  // a file written
-            return result ? result->message : std::string("no error");
+        return result.ok() ? std::string("no error") : result.error().message;
     };
-    EXPECT_EQ(message([&] { return loadFilterFile(path("missing.flt"), cols); }), "Impossibile leggere il file \"missing.flt\".");
-    EXPECT_EQ(message([&] { return loadFilterFile(dir.string(), cols); }),
-              "Impossibile leggere il file \"" + dir.filename().string() + "\".");
+    // Opening gives the reason and the line; the window words them.
+    auto opening = [&](const std::string& file) {
+        const FileResult<FilterNode> r = loadFilterFile(file, cols);
+        return r.ok() ? std::string("no error")
+                      : std::to_string(static_cast<int>(r.error().fault)) + " " + std::to_string(r.error().line) + " "
+                            + r.error().message;
+    };
+    const auto fault = [](FileFault f) { return std::to_string(static_cast<int>(f)) + " "; };
+    EXPECT_EQ(opening(path("missing.flt")), fault(FileFault::Open) + "0 No such file or directory");
+    EXPECT_EQ(opening(dir.string()), fault(FileFault::Open) + "0 Is a directory");
+    ASSERT_EQ(::mkfifo(path("fifo.flt").c_str(), 0600), 0);
+    EXPECT_EQ(opening(path("fifo.flt")), fault(FileFault::NotRegular) + "0 è una FIFO (pipe con nome)");
+    std::ofstream(path("big.flt")) << std::string(kMaxFilterFileSize + 1, '#');
+    EXPECT_EQ(opening(path("big.flt")),
+              fault(FileFault::TooLarge) + "0 supera i 4 MB, il massimo per un file di questo tipo");
     std::ofstream(path("data.flt")) << "d_scadenza\tdescrizione\r\n";
-    EXPECT_EQ(message([&] { return loadFilterFile(path("data.flt"), cols); }),
-              "Il file \"data.flt\" non contiene un filtro valido (riga 1: non e' un file di filtro).");
+    EXPECT_EQ(opening(path("data.flt")), fault(FileFault::Stopped) + "1 non e' un file di filtro");
+    std::filesystem::remove(path("fifo.flt"));
+    std::filesystem::remove(path("big.flt"));
     EXPECT_EQ(message([&] { return saveFilterFile(path("no/such/folder.flt"), group(B::And, {}), cols); }),
               "Impossibile scrivere il file \"folder.flt\".");
     std::filesystem::create_directory(dir / "taken.flt");
@@ -248,15 +268,15 @@ TEST_F(FilterFile, readsAFileWrittenByHandInUtf8AsUtf8)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto r = readFilter(c.bytes, cols);
-        ASSERT_TRUE(r.ok()) << r.error.message;
-        ASSERT_EQ(r.value->children.size(), 1u);
-        EXPECT_EQ(r.value->children[0].values.at(0).text, c.text);
+        ASSERT_TRUE(r.ok()) << r.error().message;
+        ASSERT_EQ(r.value().children.size(), 1u);
+        EXPECT_EQ(r.value().children[0].values.at(0).text, c.text);
     }
     // What is written stays ASCII with escapes, and reads back the same.
     const FilterNode coffee = group(B::And, {cond(Descr, Op::Equal, {"Caff\xE8"})});
     const std::string written = writeFilter(coffee, cols);
     EXPECT_NE(written.find("Caff\\xE8"), std::string::npos) << written;
-    EXPECT_EQ(readFilter(written, cols).value, coffee);
+    EXPECT_EQ(readFilter(written, cols).value(), coffee);
 }
 
 } // namespace

@@ -85,6 +85,38 @@ TEST(FilterRows, keepsTheRowsEachFilterLetsThrough)
     }
 }
 
+TEST(FilterRows, weeksStartOnTheDesktopsFirstDayOfTheWeek)
+{
+    FilterRegister reg;
+    // A Sunday: in the week just ending where weeks start on Monday, the
+    // first day of the week where they start on Sunday.
+    pinLocalNow(LocalDateTime{2026, 12, 13, 10, 0, 0});
+    const struct {
+        const char* name;
+        int firstDay;
+        const char* last;
+        const char* current;
+        const char* next;
+    } cases[] = {
+        {"Monday (it_IT)", 1, "0", "12", "3"},
+        {"Sunday (en_US)", 7, "12", "3", ""},
+        {"Saturday", 6, "12", "3", ""},
+    };
+    const RegionalSettings before = currentRegional();
+    const FilterColumns cols = reg.filterColumns();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegionalSettings rs = before;
+        rs.firstDayOfWeek = c.firstDay;
+        setCurrentRegional(rs);
+        auto kept = [&](Op op) { return reg.kept(makeRowFilter(group(B::And, {cond(DScad, op)}), reg.table, cols, today())); };
+        EXPECT_EQ(kept(Op::LastWeek), c.last);
+        EXPECT_EQ(kept(Op::ThisWeek), c.current);
+        EXPECT_EQ(kept(Op::NextWeek), c.next);
+    }
+    setCurrentRegional(before);
+}
+
 TEST(FilterRows, letsEveryRowThroughWithoutACondition)
 {
     FilterRegister reg;

@@ -5,6 +5,9 @@
 // grabbed to PNG there.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -405,6 +409,73 @@ TEST_F(FilterWidgets, reportsAFileThatIsNotAFilterAndKeepsTheTree)
     EXPECT_EQ(binding->state().text(), "(S e' vuoto)");
 }
 
+// Files the builder must not read, or not take as they are: refused at
+// once with what the file is, and the tree in the builder stays.
+TEST_F(FilterWidgets, refusesFilesItMustNotReadWithoutWaitingOnThem)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    ASSERT_EQ(::mkfifo(dir.filePath("fifo.flt").toLocal8Bit().constData(), 0600), 0);
+    write("huge.flt", QByteArray(5 << 20, '#'));
+    write("amount.flt", "SCADENZARIO-FILTER 1\nGROUP AND\nCOND importo_attivo EQUAL AMOUNT 1e299\nEND\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath("zero.flt")));
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"fifo.flt", "Il file dei filtri \"fifo.flt\" è una FIFO (pipe con nome): non viene letto."},
+        {"zero.flt", "Il file dei filtri \"zero.flt\" è un collegamento a \"/dev/zero\", che è un dispositivo a "
+                     "caratteri: non viene letto."},
+        {"huge.flt", "Il file dei filtri \"huge.flt\" supera i 4 MB, il massimo per un file di questo tipo: non viene "
+                     "letto."},
+        {"amount.flt", "Il file \"amount.flt\" non contiene un filtro valido (riga 3: importo fuori dai limiti "
+                       "\"1e299\": ammessi da -999999999999.99 a 999999999999.99)."},
+    };
+    binding->state().setFilter(group(BoolOperator::And, {cond(S, FilterOperator::Blank)}));
+    FilterBuilderDialog d(binding->state(), grid);
+    d.show();
+    ::alarm(60);  // an open that waits on the FIFO ends the test rather than hanging it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QString message;
+        whenModal<QFileDialog>([&](QFileDialog* f) {
+            chooseFile(f, dir.filePath(QString::fromLatin1(c.file)));
+            answerMessage(&message);
+        });
+        QTest::mouseClick(d.openButton(), Qt::LeftButton);
+        EXPECT_EQ(message.toStdString(), c.message);
+        EXPECT_EQ(d.windowTitle(), "Generazione filtro - [untitled.flt]");
+        ASSERT_EQ(d.rowCount(), 2);
+        EXPECT_EQ(binding->state().text(), "(S e' vuoto)");
+    }
+    ::alarm(0);
+}
+
+// A "nel range tra" row is the widest: the builder opens wide enough to
+// show it whole, with no scroll bar across.
+TEST_F(FilterWidgets, theBuilderIsAsWideAsItsWidestRow)
+{
+    binding->state().setFilter(group(BoolOperator::And, {group(BoolOperator::Or, {group(BoolOperator::And,
+        {cond(DScad, FilterOperator::Between, {"01/12/2026", "31/12/2026"}),
+         cond(Attivo, FilterOperator::NotBetween, {"1000", "2000"})})})}));
+    FilterBuilderDialog d(binding->state(), grid);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto* scroll = d.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    const QRect shown = scroll->viewport()->rect();
+    for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_LE(r.right(), shown.right()) << w->metaObject()->className() << " cut at the right";
+    }
+}
+
 TEST_F(FilterWidgets, refusesABuilderValueThatDoesNotConvertAndStaysOpen)
 {
     binding->state().setFilter(group(BoolOperator::And, {cond(S, FilterOperator::Equal, {"S"})}));
@@ -552,10 +623,10 @@ TEST_F(FilterWidgets, splitsInListsAtSemicolonsIgnoringBlanksOnEveryColumn)
         const char* shown;
     };
     const Case cases[] = {
-        {"texts with a blank after the separator", Descr, "Fattura Rossi; Affitto", "(Descrizione incluso Fattura Rossi, Affitto)", "02"},
-        {"texts with blanks on both sides", Descr, " Affitto ;Fattura%  ", "(Descrizione incluso Affitto, Fattura%)", "05"},
-        {"dates", DScad, "30/11/2026 ;14/12/2026", "(D.Scad. incluso 30/11/2026, 14/12/2026)", "03"},
-        {"amounts", Attivo, "100;  1000", "(ATTIVO incluso 100,00, 1000,00)", "04"},
+        {"texts with a blank after the separator", Descr, "Fattura Rossi; Affitto", "(Descrizione incluso Fattura Rossi; Affitto)", "02"},
+        {"texts with blanks on both sides", Descr, " Affitto ;Fattura%  ", "(Descrizione incluso Affitto; Fattura%)", "05"},
+        {"dates", DScad, "30/11/2026 ;14/12/2026", "(D.Scad. incluso 30/11/2026; 14/12/2026)", "03"},
+        {"amounts", Attivo, "100;  1000", "(ATTIVO incluso 100,00; 1000,00)", "04"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,6 +43,21 @@ TEST(RegionalFromLocale, cAndPosixGiveTheItalianSettings)
 
 TEST(RegionalFromLocale, settingsTheCoreCannotHoldGiveTheItalianSettings)
 {
-    // Arabic digits and separators lie outside single-byte ASCII.
-    EXPECT_EQ(regionalFromLocale(QLocale(QStringLiteral("ar_EG"))), RegionalSettings::italian());
+    // Arabic digits and separators lie outside single-byte ASCII; the week
+    // is still the desktop's.
+    RegionalSettings italianForms = RegionalSettings::italian();
+    italianForms.firstDayOfWeek = Qt::Saturday;
+    EXPECT_EQ(regionalFromLocale(QLocale(QStringLiteral("ar_EG"))), italianForms);
+}
+
+TEST(RegionalFromLocale, weeksStartOnTheLocalesFirstDay)
+{
+    const struct {
+        const char* locale;
+        int firstDay;
+    } cases[] = {{"it_IT", 1}, {"en_US", 7}, {"en_GB", 1}, {"de_DE", 1}, {"ar_EG", 6}, {"C", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(regionalFromLocale(QLocale(QString::fromLatin1(c.locale))).firstDayOfWeek, c.firstDay);
+    }
 }

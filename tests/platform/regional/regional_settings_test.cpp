@@ -250,6 +250,14 @@ TEST(AmountText, parsesDecimalNumbersWithTheSettingsSeparatorOnly)
         {"abc", false, 0},
         {"5x", false, 0},
         {"1e999", false, 0},
+        {"-1e999", false, 0},
+        {"123456789e301", false, 0},
+        // Below the smallest double: zero, as the C library rounds it.
+        {"1e-400", true, 0},
+        {"-1e-400", true, 0},
+        {"0,000000000000000000001e-310", true, 0},
+        {"123456789e-340", true, 0},
+        {"4,9e-324", true, 4.9406564584124654e-324},
         {"\t5", false, 0},
     };
     for (const ParseAmountCase& c : cases) {

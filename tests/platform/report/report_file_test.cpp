@@ -54,8 +54,8 @@ TEST(ReportFile, roundTripKeepsEveryPageItemAndStyleExactly)
 {
     const Document doc = sampleDocument();
     const FileResult<Document> loaded = readReport(writeReport(doc));
-    ASSERT_TRUE(loaded.ok()) << loaded.error.message << " at line " << loaded.error.line;
-    expectSame(doc, *loaded.value);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message << " at line " << loaded.error().line;
+    expectSame(doc, loaded.value());
 }
 
 TEST(ReportFile, damagedContentIsRefusedWithItsLine)
@@ -65,6 +65,7 @@ TEST(ReportFile, damagedContentIsRefusedWithItsLine)
         const char* name;
         std::string content;
         int line;
+        const char* reason = nullptr;  // when the reason matters
     };
     auto replaced = [&](const std::string& from, const std::string& to) {
         std::string s = good;
@@ -86,14 +87,28 @@ TEST(ReportFile, damagedContentIsRefusedWithItsLine)
         {"bad escape", replaced("\\\\ 12", "\\q 12"), 9},
         {"cut short", good.substr(0, good.size() - 4), 0},
         {"page count does not match", replaced("pages\t3", "pages\t4"), 15},
+        // Measures no page or type face has, which the painter and the PDF
+        // would choke on.
+        {"pen a kilometre wide", replaced("\t0.53\n", "\t1e30\n"), 6,
+         "spessore della penna fuori dai limiti (da 0 a 100 mm): 1e30"},
+        {"negative pen", replaced("\t0.53\n", "\t-1\n"), 6, "spessore della penna fuori dai limiti (da 0 a 100 mm): -1"},
+        {"font of a million points", replaced("Courier New\t9\t", "Courier New\t1e6\t"), 4,
+         "corpo del carattere fuori dai limiti (da 0 a 1000 punti): 1e6"},
+        {"font of no size", replaced("Courier New\t9\t", "Courier New\t0\t"), 4},
+        {"text far off the page", replaced("T\t1\t10\t", "T\t1\t1e30\t"), 9,
+         "misura fuori dai limiti (oltre 100000 mm): 1e30"},
+        {"line of a huge width", replaced("\t190.24000549316406\n", "\t3e38\n"), 10, "misura fuori dai limiti (oltre 100000 mm): 3e38"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FileResult<Document> loaded = readReport(c.content);
-        EXPECT_FALSE(loaded.ok());
-        EXPECT_FALSE(loaded.error.message.empty());
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_FALSE(loaded.error().message.empty());
         if (c.line > 0) {
-            EXPECT_EQ(loaded.error.line, c.line);
+            EXPECT_EQ(loaded.error().line, c.line);
+        }
+        if (c.reason) {
+            EXPECT_EQ(loaded.error().message, c.reason);
         }
     }
 }
@@ -105,15 +120,16 @@ TEST(ReportFile, saveWritesTheFileAndAFailedSaveLeavesNothingBehind)
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "pages.srp").string();
 
-    EXPECT_FALSE(saveReportFile(sampleDocument(), path));
+    EXPECT_TRUE(saveReportFile(sampleDocument(), path).ok());
     const FileResult<Document> loaded = loadReportFile(path);
     ASSERT_TRUE(loaded.ok());
-    expectSame(sampleDocument(), *loaded.value);
+    expectSame(sampleDocument(), loaded.value());
 
     const std::string unwritable = (dir / "missing" / "pages.srp").string();
-    const auto failure = saveReportFile(sampleDocument(), unwritable);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->message, "cannot create " + unwritable);
+    const FileResult<void> failure = saveReportFile(sampleDocument(), unwritable);
+    ASSERT_FALSE(failure.ok());
+    EXPECT_EQ(failure.error().fault, FileFault::Open);
+    EXPECT_EQ(failure.error().message, "Cannot create file \"" + unwritable + "\". No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     EXPECT_FALSE(loadReportFile(unwritable).ok());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);

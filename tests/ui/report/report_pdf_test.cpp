@@ -60,8 +60,8 @@ protected:
         report::ReportRun run(output::makeQRSTScad(), source, qt::qtTextMeasurer());
         run.runToEnd();
         const QString path = dir.filePath(QStringLiteral("register.pdf"));
-        const std::optional<platform::FileError> failure = qt::writeReportPdf(run, path);
-        EXPECT_FALSE(failure) << failure->message;
+        const platform::FileResult<void> written = qt::writeReportPdf(run, path);
+        EXPECT_TRUE(written.ok()) << written.error().message;
         return path;
     }
 
@@ -191,10 +191,10 @@ TEST_F(ReportPdf, aFailedWriteLeavesTheOldFileAndSaysWhy)
     const QString pdf = writePdf();
     const QString before = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     report::Document empty;
-    const std::optional<platform::FileError> failure =
+    const platform::FileResult<void> failure =
         qt::writeReportPdf(empty, dir.filePath(QStringLiteral("no/such/folder.pdf")));
-    ASSERT_TRUE(failure);
-    EXPECT_FALSE(failure->message.empty());
+    ASSERT_FALSE(failure.ok());
+    EXPECT_FALSE(failure.error().message.empty());
     EXPECT_EQ(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}), before);
 }
 

@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -13,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +26,7 @@
 
 #include <cups/cups.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -366,10 +372,10 @@ TEST_F(ReportPreviewTest, savedPagesLoadBackAndPrintAsTheyStand)
     const QString asPdf = dir.filePath(QStringLiteral("pages.pdf"));
     std::string firstPage;
     withPreview([&](qt::ReportPreview& preview) {
-        const std::optional<platform::FileError> asPages = preview.saveReportTo(saved);
-        EXPECT_FALSE(asPages) << asPages->message;
-        const std::optional<platform::FileError> asDocument = preview.saveReportTo(asPdf);
-        EXPECT_FALSE(asDocument) << asDocument->message;
+        const platform::FileResult<void> asPages = preview.saveReportTo(saved);
+        EXPECT_TRUE(asPages.ok()) << asPages.error().message;
+        const platform::FileResult<void> asDocument = preview.saveReportTo(asPdf);
+        EXPECT_TRUE(asDocument.ok()) << asDocument.error().message;
         firstPage = preview.page(0).plainText();
     });
     EXPECT_TRUE(pdfText(asPdf).contains(QStringLiteral("Riga 60")));
@@ -380,12 +386,12 @@ TEST_F(ReportPreviewTest, savedPagesLoadBackAndPrintAsTheyStand)
     const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
     form.QRSTScad.printer.outputFileName = printed.toStdString();
     withPreview([&](qt::ReportPreview& preview) {
-        const std::optional<platform::FileError> notPages = preview.loadReportFrom(asPdf);
-        ASSERT_TRUE(notPages);  // not a page file
-        EXPECT_FALSE(notPages->message.empty());
+        const platform::FileResult<void> notPages = preview.loadReportFrom(asPdf);
+        ASSERT_FALSE(notPages.ok());  // not a page file
+        EXPECT_FALSE(notPages.error().message.empty());
         EXPECT_EQ(preview.pageCount(), 1u);
-        const std::optional<platform::FileError> pages = preview.loadReportFrom(saved);
-        ASSERT_FALSE(pages) << pages->message;
+        const platform::FileResult<void> pages = preview.loadReportFrom(saved);
+        ASSERT_TRUE(pages.ok()) << pages.error().message;
         EXPECT_EQ(preview.pageCount(), 2u);
         EXPECT_EQ(preview.pageText(), QStringLiteral("Page 1 of 2"));
         EXPECT_EQ(preview.page(0).plainText(), firstPage);
@@ -451,11 +457,14 @@ TEST_F(ReportPreviewTest, saveReportShowsItsProgressKeepsTheWindowsPaintingAndCa
             });
             ticker.start();
             const QString path = dir.filePath(QString::fromLatin1(c.file));
-            const std::optional<platform::FileError> failure = preview.saveReportTo(path);
+            const platform::FileResult<void> saved = preview.saveReportTo(path);
             ticker.stop();
             EXPECT_GT(ticks, c.cancel ? 0 : 1) << "the event loop went on while the pages were written";
             EXPECT_GE(shown, 0) << "the progress showed";
-            EXPECT_EQ(!failure, !c.cancel) << (failure ? failure->message : "");
+            EXPECT_EQ(saved.ok(), !c.cancel) << (saved.ok() ? "" : saved.error().message);
+            if (c.cancel) {
+                EXPECT_EQ(saved.error().fault, platform::FileFault::Cancelled);
+            }
             EXPECT_EQ(QFile::exists(path), !c.cancel);
             if (!c.cancel) {
                 QProcess pdfinfo;
@@ -466,6 +475,78 @@ TEST_F(ReportPreviewTest, saveReportShowsItsProgressKeepsTheWindowsPaintingAndCa
             }
         }
         EXPECT_TRUE(preview.command(QStringLiteral("Save Report"))->isEnabled());
+    });
+}
+
+// Types `path` as the file's name and accepts the file dialog.
+void chooseFileIn(QWidget* modal, const QString& path)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_TRUE(dialog);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(path);
+    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+}
+
+TEST_F(ReportPreviewTest, aCancelledSaveSaysNothingAndALoadRefusesAFifoAtOnce)
+{
+    addRows(table, 30000);  // pages enough for the save's progress to show
+    ASSERT_EQ(::mkfifo(dir.filePath(QStringLiteral("fifo.srp")).toLocal8Bit().constData(), 0600), 0);
+    withPreview([&](qt::ReportPreview& preview) {
+        // Every box shown meanwhile, answered.
+        QStringList boxes;
+        QTimer boxWatch;
+        QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        boxWatch.start(10);
+
+        const QString path = dir.filePath(QStringLiteral("cancelled.srp"));
+        answerNextModal([&](QWidget* modal) {
+            chooseFileIn(modal, path);
+            answerNextModal([](QWidget* progress) {
+                ASSERT_TRUE(qobject_cast<QProgressDialog*>(progress));
+                static_cast<QProgressDialog*>(progress)->cancel();
+            });
+        });
+        preview.command(QStringLiteral("Save Report"))->trigger();
+        QTest::qWait(200);
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+
+        ::alarm(60);  // an open that waits on the FIFO ends the test rather than hanging it
+        answerNextModal([&](QWidget* modal) { chooseFileIn(modal, dir.filePath(QStringLiteral("fifo.srp"))); });
+        preview.command(QStringLiteral("Load Report"))->trigger();
+        QTest::qWait(200);
+        ::alarm(0);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].toStdString(), "Il file del report \"fifo.srp\" è una FIFO (pipe con nome): non viene letto.");
+        EXPECT_GT(preview.pageCount(), 200u) << "the pages on show stay";
+    });
+}
+
+TEST_F(ReportPreviewTest, thePageNumberStaysInTheStatusBarWhileTheToolbarIsHovered)
+{
+    addRows(table, 120);
+    withPreview([&](qt::ReportPreview& preview) {
+        QLabel* page = nullptr;
+        for (QLabel* label : preview.statusBar()->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Page 1 of 3")) page = label;
+        ASSERT_TRUE(page);
+        for (const char* hint : {"Next page", "Save Report", "Print"}) {
+            SCOPED_TRACE(hint);
+            QAction* command = preview.command(QString::fromLatin1(hint));
+            ASSERT_TRUE(command);
+            command->hover();  // what the toolbar's button does as the pointer enters it
+            QApplication::processEvents();
+            EXPECT_TRUE(page->isVisible());
+            EXPECT_EQ(preview.statusBar()->currentMessage(), QString());
+            EXPECT_FALSE(command->toolTip().isEmpty()) << "the hint still shows by the pointer";
+        }
     });
 }
 
