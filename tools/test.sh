@@ -16,6 +16,7 @@ TEST_PACKAGES=(
     cups cups-client printer-driver-cups-pdf
     dbus at-spi2-core python3-pyatspi
     weston appstream desktop-file-utils sudo
+    lintian dpkg-dev file
 )
 
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"

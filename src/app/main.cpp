@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/desktop_identity.h"
@@ -16,6 +18,7 @@
 #include "platform/qt/application.h"
 #include "platform/qt/busy_cursor.h"
 #include "platform/qt/error_box.h"
+#include "platform/qt/qt_translations.h"
 #include "ui/entry/entry_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/texts/grid_texts_italian.h"
@@ -30,9 +33,16 @@ constexpr std::uintmax_t kRegisterWorthHugePages = std::uintmax_t(16) << 20;
 
 int main(int argc, char** argv)
 {
+    // Answered before anything else: no display, no register.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Scadenzario %s\n", SCAD_VERSION);
+            return 0;
+        }
     if (RegisterFileBytes() >= kRegisterWorthHugePages) platform::restartWithHugePageHeap(argv);
     UCXTRANSLATE();
     platform::qt::Application app(argc, argv);
+    platform::qt::installQtTranslations(app);
     // The run ends when the main window closes, whatever other window (the
     // print preview) is still open.
     app.setQuitOnLastWindowClosed(false);

@@ -101,7 +101,7 @@ void keepBackup(const std::string& path, std::string& backup, std::string& failu
 std::uintmax_t RegisterFileBytes()
 {
     struct stat st{};
-    const std::string path = executableFolder() + DataFileName;
+    const std::string path = RegisterFolder(executableFolder()) + DataFileName;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : 0;
 }
 
@@ -131,7 +131,7 @@ void TDM1::reportError(const std::string& message)
 
 void TDM1::DataModuleCreate()
 {
-    ProgramDir = executableFolder();
+    ProgramDir = RegisterFolder(executableFolder());
     if (ScadData.isOpen()) ScadData.close();
     ScadData.open();
     const std::string path = ProgramDir + DataFileName;
