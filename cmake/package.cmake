@@ -30,12 +30,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The files under /etc are the administrator's: dpkg keeps their changes.
-set(_conffiles ${CMAKE_BINARY_DIR}/package/conffiles)
-if(EXISTS ${CMAKE_SOURCE_DIR}/desktop/${SCAD_APP_ID}-promemoria.desktop)
-  file(WRITE ${_conffiles} "/etc/xdg/autostart/${SCAD_APP_ID}-promemoria.desktop\n")
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_conffiles})
-endif()
-
 set(CPACK_GENERATOR DEB)
 include(CPack)

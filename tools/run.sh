@@ -108,6 +108,16 @@ install_menu_entry() {
 # Builds and installs for the user running this; starts the program unless told not to.
 build_install_start() {
     local build program_dir="${SCADENZARIO_DIR:-$HOME/Scadenzario}"
+    # The menu entry names the program by its full path, quoted for whatever
+    # the path holds but a backslash or a line break, which CMake's install
+    # cannot take.
+    case $program_dir in
+    *\\* | *$'\n'*)
+        echo "The program folder's path may not hold a backslash or a line break: $program_dir" >&2
+        exit 1
+        ;;
+    esac
+    [[ "$program_dir" == /* ]] || program_dir="$PWD/$program_dir"
     build=$(build_folder)
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -91,8 +91,9 @@ check "the description names the release" grep -q "<release version=\"$VERSION\"
 check "the manual page reads" sh -c 'zcat /usr/share/man/man1/scadenzario.1.gz | grep -q -- "--version"'
 autostart="/etc/xdg/autostart/$APP_ID-promemoria.desktop"
 if [[ -e "$(dirname "$0")/../../desktop/$APP_ID-promemoria.desktop" ]]; then
-    files+=("$autostart")
-    check "the reminders start at every login" root_file "$autostart" 644
+    files+=("$autostart" "/usr/share/scadenzario/$APP_ID-promemoria.desktop")
+    check "the reminders start at every login" test -L "$autostart"
+    check "from the package's own entry" root_file "$(readlink -f "$autostart")" 644
     check "desktop-file-validate accepts the autostart entry" desktop-file-validate "$autostart"
 fi
 check "--version answers without a display" sh -c \
