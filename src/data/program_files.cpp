@@ -1,5 +1,6 @@
 #include "data/program_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,8 @@ bool systemProgramFolder(const std::string& folder)
 std::string RegisterFolder(const std::string& programFolder)
 {
     bool own = !systemProgramFolder(programFolder);
-    if (own && ::access(programFolder.c_str(), W_OK | X_OK) != 0) {
+    // Asked as the files are opened: with the effective user and powers.
+    if (own && ::faccessat(AT_FDCWD, programFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         struct stat st{};
         own = ::lstat((programFolder + DataFileName).c_str(), &st) == 0;
     }

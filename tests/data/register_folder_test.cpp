@@ -1,6 +1,7 @@
 #include "data/program_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "file_bytes.h"
@@ -28,6 +30,8 @@ struct FolderCase {
     std::function<std::string(const std::string& base)> make;
     bool inDataFolder;
 };
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
 std::string madeFolder(const std::string& base, mode_t mode, bool withRegister)
 {
@@ -94,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, RegisterFolderTest, ::testing::ValuesIn(kCases
 
 TEST(RegisterFolder, staysBesideTheProgramWhenTheUserHasNoWritableDataFolder)
 {
+    // The data folder's own check asks with the real user's powers.
+    if (::getuid() == 0) GTEST_SKIP() << "root may write any folder: run as an ordinary user";
     char tmpl[] = "/tmp/register_folder_test.XXXXXX";
     const std::string base = std::string(::mkdtemp(tmpl)) + "/";
     const std::string program = madeFolder(base, 0555, false);

@@ -62,11 +62,14 @@ TEST_F(QtTranslations, theFilterFilesDialogsSpeakItalian)
         dialog.setNameFilter(QStringLiteral("Filters (*.flt)"));
         dialog.setAcceptMode(c.mode);
         dialog.show();
-        EXPECT_EQ(buttonTexts(&dialog), c.buttons);
-        EXPECT_EQ(withoutMnemonic(dialog.findChild<QLabel*>("lookInLabel")->text()), QStringLiteral("Cerca in:"));
-        EXPECT_EQ(withoutMnemonic(dialog.findChild<QLabel*>("fileNameLabel")->text()), QStringLiteral("Nome file:"));
-        EXPECT_EQ(withoutMnemonic(dialog.findChild<QLabel*>("fileTypeLabel")->text()), QStringLiteral("File di tipo:"));
-        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save the active filter to file")) << "the program's caption";
+        EXPECT_EQ(buttonTexts(&dialog).join('|').toStdString(), c.buttons.join('|').toStdString());
+        const auto label = [&](const char* name) {
+            return withoutMnemonic(dialog.findChild<QLabel*>(name)->text()).toStdString();
+        };
+        EXPECT_EQ(label("lookInLabel"), "Cerca in:");
+        EXPECT_EQ(label("fileNameLabel"), "Nome del file:");
+        EXPECT_EQ(label("fileTypeLabel"), "File di tipo:");
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Save the active filter to file") << "the program's caption";
     }
 }
 
@@ -83,6 +86,6 @@ TEST_F(QtTranslations, theDeleteBoxStaysInEnglish)
     });
     EXPECT_FALSE(askConfirmation(nullptr, QStringLiteral("Confermi cancellazione scadenza ?")));
     seen.sort();
-    EXPECT_EQ(title, QStringLiteral("Confirm"));
-    EXPECT_EQ(seen, (QStringList{"No", "Yes"}));
+    EXPECT_EQ(title.toStdString(), "Confirm");
+    EXPECT_EQ(seen.join('|').toStdString(), "No|Yes");
 }
