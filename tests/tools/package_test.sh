@@ -63,7 +63,7 @@ check "cpack makes $(basename "$deb")" test -f "$deb"
 dpkg-deb --info "$deb" >"$work/info.out"
 check "the package's version is the project's" grep -q "^ Version: $VERSION\$" "$work/info.out"
 check "the libraries it needs were found" grep -q "^ Depends: .*libqt6widgets6" "$work/info.out"
-lintian --no-tag-display-limit "$deb" >"$work/lintian.out" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.out" 2>&1 || true
 cat "$work/lintian.out"
 check "lintian reports no error" no_errors_in "$work/lintian.out"
 
@@ -88,7 +88,9 @@ check "the menu entry starts the installed program" grep -qx 'Exec="/usr/bin/sca
 check "desktop-file-validate accepts the entry" desktop-file-validate "/usr/share/applications/$APP_ID.desktop"
 check "appstreamcli accepts the description" appstreamcli validate --no-net "/usr/share/metainfo/$APP_ID.metainfo.xml"
 check "the description names the release" grep -q "<release version=\"$VERSION\"" "/usr/share/metainfo/$APP_ID.metainfo.xml"
-check "the manual page reads" sh -c 'zcat /usr/share/man/man1/scadenzario.1.gz | grep -q -- "--version"'
+check "the manual page names the program and its option" sh -c \
+    'zcat /usr/share/man/man1/scadenzario.1.gz | grep -q "^scadenzario \\\\- registro" &&
+     zcat /usr/share/man/man1/scadenzario.1.gz | grep -qF "\\-\\-version"'
 autostart="/etc/xdg/autostart/$APP_ID-promemoria.desktop"
 if [[ -e "$(dirname "$0")/../../desktop/$APP_ID-promemoria.desktop" ]]; then
     files+=("$autostart" "/usr/share/scadenzario/$APP_ID-promemoria.desktop")
@@ -116,11 +118,12 @@ run_as_user() {
     done
     sleep 1
     kill -TERM "$pid"
-    wait "$pid" || echo "the run ended with status $?" >>"$work/run.out"
+    wait "$pid" || true
 }
 run_as_user /usr/bin/scadenzario "$data/Scaddata.lock"
 check "the register is made in the user's data folder" owned_by_user "$data/Scaddata.dat"
 check "the data folder is the user's alone" test "$(stat -c %a "$data")" = 700
+check "the run ended as \"Esci\" ends it, its lock gone" absent "$data/Scaddata.lock"
 check "nothing is written beside the program" absent /usr/bin/Scaddata.dat
 check "no lock is left beside the program" absent /usr/bin/Scaddata.lock
 printf 'registro di prova\n' >>"$data/Scaddata.dat"
