@@ -71,8 +71,9 @@ build="$SOURCE_DIR/build-sanitize"
 CC=clang CXX=clang++ cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSCAD_SANITIZE=ON -DSCAD_WERROR=ON -DSCAD_TESTS=ON -DSCAD_BENCH=OFF
 cmake --build "$build" -j "$(build_jobs)"
+# The package is made and tried once, from the Release build.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$build" -j "$(build_jobs)" --timeout 900 || status=1
+    ctest --test-dir "$build" -j "$(build_jobs)" --timeout 900 -LE package || status=1
 
 echo "== Fuzzing"
 build="$SOURCE_DIR/build-fuzz"
