@@ -21,7 +21,7 @@ APP_ID=it.scadenzario.Scadenzario
 RUN_PACKAGES=(
     g++ cmake ninja-build
     qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev libcups2-dev zlib1g-dev
-    fonts-liberation fonts-dejavu-core xdg-utils
+    fonts-liberation fonts-dejavu-core xdg-utils qt6-translations-l10n
 )
 
 # The packages of the lists given that are not installed yet.
@@ -47,14 +47,32 @@ install_missing() {
         export DEBIAN_FRONTEND=noninteractive
         apt-get update -q
         "${install[@]}"
-    elif command -v sudo >/dev/null; then
+    elif sudo_allowed; then
         sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
         sudo env DEBIAN_FRONTEND=noninteractive "${install[@]}"
     else
-        echo "Some packages are missing and there is no sudo here. Run this as root, then run tools/run.sh again:" >&2
+        if command -v sudo >/dev/null; then
+            echo "Some packages are missing and this user may not use sudo here. Run this as root, then run tools/run.sh again:" >&2
+        else
+            echo "Some packages are missing and there is no sudo here. Run this as root, then run tools/run.sh again:" >&2
+        fi
         echo "    apt-get update && ${install[*]}" >&2
         return 1
     fi
+}
+
+# Whether this user may use sudo, asked without a password prompt: sudo
+# runs at once (no password needed), or the user is in a group the
+# system's sudoers admits (then sudo asks for the password). A user it
+# would refuse after the password gets the root command instead.
+sudo_allowed() {
+    command -v sudo >/dev/null || return 1
+    sudo -n true 2>/dev/null && return 0
+    local group
+    for group in $(id -nG 2>/dev/null); do
+        case $group in sudo | admin | wheel) return 0 ;; esac
+    done
+    return 1
 }
 
 build_jobs() { nproc 2>/dev/null || echo 2; }
@@ -118,6 +136,16 @@ install_reminder() {
 # Builds and installs for the user running this; starts the program unless told not to.
 build_install_start() {
     local build program_dir="${SCADENZARIO_DIR:-$HOME/Scadenzario}"
+    # The menu entry names the program by its full path, quoted for whatever
+    # the path holds but a backslash or a line break, which CMake's install
+    # cannot take.
+    case $program_dir in
+    *\\* | *$'\n'*)
+        echo "The program folder's path may not hold a backslash or a line break: $program_dir" >&2
+        exit 1
+        ;;
+    esac
+    [[ "$program_dir" == /* ]] || program_dir="$PWD/$program_dir"
     build=$(build_folder)
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -18,6 +18,7 @@ TEST_PACKAGES=(
     dbus at-spi2-core python3-pyatspi
     weston appstream desktop-file-utils sudo
     dunst dbus-bin
+    lintian dpkg-dev file
 )
 
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
@@ -73,10 +74,11 @@ CC=clang CXX=clang++ cmake -S "$SOURCE_DIR" -B "$build" -G Ninja -DCMAKE_BUILD_T
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DSCAD_SANITIZE=ON -DSCAD_WERROR=ON -DSCAD_TESTS=ON -DSCAD_BENCH=OFF
 cmake --build "$build" -j "$(build_jobs)"
 # Leaks are reported at the end of each test; what the system libraries
-# keep for the life of the process is listed in tools/lsan.supp.
+# keep for the life of the process is listed in tools/lsan.supp. The
+# package is made and tried once, from the Release build.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$SOURCE_DIR/tools/lsan.supp":print_suppressions=0 \
-    ctest --test-dir "$build" -j "$(build_jobs)" --timeout 900 || status=1
+    ctest --test-dir "$build" -j "$(build_jobs)" --timeout 900 -LE package || status=1
 
 echo "== Fuzzing"
 build="$SOURCE_DIR/build-fuzz"

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/desktop_identity.h"
@@ -18,12 +19,19 @@
 #include "platform/qt/application.h"
 #include "platform/qt/busy_cursor.h"
 #include "platform/qt/error_box.h"
+#include "platform/qt/qt_translations.h"
 #include "ui/entry/entry_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/texts/grid_texts_italian.h"
 
 int main(int argc, char** argv)
 {
+    // Answered before anything else: no display, no register.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Scadenzario %s\n", SCAD_VERSION);
+            return 0;
+        }
     const StartOptions options = ReadStartOptions(argc, argv);
     if (!options.error.empty()) {
         std::fprintf(stderr, "scadenzario: %s\n", options.error.c_str());
@@ -35,6 +43,7 @@ int main(int argc, char** argv)
     if (HandOverToRunningCopy(ExecutableFolder(), request)) return 0;
     UCXTRANSLATE();
     platform::qt::Application app(argc, argv);
+    platform::qt::installQtTranslations(app);
     // The run ends when the main window closes, whatever other window (the
     // print preview) is still open.
     app.setQuitOnLastWindowClosed(false);

@@ -118,7 +118,7 @@ void TDM1::reportError(const std::string& message)
 void TDM1::DataModuleCreate()
 {
     written_ = false;
-    ProgramDir = executableFolder();
+    ProgramDir = RegisterFolder(executableFolder());
     if (ScadData.isOpen()) ScadData.close();
     ScadData.open();
     const std::string path = ProgramDir + DataFileName;

@@ -47,6 +47,7 @@ check() {  # check <what> <command...>
 owned_by_user() { [[ -e "$1" && "$(stat -c %U "$1")" == "$user" ]]; }
 nothing_foreign_in() { [[ -z "$(find "$1" ! -user "$user" -print -quit)" ]]; }
 contains() { grep -qF -- "$2" "$1"; }
+lacks() { ! grep -qF -- "$2" "$1"; }
 absent() { [[ ! -e "$1" ]]; }
 
 # The source as a user has it after a clone: their own copy.
@@ -92,6 +93,23 @@ check "it prints the command for root" contains "$work/nosudo.out" \
     "apt-get update && apt-get install -y -q --no-install-recommends xdg-utils"
 check "it installs nothing" absent "$home/Scadenzario"
 
+echo "== an ordinary user, a package missing, sudo there but not for this user"
+# The real sudo, which would ask this user (in no sudo group, in no
+# sudoers entry) for a password and then refuse.
+notallowed="$work/notallowed"
+mkdir "$notallowed"
+cp "$fake/dpkg-query" "$notallowed/dpkg-query"
+status=0
+as_user PATH="$notallowed:/usr/local/bin:/usr/bin:/bin" bash "$home/source/tools/run.sh" </dev/null \
+    >"$work/notallowed.out" 2>&1 || status=$?
+cat "$work/notallowed.out"
+check "it stops with an error" test "$status" -ne 0
+check "it says sudo is not for this user" contains "$work/notallowed.out" "this user may not use sudo"
+check "it prints the command for root" contains "$work/notallowed.out" \
+    "apt-get update && apt-get install -y -q --no-install-recommends xdg-utils"
+check "it asks for no password" lacks "$work/notallowed.out" "password"
+check "it installs nothing" absent "$home/Scadenzario"
+
 echo "== an ordinary user, a package missing, sudo at hand"
 status=0
 as_user PATH="$fake:/usr/local/bin:/usr/bin:/bin" SCADENZARIO_NO_START=1 \
@@ -117,6 +135,28 @@ check "the reminder starts at login, as the user's" owned_by_user "$autostart"
 check "desktop-file-validate accepts the reminder's entry" desktop-file-validate "$autostart"
 check "the reminder's entry runs the installed program" contains "$autostart" "Exec=\"$program\" --promemoria"
 check "the prefix holds the same entry for packagers" cmp -s "$entry" "$home/Scadenzario/share/applications/$APP_ID.desktop"
+
+echo "== a program folder whose path holds blanks, quotes, \$, % and \`"
+# The entry's Exec names the program as one argument: in double quotes,
+# with ", \`, \$ and \\ escaped and % doubled, then each backslash doubled for
+# the key's string value.
+odd="$home/Odd folder 'a' \"b\" \$HOME %u \`c\` ;d"
+odd_exec='Exec="'"$home"'/Odd folder '"'a'"' \\"b\\" \\$HOME %%u \\`c\\` ;d/scadenzario"'
+status=0
+as_user PATH="$fake:/usr/local/bin:/usr/bin:/bin" SCADENZARIO_NO_START=1 SCADENZARIO_DIR="$odd" \
+    bash "$home/source/tools/run.sh" >"$work/odd.out" 2>&1 || status=$?
+tail -n 3 "$work/odd.out"
+check "it succeeds" test "$status" -eq 0
+check "the program is in that folder" test -x "$odd/scadenzario"
+grep '^Exec=' "$entry" || true
+check "the Exec line quotes and escapes the path" grep -qxF -- "$odd_exec" "$entry"
+check "desktop-file-validate accepts the entry" desktop-file-validate "$entry"
+status=0
+as_user PATH="$fake:/usr/local/bin:/usr/bin:/bin" SCADENZARIO_NO_START=1 SCADENZARIO_DIR="$home/back\\slash" \
+    bash "$home/source/tools/run.sh" >"$work/backslash.out" 2>&1 || status=$?
+check "a path with a backslash is refused, with the reason" \
+    test "$status" -ne 0 -a -n "$(grep -F "may not hold a backslash" "$work/backslash.out")"
+rm -rf "$odd"
 
 echo "== root through sudo, for the user who called it"
 rm -rf "$home/Scadenzario" "$share"
