@@ -64,16 +64,6 @@ constexpr qint64 kMaxLine = 64;
 
 } // namespace
 
-std::string ExecutableFolder()
-{
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string path = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-    path.erase(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    if (path.empty()) path = "/";
-    return path;
-}
-
 QString InstanceSocketPath(const std::string& programDir)
 {
     const std::string folder = runtimeFolder();

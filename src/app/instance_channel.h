@@ -49,6 +49,3 @@ private:
     QLocalServer* server_ = nullptr;
     std::function<void(const InstanceRequest&)> onRequest_;
 };
-
-// The executable's folder, ending with "/", before any application object.
-std::string ExecutableFolder();

@@ -14,6 +14,7 @@
 #include "app/reminder_run.h"
 #include "app/session_guard.h"
 #include "data/data_module.h"
+#include "data/program_files.h"
 #include "ui/documentation/documentation_window.h"
 #include "ui/report/report_form.h"
 #include "platform/qt/application.h"

@@ -165,7 +165,7 @@ int RunReminder(int& argc, char** argv, int days)
     });
     QCoreApplication app(argc, argv);
     platform::qt::installRegionalFromSystem();
-    const std::string programDir = ExecutableFolder();
+    const std::string programDir = RegisterFolder(ExecutableFolder());
     const scad::Reminders reminders = scad::RemindersOfFile(programDir + DataFileName, ReminderToday(), days);
     if (!reminders.worthTelling()) return 0;
     const QString text = QString::fromStdString(scad::ReminderText(reminders));

@@ -20,7 +20,7 @@
 namespace {
 
 // ProgramDir itself is set only while DM1 is created, after the lock.
-std::string programFolder() { return RegisterFolder(QCoreApplication::applicationDirPath().toStdString() + "/"); }
+std::string programFolder() { return RegisterFolder(ExecutableFolder()); }
 
 SessionGuard* guarding = nullptr;
 

@@ -28,17 +28,6 @@ namespace {
 const std::string kKeptForRecovery = "Il file non verrà sovrascritto: alla chiusura il registro di questa sessione "
                                      "verrà salvato nella copia di recupero.";
 
-std::string executableFolder()
-{
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string path = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-    const std::size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    if (folder.empty() || folder.back() != '/') folder.push_back('/');
-    return folder;
-}
-
 // Copies `path` byte for byte to a new file beside it, named after the file
 // and the moment, never over an existing file. Returns the copy's path, or
 // throws platform::Error with the system's reason.
@@ -118,7 +107,7 @@ void TDM1::reportError(const std::string& message)
 void TDM1::DataModuleCreate()
 {
     written_ = false;
-    ProgramDir = RegisterFolder(executableFolder());
+    ProgramDir = RegisterFolder(ExecutableFolder());
     if (ScadData.isOpen()) ScadData.close();
     ScadData.open();
     const std::string path = ProgramDir + DataFileName;

@@ -1,6 +1,7 @@
 #include "data/program_files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,15 @@ bool systemProgramFolder(const std::string& folder)
 }
 
 } // namespace
+
+std::string ExecutableFolder()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    const std::string path = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("/") : path.substr(0, slash + 1);
+}
 
 std::string RegisterFolder(const std::string& programFolder)
 {

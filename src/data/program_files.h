@@ -15,3 +15,6 @@ extern const std::string ExportFileName;  // "ScadLst.html"
 // user's data folder (RecoveryFolder(), created when missing). A register
 // already in a read-only folder stays there.
 std::string RegisterFolder(const std::string& programFolder);
+
+// The folder of the running executable (/proc/self/exe), ending with "/".
+std::string ExecutableFolder();
