@@ -542,6 +542,17 @@ RowId GridView::focusedRow() const
     return current;
 }
 
+void GridView::focusShownRow()
+{
+    MemTable* t = source_.dataSet();
+    if (!t || !t->isOpen() || t->state() != TableState::Browse || order_.empty()) return;
+    const RowId current = t->currentRow();
+    if (current == kNoRow || !t->rowExists(current) || focusedRow() != kNoRow) return;
+    if (focusedGroup_ && findGroup(*focusedGroup_)) return;
+    const std::size_t k = insertionIndex(current);
+    t->moveToRow(order_[std::min(k, order_.size() - 1)]);  // the table tells us back
+}
+
 void GridView::deleteFocused()
 {
     MemTable* t = source_.dataSet();
@@ -684,6 +695,9 @@ void GridView::setFilter(Filter filter)
 {
     filter_ = std::move(filter);
     rebuild();
+    // The commands act on the focused row: a row the filter hides leaves
+    // them none, while the grid shows others.
+    focusShownRow();
     notify(LinesChanged | FocusChanged);
 }
 

@@ -104,6 +104,7 @@ public:
     void reverseGroupOrder(int column);  // the click on a header in the group-by box
 
     // Filter: a row shows when the predicate lets it through (none: all rows).
+    // A current row it hides gives its place to the nearest shown one.
     using Filter = std::function<bool(const MemTable& table, RowId row)>;
     void setFilter(Filter filter);
     const Filter& filter() const { return filter_; }
@@ -138,6 +139,12 @@ public:
     // shows it (a collapsed group shows it through its group row); kNoRow
     // when the filter hides it or nothing shows.
     RowId focusedRow() const;
+    // When the view shows rows but not the table's current row (a filter
+    // hides it), makes the nearest shown row current: the one that would
+    // follow it in display order, or the last at the end. Nothing while a
+    // row is entered or modified, or while a focused group row stays.
+    // Setting a filter does it at once; the widget after every change.
+    void focusShownRow();
     // Deletes the focused data row, or the rows of the focused group that
     // the view shows. Nothing on an empty table.
     void deleteFocused();

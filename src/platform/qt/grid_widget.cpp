@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <qdrawutil.h>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -301,6 +302,16 @@ void GridWidget::viewChanged(unsigned changes)
             updateGeometries();
         else
             updateScrollBar();
+    }
+    // A row the filter hides may have become current (a modify that took it
+    // out, a command's cursor restored): once the change is over, the grid
+    // focuses the nearest row it shows, so that the commands act on it.
+    if ((changes & (grid::GridView::LinesChanged | grid::GridView::FocusChanged)) && !focusShownPending_) {
+        focusShownPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            focusShownPending_ = false;
+            view_->focusShownRow();
+        });
     }
     if (changes & grid::GridView::FocusChanged) {
         const std::size_t focused = view_->focusedLine();

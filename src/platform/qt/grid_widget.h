@@ -119,6 +119,7 @@ private:
     int headerHeight_ = 20;
     int focusedColumn_ = -1;
     std::size_t lastFocused_ = static_cast<std::size_t>(-1);
+    bool focusShownPending_ = false;  // a look for a hidden current row is queued
 };
 
 } // namespace platform::qt

@@ -432,6 +432,49 @@ TEST(GridViewFocus, followsTheTablesCurrentRowBothWays)
     EXPECT_EQ(view.nextFocusableLine(4, -1), 2u);
 }
 
+TEST(GridViewFocus, focusesTheNearestShownRowWhenTheFilterHidesTheCurrentOne)
+{
+    // Table order B, A, C, D.
+    struct Case {
+        const char* name;
+        void (*arrange)(GridView&);
+        const char* current;
+        const char* hidden;     // the description the filter hides; "*": every row
+        const char* focusedAfter;  // the current row's description after the filter
+    };
+    const Case cases[] = {
+        {"the row that follows in display order", [](GridView&) {}, "Affitto", "Affitto", "Luce"},
+        {"the previous one at the end", [](GridView&) {}, "Gas", "Gas", "Luce"},
+        {"display order, not table order", [](GridView& v) { v.clickHeader(Descr, CM::None); }, "Gas", "Gas",
+         "Luce"},
+        {"sorted descending", [](GridView& v) { v.clickHeader(Descr, CM::None); v.clickHeader(Descr, CM::None); },
+         "Luce", "Luce", "Gas"},
+        {"grouped: the next group's row", [](GridView& v) { v.groupBy(DScad, 0); }, "Luce", "Luce", "Gas"},
+        {"a shown current row stays", [](GridView&) {}, "Luce", "Gas", "Luce"},
+        {"no row shown: the table's row stays", [](GridView&) {}, "Luce", "*", "Luce"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FourRows reg;
+        GridView view(reg.source, columns());
+        c.arrange(view);
+        for (RowId r : {reg.a, reg.b, reg.c, reg.d})
+            if (reg.table.textValue(r, kDescrizione) == c.current) reg.table.moveToRow(r);
+        const std::string hidden = c.hidden;
+        view.setFilter([hidden](const MemTable& t, RowId r) {
+            return hidden != "*" && t.textValue(r, kDescrizione) != hidden;
+        });
+        EXPECT_EQ(reg.table.textValue(reg.table.currentRow(), kDescrizione), c.focusedAfter);
+        if (hidden == "*") {
+            EXPECT_EQ(view.focusedRow(), kNoRow);
+            EXPECT_EQ(view.focusedLine(), kNoPosition);
+        } else {
+            EXPECT_EQ(view.focusedRow(), reg.table.currentRow()) << "the commands act on the row the grid focuses";
+            EXPECT_NE(view.focusedLine(), kNoPosition);
+        }
+    }
+}
+
 // ---- Delete and copy ------------------------------------------------------------
 
 TEST(GridViewDelete, deletesTheFocusedDataRowAndFollowsWithTheSums)
