@@ -112,7 +112,9 @@ public:
     const std::vector<RowId>& shownRows() const { return order_; }  // in display order
 
     // Displayed lines. While a row is being inserted, it shows as one more
-    // data line at the end (its row kNoRow), focused.
+    // data line (its row kNoRow), focused: at the end, or when grouped in
+    // the group its values put it in, its groups opened; a group it makes
+    // anew shows with it, with its own group row and an empty footer.
     std::size_t lineCount() const;
     Line line(std::size_t index) const;
     bool expanded(const Line& groupLine) const;
@@ -191,6 +193,19 @@ private:
     void layoutWidths();
     void notify(unsigned changes);
     bool insertPending() const;
+    // Where the row being inserted shows when grouped: the line its block
+    // starts at, and the first level whose group it makes anew (the
+    // block: group rows from that level, the row, their footers).
+    struct PendingPlace {
+        std::size_t start = 0;
+        int newLevel = 0;
+        std::size_t size() const;
+        int levels = 0;
+    };
+    PendingPlace pendingPlace() const;
+    Value pendingValue(int field) const;
+    void openPendingGroups();
+    bool isPendingGroup(const void* group) const;
     void deleteRows(const std::vector<RowId>& rows, std::size_t displayIndex);
 
     DataSource& source_;
@@ -209,6 +224,7 @@ private:
     std::optional<std::vector<Value>> focusedGroup_;
     mutable std::size_t focusCache_ = kNoPosition;  // display index of the current row, when still right
     RowSums rowSums_;
+    mutable std::vector<GroupNode> pendingGroups_;  // the groups the row being inserted makes anew, by level
     struct ValueIndex {
         std::uint64_t version = 0;  // the table's data version it follows
         std::shared_ptr<ColumnValueIndex> index;

@@ -106,7 +106,7 @@ private:
         bool number = false;
     };
     CellText lineCellText(const grid::Line& line, int column, int y) const;
-    bool showCutNumberHint(const QPoint& pos, const QPoint& globalPos);
+    bool showCutCellHint(const QPoint& pos, const QPoint& globalPos);
     void copyToClipboard();
 
     std::unique_ptr<grid::GridView> view_;
