@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "data/schedule_grid_columns.h"
 #include "file_bytes.h"
 #include "output/html_text.h"
 #include "platform/dataset/data_source.h"
@@ -31,9 +32,9 @@ using output::HtmlGridLooks;
 
 enum Col { DScad, Descr, Attivo, S };
 
-// Four columns of the register with their looks: two cell styles that look
-// the same (one class), a header style, the footer style, a settled flag
-// in its own colours.
+// Four columns of the register as the program defines them, with their
+// looks: cell styles that look the same (one class), header styles, the
+// footer style, a settled flag in its own colours.
 struct SmallRegister {
     MemTable table{{{"d_scadenza", FieldType::Date, 0},
                     {"descrizione", FieldType::Text, 75},
@@ -43,51 +44,25 @@ struct SmallRegister {
     GridView view;
     HtmlGridLooks looks;
 
-    SmallRegister() : view(source, columns(), styles())
+    SmallRegister() : view(source, columns(), cxStyleRepository1())
     {
         setCurrentRegional(RegionalSettings::italian());
         table.setSortedField("d_scadenza");
         table.open();
         looks.systemColor = classicSystemColor;
         looks.defaultStyle.background = Color::system(Color::Role::ButtonFace);
-        looks.footerStyle = 2;
+        looks.footerStyle = kScheduleFooterStyle;
         looks.indentWidth = 14;
         view.setAvailableWidth(400);
     }
 
     static std::vector<ColumnDef> columns()
     {
-        auto col = [](const char* caption, const char* field, int width, Alignment cell, Alignment header,
-                      int content, bool summed, bool linked) {
-            ColumnDef d;
-            d.caption = caption;
-            d.fieldName = field;
-            d.designWidth = width;
-            d.cellAlignment = cell;
-            d.headerAlignment = header;
-            d.contentStyle = content;
-            d.headerStyle = 2;
-            d.summed = summed;
-            d.linkedToGroupSums = linked;
-            return d;
-        };
-        return {col("D.Scad.", "d_scadenza", 70, Alignment::Left, Alignment::Left, 0, false, true),
-                col("Descrizione", "descrizione", 210, Alignment::Left, Alignment::Left, 1, false, true),
-                col("ATTIVO", "importo_attivo", 89, Alignment::Right, Alignment::Center, 0, true, false),
-                col("S", "t_inserimento", 31, Alignment::Center, Alignment::Left, 3, false, true)};
-    }
-
-    static std::vector<CellStyle> styles()
-    {
-        const CellStyle cell{"cxStyle2", Color::system(Color::Role::Window), "HE_TERMINAL", 12, false,
-                             Color::fromRgb(0x00008A), true};
-        CellStyle sameLook = cell;
-        sameLook.name = "cxStyle4";
-        const CellStyle header{"cxStyle3", Color::system(Color::Role::ThreeDLight), "Tahoma", 12, true,
-                               Color::fromRgb(0x008000), true};
-        const CellStyle settled{"cxStyle16", Color::system(Color::Role::ThreeDLight), "HE_TERMINAL", 13, false,
-                                Color::fromRgb(0xBB0000), true};
-        return {cell, sameLook, header, settled};
+        std::vector<ColumnDef> out;
+        for (ColumnDef& c : cxGrid1DBTableView1Columns())
+            for (const char* caption : {"D.Scad.", "Descrizione", "ATTIVO", "S"})
+                if (c.caption == caption) out.push_back(std::move(c));
+        return out;
     }
 
     void add(std::initializer_list<const char*> values)

@@ -135,12 +135,15 @@ void GridView::tableChanged(const platform::Change& change)
         notify(FocusChanged);
         break;
     case ChangeKind::StateChanged:
-        // A row being inserted shows as a line of its own, at the end.
+        // A row being inserted shows as a line of its own, in its group.
+        openPendingGroups();
         notify(LinesChanged | FocusChanged);
         break;
     case ChangeKind::PendingChanged:
-        // A row being entered or modified shows what is typed.
-        notify(LinesChanged);
+        // A row being entered or modified shows what is typed; a row being
+        // entered moves to the group of what is typed.
+        openPendingGroups();
+        notify(LinesChanged | (insertPending() ? FocusChanged : 0u));
         break;
     }
 }
@@ -333,13 +336,128 @@ bool GridView::insertPending() const
     return t && t->isOpen() && t->state() == TableState::Insert;
 }
 
-std::size_t GridView::lineCount() const { return root_->lines() + (insertPending() ? 1 : 0); }
+std::size_t GridView::PendingPlace::size() const { return 1 + 2 * static_cast<std::size_t>(levels - newLevel); }
+
+Value GridView::pendingValue(int field) const
+{
+    Value v;
+    const MemTable* t = table();
+    if (field < 0 || !t) return v;
+    const Field f(*const_cast<MemTable*>(t), field);
+    if (f.isNull()) return v;
+    v.null = false;
+    switch (t->fieldDef(field).type) {
+    case FieldType::Date: v.number = f.asDate(); break;
+    case FieldType::Amount: v.number = f.asAmount(); break;
+    case FieldType::Text: v.text = f.asString(); break;
+    }
+    return v;
+}
+
+GridView::PendingPlace GridView::pendingPlace() const
+{
+    PendingPlace place;
+    place.levels = static_cast<int>(groups_.size());
+    if (groups_.empty() || order_.empty()) {
+        place.start = root_->lines();
+        place.newLevel = 0;
+        if (!groups_.empty()) pendingGroups_.resize(groups_.size());
+        for (int level = 0; level < place.levels; ++level) pendingGroups_[level].level = level;
+        return place;
+    }
+    // Down the groups whose values the row shares.
+    const GroupNode* node = root_.get();
+    int level = 0;
+    std::size_t next = 0;  // the child of `node` the new group goes before
+    for (; level < place.levels; ++level) {
+        const Key& key = keys_[level];
+        const Value v = pendingValue(key.field);
+        auto it = std::lower_bound(node->children.begin(), node->children.end(), v,
+                                   [&](const std::unique_ptr<GroupNode>& c, const Value& value) {
+                                       const int cmp = Value::compare(valueOf(order_[c->begin], key.field), value);
+                                       return (key.descending ? -cmp : cmp) < 0;
+                                   });
+        if (it == node->children.end() || !(valueOf(order_[(*it)->begin], key.field) == v)) {
+            next = static_cast<std::size_t>(it - node->children.begin());
+            break;
+        }
+        node = it->get();
+    }
+    place.newLevel = level;
+    const bool hidden = [&] {
+        for (const GroupNode* n = node; n && n->level >= 0; n = n->parent)
+            if (!n->expanded) return true;
+        return false;
+    }();
+    // Groups still closed (while the table keeps quiet) put it after them.
+    const std::size_t nodeLine = node == root_.get() ? 0 : lineOfNode(*root_, node);
+    if (hidden) place.start = nodeLine + 2;
+    else if (level < place.levels && next < node->children.size())
+        place.start = lineOfNode(*root_, node->children[next].get());
+    else place.start = node == root_.get() ? root_->lines() : nodeLine + 1 + node->contentLines;
+    pendingGroups_.resize(groups_.size());
+    for (int l = 0; l < place.levels; ++l) {
+        pendingGroups_[l].level = l;
+        pendingGroups_[l].expanded = true;
+    }
+    return place;
+}
+
+void GridView::openPendingGroups()
+{
+    if (!insertPending() || groups_.empty()) return;
+    const GroupNode* node = root_.get();
+    for (int level = 0; level < static_cast<int>(groups_.size()); ++level) {
+        const Key& key = keys_[level];
+        const Value v = pendingValue(key.field);
+        auto it = std::find_if(node->children.begin(), node->children.end(), [&](const std::unique_ptr<GroupNode>& c) {
+            return valueOf(order_[c->begin], key.field) == v;
+        });
+        if (it == node->children.end()) break;
+        GroupNode* child = it->get();
+        if (!child->expanded) {
+            child->expanded = true;
+            expandedPaths_.insert(pathOf(child));
+            updatePathLines(child->parent);
+        }
+        node = child;
+    }
+}
+
+bool GridView::isPendingGroup(const void* group) const
+{
+    for (const GroupNode& g : pendingGroups_)
+        if (&g == group) return true;
+    return false;
+}
+
+std::size_t GridView::lineCount() const
+{
+    if (!insertPending()) return root_->lines();
+    return root_->lines() + (groups_.empty() ? 1 : pendingPlace().size());
+}
 
 Line GridView::line(std::size_t index) const
 {
-    if (index == root_->lines() && insertPending())
-        return {LineKind::Data, static_cast<int>(groups_.size()), kNoRow, nullptr};
-    return lineAt(*root_, order_, static_cast<int>(groups_.size()), index);
+    const int levels = static_cast<int>(groups_.size());
+    if (insertPending()) {
+        if (groups_.empty()) {
+            if (index == root_->lines()) return {LineKind::Data, levels, kNoRow, nullptr};
+        } else {
+            const PendingPlace place = pendingPlace();
+            if (index >= place.start + place.size()) return lineAt(*root_, order_, levels, index - place.size());
+            if (index >= place.start) {
+                // Its new groups' rows, the row, their footers.
+                const int o = static_cast<int>(index - place.start);
+                const int fresh = levels - place.newLevel;
+                if (o < fresh) return {LineKind::Group, place.newLevel + o, kNoRow, &pendingGroups_[place.newLevel + o]};
+                if (o == fresh) return {LineKind::Data, levels, kNoRow, nullptr};
+                const int level = levels - 1 - (o - fresh - 1);
+                return {LineKind::GroupFooter, level, kNoRow, &pendingGroups_[level]};
+            }
+        }
+    }
+    return lineAt(*root_, order_, levels, index);
 }
 
 bool GridView::expanded(const Line& groupLine) const
@@ -352,6 +470,7 @@ void GridView::setExpanded(std::size_t groupLineIndex, bool expand)
     if (groupLineIndex >= lineCount()) return;
     Line l = line(groupLineIndex);
     if (l.kind != LineKind::Group) return;
+    if (isPendingGroup(l.group)) return;  // made by the row being inserted: always open
     GroupNode* node = const_cast<GroupNode*>(static_cast<const GroupNode*>(l.group));
     if (node->expanded == expand) return;
     node->expanded = expand;
@@ -443,7 +562,9 @@ std::string GridView::groupText(const Line& groupLine) const
     const GroupNode* node = static_cast<const GroupNode*>(groupLine.group);
     if (!node) return {};
     int column = groups_[node->level];
-    return formatTwo(kGroupRowFormat, columns_[column].def.caption, cellText(order_[node->begin], column));
+    // A group the row being inserted makes: its value as typed.
+    const RowId row = isPendingGroup(node) ? kNoRow : order_[node->begin];
+    return formatTwo(kGroupRowFormat, columns_[column].def.caption, cellText(row, column));
 }
 
 std::string GridView::groupFooterText(const Line& footerLine, int column) const
@@ -482,7 +603,11 @@ std::string GridView::copyText() const
 
 std::size_t GridView::focusedLine() const
 {
-    if (insertPending()) return root_->lines();
+    if (insertPending()) {
+        if (groups_.empty()) return root_->lines();
+        const PendingPlace place = pendingPlace();
+        return place.start + static_cast<std::size_t>(place.levels - place.newLevel);
+    }
     if (focusedGroup_) {
         if (const GroupNode* node = findGroup(*focusedGroup_)) return lineOfNode(*root_, node);
     }
@@ -504,6 +629,7 @@ void GridView::focusLine(std::size_t index)
     Line l = line(index);
     if (l.kind == LineKind::GroupFooter) return;
     if (l.kind == LineKind::Group) {
+        if (isPendingGroup(l.group)) return;
         focusedGroup_ = pathOf(static_cast<const GroupNode*>(l.group));
         notify(FocusChanged);
         return;
@@ -540,6 +666,17 @@ RowId GridView::focusedRow() const
     if (it == order_.end()) return kNoRow;
     focusCache_ = static_cast<std::size_t>(it - order_.begin());
     return current;
+}
+
+void GridView::focusShownRow()
+{
+    MemTable* t = source_.dataSet();
+    if (!t || !t->isOpen() || t->state() != TableState::Browse || order_.empty()) return;
+    const RowId current = t->currentRow();
+    if (current == kNoRow || !t->rowExists(current) || focusedRow() != kNoRow) return;
+    if (focusedGroup_ && findGroup(*focusedGroup_)) return;
+    const std::size_t k = insertionIndex(current);
+    t->moveToRow(order_[std::min(k, order_.size() - 1)]);  // the table tells us back
 }
 
 void GridView::deleteFocused()
@@ -684,6 +821,9 @@ void GridView::setFilter(Filter filter)
 {
     filter_ = std::move(filter);
     rebuild();
+    // The commands act on the focused row: a row the filter hides leaves
+    // them none, while the grid shows others.
+    focusShownRow();
     notify(LinesChanged | FocusChanged);
 }
 

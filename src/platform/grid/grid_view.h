@@ -104,6 +104,7 @@ public:
     void reverseGroupOrder(int column);  // the click on a header in the group-by box
 
     // Filter: a row shows when the predicate lets it through (none: all rows).
+    // A current row it hides gives its place to the nearest shown one.
     using Filter = std::function<bool(const MemTable& table, RowId row)>;
     void setFilter(Filter filter);
     const Filter& filter() const { return filter_; }
@@ -111,7 +112,9 @@ public:
     const std::vector<RowId>& shownRows() const { return order_; }  // in display order
 
     // Displayed lines. While a row is being inserted, it shows as one more
-    // data line at the end (its row kNoRow), focused.
+    // data line (its row kNoRow), focused: at the end, or when grouped in
+    // the group its values put it in, its groups opened; a group it makes
+    // anew shows with it, with its own group row and an empty footer.
     std::size_t lineCount() const;
     Line line(std::size_t index) const;
     bool expanded(const Line& groupLine) const;
@@ -138,6 +141,12 @@ public:
     // shows it (a collapsed group shows it through its group row); kNoRow
     // when the filter hides it or nothing shows.
     RowId focusedRow() const;
+    // When the view shows rows but not the table's current row (a filter
+    // hides it), makes the nearest shown row current: the one that would
+    // follow it in display order, or the last at the end. Nothing while a
+    // row is entered or modified, or while a focused group row stays.
+    // Setting a filter does it at once; the widget after every change.
+    void focusShownRow();
     // Deletes the focused data row, or the rows of the focused group that
     // the view shows. Nothing on an empty table.
     void deleteFocused();
@@ -184,6 +193,19 @@ private:
     void layoutWidths();
     void notify(unsigned changes);
     bool insertPending() const;
+    // Where the row being inserted shows when grouped: the line its block
+    // starts at, and the first level whose group it makes anew (the
+    // block: group rows from that level, the row, their footers).
+    struct PendingPlace {
+        std::size_t start = 0;
+        int newLevel = 0;
+        std::size_t size() const;
+        int levels = 0;
+    };
+    PendingPlace pendingPlace() const;
+    Value pendingValue(int field) const;
+    void openPendingGroups();
+    bool isPendingGroup(const void* group) const;
     void deleteRows(const std::vector<RowId>& rows, std::size_t displayIndex);
 
     DataSource& source_;
@@ -202,6 +224,7 @@ private:
     std::optional<std::vector<Value>> focusedGroup_;
     mutable std::size_t focusCache_ = kNoPosition;  // display index of the current row, when still right
     RowSums rowSums_;
+    mutable std::vector<GroupNode> pendingGroups_;  // the groups the row being inserted makes anew, by level
     struct ValueIndex {
         std::uint64_t version = 0;  // the table's data version it follows
         std::shared_ptr<ColumnValueIndex> index;

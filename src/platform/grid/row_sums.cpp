@@ -8,13 +8,17 @@ namespace platform::grid {
 
 void RowSums::update(const MemTable* table, std::vector<int> fields, const std::vector<RowId>& shown)
 {
-    if (table && table->dataVersion() == version_ && fields == fields_ && !nulls_.empty()) return;
+    // The rows taken before cover only as far as the rows shown then: a
+    // view that shows more (a filter removed) takes them all again.
+    const RowId last = shown.empty() ? 0 : *std::max_element(shown.begin(), shown.end());
+    if (table && table->dataVersion() == version_ && fields == fields_ && !nulls_.empty() &&
+        (shown.empty() || last < nulls_.size()))
+        return;
     values_.clear();
     nulls_.clear();
     fields_ = std::move(fields);
     // Row by row in storage order: far quicker than in display order.
     if (!shown.empty()) {
-        const RowId last = *std::max_element(shown.begin(), shown.end());
         // Sized once, with room for the rows stored next: growing row by row
         // would copy the values again and again.
         const std::size_t rows = static_cast<std::size_t>(last) + 1;
@@ -33,8 +37,13 @@ void RowSums::take(const MemTable& table, RowId row)
     const std::size_t stride = fields_.size();
     if (stride == 0) return;
     if (nulls_.size() <= row) {
+        // Every row below the last taken one holds its values: the rows
+        // between are taken too, never left as zeros a later view would add.
+        const std::size_t from = nulls_.size();
         nulls_.resize(static_cast<std::size_t>(row) + 1);
         values_.resize(nulls_.size() * stride);
+        for (std::size_t r = from; r < row; ++r)
+            if (table.rowExists(static_cast<RowId>(r))) take(table, static_cast<RowId>(r));
     }
     std::uint8_t nulls = 0;
     for (std::size_t s = 0; s < stride; ++s) {

@@ -13,11 +13,11 @@ struct GroupNode;
 
 class RowSums {
 public:
-    // Takes every row up to the last of `shown` again, unless they were
-    // all taken at the table's present data version of the same `fields`
-    // (table fields, -1 for none; at most GridView::kMaxSums).
+    // Takes every row up to the last of `shown` again, unless every row up
+    // to it was taken at the table's present data version of the same
+    // `fields` (table fields, -1 for none; at most GridView::kMaxSums).
     void update(const MemTable* table, std::vector<int> fields, const std::vector<RowId>& shown);
-    // Takes one row's values.
+    // Takes one row's values (and those of the rows below it not yet taken).
     void take(const MemTable& table, RowId row);
     // Counts `row` in the sums of `node` (sign +1), or no longer (-1).
     void add(GroupNode& node, RowId row, int sign) const;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <qdrawutil.h>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -256,7 +257,7 @@ bool GridWidget::viewportEvent(QEvent* event)
     if (event->type() == QEvent::Resize) updateGeometries();
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        if (!showCutNumberHint(help->pos(), help->globalPos())) {
+        if (!showCutCellHint(help->pos(), help->globalPos())) {
             QToolTip::hideText();
             event->ignore();
         }
@@ -265,15 +266,15 @@ bool GridWidget::viewportEvent(QEvent* event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-bool GridWidget::showCutNumberHint(const QPoint& pos, const QPoint& globalPos)
+bool GridWidget::showCutCellHint(const QPoint& pos, const QPoint& globalPos)
 {
-    // A number shown as overflow marks gives its whole value as the hint.
+    // A number shown as overflow marks, or a text cut, gives its whole value as the hint.
     if (pos.y() < 0) return false;
     const std::size_t index = static_cast<std::size_t>(firstVisibleLine() + pos.y() / rowHeight_);
     const int column = columnAt(pos.x());
     if (index >= view_->lineCount() || column < 0) return false;
     const CellText cell = lineCellText(view_->line(index), column, pos.y() / rowHeight_ * rowHeight_);
-    if (!cell.number || numberFits(cell.text, QFontMetrics(cell.font), cell.rect.width())) return false;
+    if (cell.text.isEmpty() || numberFits(cell.text, QFontMetrics(cell.font), cell.rect.width())) return false;
     QToolTip::showText(globalPos, cell.text, viewport(), cell.rect);
     return true;
 }
@@ -301,6 +302,16 @@ void GridWidget::viewChanged(unsigned changes)
             updateGeometries();
         else
             updateScrollBar();
+    }
+    // A row the filter hides may have become current (a modify that took it
+    // out, a command's cursor restored): once the change is over, the grid
+    // focuses the nearest row it shows, so that the commands act on it.
+    if ((changes & (grid::GridView::LinesChanged | grid::GridView::FocusChanged)) && !focusShownPending_) {
+        focusShownPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            focusShownPending_ = false;
+            view_->focusShownRow();
+        });
     }
     if (changes & grid::GridView::FocusChanged) {
         const std::size_t focused = view_->focusedLine();
@@ -442,7 +453,8 @@ void GridWidget::paintLine(QPainter& p, std::size_t index, int y, bool focusShow
         p.setFont(shown.font);
         p.setPen(highlighted ? pal.color(QPalette::HighlightedText) : styleText(def.contentStyle));
         p.drawText(shown.rect, qtAlignment(def.cellAlignment) | Qt::TextSingleLine,
-                   shown.number ? shownNumber(shown.text, p.fontMetrics(), shown.rect.width()) : shown.text);
+                   shown.number ? shownNumber(shown.text, p.fontMetrics(), shown.rect.width())
+                                : shownText(shown.text, p.fontMetrics(), shown.rect.width()));
         p.setPen(lines);
         p.drawLine(cell.topRight(), cell.bottomRight());
         p.drawLine(cell.bottomLeft(), cell.bottomRight());

@@ -106,7 +106,7 @@ private:
         bool number = false;
     };
     CellText lineCellText(const grid::Line& line, int column, int y) const;
-    bool showCutNumberHint(const QPoint& pos, const QPoint& globalPos);
+    bool showCutCellHint(const QPoint& pos, const QPoint& globalPos);
     void copyToClipboard();
 
     std::unique_ptr<grid::GridView> view_;
@@ -119,6 +119,7 @@ private:
     int headerHeight_ = 20;
     int focusedColumn_ = -1;
     std::size_t lastFocused_ = static_cast<std::size_t>(-1);
+    bool focusShownPending_ = false;  // a look for a hidden current row is queued
 };
 
 } // namespace platform::qt

@@ -16,4 +16,10 @@ QString shownNumber(const QString& number, const QFontMetrics& metrics, int widt
     return QString(std::max(0, width / mark), QLatin1Char('#'));
 }
 
+QString shownText(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (numberFits(text, metrics, width)) return text;
+    return metrics.elidedText(text, Qt::ElideRight, std::max(0, width));
+}
+
 } // namespace platform::qt

@@ -1,11 +1,13 @@
 #pragma once
-// A register table with the schedule's fields and the grid's nine columns,
-// for the engine tests. Rows are given as texts, as a user types them.
+// A register table with the schedule's fields and the grid's nine columns
+// as the program defines them, for the engine tests. Rows are given as
+// texts, as a user types them.
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "data/scad_fields.h"
+#include "data/schedule_grid_columns.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/grid_view.h"
@@ -19,30 +21,7 @@ using namespace platform::grid;
 enum Col { DScad, Descr, NDoc, DDoc, TDoc, Attivo, Passivo, Saldo, S };
 enum Fld { kDScadenza, kDescrizione, kDataDocumento, kNDocumento, kTDocumento, kAttivo, kPassivo, kSaldo, kSettled, kNumScad };
 
-inline std::vector<ColumnDef> columns()
-{
-    auto col = [](const char* caption, const char* field, int width, CellKind kind, Alignment align, bool summed,
-                  bool linked) {
-        ColumnDef d;
-        d.caption = caption;
-        d.fieldName = field;
-        d.designWidth = width;
-        d.kind = kind;
-        d.cellAlignment = align;
-        d.summed = summed;
-        d.linkedToGroupSums = linked;
-        return d;
-    };
-    return {col("D.Scad.", "D_Scadenza", 70, CellKind::Date, Alignment::Left, false, true),
-            col("Descrizione", "descrizione", 210, CellKind::Text, Alignment::Left, false, true),
-            col("N.Doc.", "n_documento", 76, CellKind::Text, Alignment::Right, false, true),
-            col("D.Doc.", "data_documento", 74, CellKind::Date, Alignment::Left, false, true),
-            col("T.Doc.", "t_documento", 78, CellKind::Text, Alignment::Right, false, false),
-            col("ATTIVO", "importo_attivo", 89, CellKind::Text, Alignment::Right, true, false),
-            col("PASSIVO", "importo_passivo", 86, CellKind::Text, Alignment::Right, true, false),
-            col("SALDO", "saldo", 72, CellKind::Calculator, Alignment::Right, true, false),
-            col("S", "t_inserimento", 29, CellKind::Text, Alignment::Center, false, true)};
-}
+inline std::vector<ColumnDef> columns() { return cxGrid1DBTableView1Columns(); }
 
 // A table bound to a data source, Italian text forms.
 struct Register {

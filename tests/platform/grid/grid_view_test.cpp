@@ -432,6 +432,131 @@ TEST(GridViewFocus, followsTheTablesCurrentRowBothWays)
     EXPECT_EQ(view.nextFocusableLine(4, -1), 2u);
 }
 
+TEST(GridViewFocus, focusesTheNearestShownRowWhenTheFilterHidesTheCurrentOne)
+{
+    // Table order B, A, C, D.
+    struct Case {
+        const char* name;
+        void (*arrange)(GridView&);
+        const char* current;
+        const char* hidden;     // the description the filter hides; "*": every row
+        const char* focusedAfter;  // the current row's description after the filter
+    };
+    const Case cases[] = {
+        {"the row that follows in display order", [](GridView&) {}, "Affitto", "Affitto", "Luce"},
+        {"the previous one at the end", [](GridView&) {}, "Gas", "Gas", "Luce"},
+        {"display order, not table order", [](GridView& v) { v.clickHeader(Descr, CM::None); }, "Gas", "Gas",
+         "Luce"},
+        {"sorted descending", [](GridView& v) { v.clickHeader(Descr, CM::None); v.clickHeader(Descr, CM::None); },
+         "Luce", "Luce", "Gas"},
+        {"grouped: the next group's row", [](GridView& v) { v.groupBy(DScad, 0); }, "Luce", "Luce", "Gas"},
+        {"a shown current row stays", [](GridView&) {}, "Luce", "Gas", "Luce"},
+        {"no row shown: the table's row stays", [](GridView&) {}, "Luce", "*", "Luce"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FourRows reg;
+        GridView view(reg.source, columns());
+        c.arrange(view);
+        for (RowId r : {reg.a, reg.b, reg.c, reg.d})
+            if (reg.table.textValue(r, kDescrizione) == c.current) reg.table.moveToRow(r);
+        const std::string hidden = c.hidden;
+        view.setFilter([hidden](const MemTable& t, RowId r) {
+            return hidden != "*" && t.textValue(r, kDescrizione) != hidden;
+        });
+        EXPECT_EQ(reg.table.textValue(reg.table.currentRow(), kDescrizione), c.focusedAfter);
+        if (hidden == "*") {
+            EXPECT_EQ(view.focusedRow(), kNoRow);
+            EXPECT_EQ(view.focusedLine(), kNoPosition);
+        } else {
+            EXPECT_EQ(view.focusedRow(), reg.table.currentRow()) << "the commands act on the row the grid focuses";
+            EXPECT_NE(view.focusedLine(), kNoPosition);
+        }
+    }
+}
+
+TEST(GridViewInsert, showsTheRowBeingEnteredInTheGroupItsValuesPutItIn)
+{
+    struct Case {
+        const char* name;
+        const char* due;  // "" for none
+        bool bySettled;   // grouped by S, then D.Scad.
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"a group that exists opens to show it after its rows", "15/06/2005", false,
+         "+ D.Scad. : 01/06/2005\n"
+         "= ATTIVO=100,00 PASSIVO=50,00 SALDO=50,00\n"
+         "- D.Scad. : 15/06/2005\n"
+         "  Luce|2|||20,50|0,00|| \n"
+         "  Nuova||||||| \n"
+         "= ATTIVO=20,50 PASSIVO=0,00 SALDO=\n"
+         "+ D.Scad. : 30/06/2005\n"
+         "= ATTIVO=0,00 PASSIVO=30,25 SALDO=-30,25\n"},
+        {"a date of no group: a group row of its own where the date goes", "10/06/2005", false,
+         "+ D.Scad. : 01/06/2005\n"
+         "= ATTIVO=100,00 PASSIVO=50,00 SALDO=50,00\n"
+         "- D.Scad. : 10/06/2005\n"
+         "  Nuova||||||| \n"
+         "= ATTIVO= PASSIVO= SALDO=\n"
+         "+ D.Scad. : 15/06/2005\n"
+         "= ATTIVO=20,50 PASSIVO=0,00 SALDO=\n"
+         "+ D.Scad. : 30/06/2005\n"
+         "= ATTIVO=0,00 PASSIVO=30,25 SALDO=-30,25\n"},
+        {"after the last group", "31/12/2005", false,
+         "+ D.Scad. : 01/06/2005\n"
+         "= ATTIVO=100,00 PASSIVO=50,00 SALDO=50,00\n"
+         "+ D.Scad. : 15/06/2005\n"
+         "= ATTIVO=20,50 PASSIVO=0,00 SALDO=\n"
+         "+ D.Scad. : 30/06/2005\n"
+         "= ATTIVO=0,00 PASSIVO=30,25 SALDO=-30,25\n"
+         "- D.Scad. : 31/12/2005\n"
+         "  Nuova||||||| \n"
+         "= ATTIVO= PASSIVO= SALDO=\n"},
+        {"no due date yet: the group of no value, first", "", false,
+         "- D.Scad. : \n"
+         "  Nuova||||||| \n"
+         "= ATTIVO= PASSIVO= SALDO=\n"
+         "+ D.Scad. : 01/06/2005\n"
+         "= ATTIVO=100,00 PASSIVO=50,00 SALDO=50,00\n"
+         "+ D.Scad. : 15/06/2005\n"
+         "= ATTIVO=20,50 PASSIVO=0,00 SALDO=\n"
+         "+ D.Scad. : 30/06/2005\n"
+         "= ATTIVO=0,00 PASSIVO=30,25 SALDO=-30,25\n"},
+        {"two levels: the outer group opens, the inner one is new", "15/06/2005", true,
+         "+ S :  \n"
+         "= ATTIVO=20,50 PASSIVO=50,00 SALDO=-50,00\n"
+         "- S : S\n"
+         "  + D.Scad. : 01/06/2005\n"
+         "  = ATTIVO=100,00 PASSIVO=0,00 SALDO=100,00\n"
+         "  - D.Scad. : 15/06/2005\n"
+         "    Nuova||||||\n"
+         "  = ATTIVO= PASSIVO= SALDO=\n"
+         "  + D.Scad. : 30/06/2005\n"
+         "  = ATTIVO=0,00 PASSIVO=30,25 SALDO=-30,25\n"
+         "= ATTIVO=100,00 PASSIVO=30,25 SALDO=69,75\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FourRows reg;
+        GridView view(reg.source, columns());
+        if (c.bySettled) view.groupBy(S, 0);
+        view.groupBy(DScad, c.bySettled ? 1 : 0);
+        reg.table.append();
+        if (*c.due) reg.table.field(kDScadenza).setAsString(c.due);
+        reg.table.field(kDescrizione).setAsString("Nuova");
+        reg.table.field(kSettled).setAsString(c.bySettled ? "S" : " ");
+        const std::string lines = flatten(view);
+        EXPECT_EQ(lines.substr(0, lines.rfind("TOTAL")), c.lines);
+        const Line focused = view.line(view.focusedLine());
+        EXPECT_EQ(focused.kind, LineKind::Data);
+        EXPECT_EQ(focused.row, kNoRow) << "the row being entered is focused";
+        EXPECT_EQ(view.cellText(focused.row, Descr), "Nuova");
+        reg.table.cancel();
+        EXPECT_EQ(flatten(view).find("Nuova"), std::string::npos) << "cancelled: the row and the groups it made go";
+    }
+}
+
 // ---- Delete and copy ------------------------------------------------------------
 
 TEST(GridViewDelete, deletesTheFocusedDataRowAndFollowsWithTheSums)

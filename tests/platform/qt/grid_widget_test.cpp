@@ -217,6 +217,28 @@ TEST(NumberFitTest, aNumberShowsWholeOrAsOverflowMarksNeverCut)
     }
 }
 
+TEST(NumberFitTest, aTextTooWideEndsInAnEllipsis)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString text = QStringLiteral("Fattura fornitore Rossi dicembre");
+    const int whole = metrics.horizontalAdvance(text);
+    struct Case {
+        int width;
+        bool cut;
+    };
+    for (const Case c : {Case{whole + 20, false}, Case{whole, false}, Case{whole - 1, true}, Case{whole / 2, true}}) {
+        SCOPED_TRACE(c.width);
+        const QString shown = platform::qt::shownText(text, metrics, c.width);
+        if (!c.cut) {
+            EXPECT_EQ(shown, text);
+            continue;
+        }
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(text.startsWith(shown.chopped(1))) << "the start of the text, then the mark";
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
+    }
+}
+
 TEST_F(GridWidgetTest, givesANumberThatDoesNotFitItsCellWholeAsAHint)
 {
     const RowId big = reg.add({"02/06/2005", "Grande", "", "", "1000000", "1000000", "0", "1000000", "S", "050602000000"});
@@ -235,7 +257,8 @@ TEST_F(GridWidgetTest, givesANumberThatDoesNotFitItsCellWholeAsAHint)
         {"a wide amount column", Attivo, 120, Place::Cell, QString()},
         {"a narrowed amount column", Attivo, 30, Place::Cell, QStringLiteral("1000000,00")},
         {"a narrowed date column", DScad, 30, Place::Cell, QStringLiteral("02/06/2005")},
-        {"a narrowed text column shows its own way", Descr, 20, Place::Cell, QString()},
+        {"a wide text column", Descr, 200, Place::Cell, QString()},
+        {"a narrowed text column: cut with a mark, whole in the hint", Descr, 30, Place::Cell, QStringLiteral("Grande")},
         {"a wide group sum", Attivo, 120, Place::GroupFooter, QString()},
         {"a narrowed group sum", Attivo, 30, Place::GroupFooter, QStringLiteral("1000100,00")},
         {"a wide footer sum", Attivo, 120, Place::Footer, QString()},

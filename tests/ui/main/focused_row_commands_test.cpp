@@ -1,7 +1,8 @@
 // "Modifica", "Cancella" and the grid's Delete act on the row the grid shows
-// focused, never on a row the filter hides; after a delete under a filter
-// the grid focuses the row it shows next (the previous one at the end).
-// With every row shown, the table's own cursor rules stay.
+// focused, never on a row the filter hides; after a delete under a filter,
+// or when a filter or a modify hides the current row, the grid focuses the
+// row it shows next (the previous one at the end). With every row shown,
+// the table's own cursor rules stay.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -136,20 +137,6 @@ TEST_F(FocusedRowCommands, doesNothingWhenTheGridShowsNoFocusedRow)
              current("b");
              filterSettled("X");
          }},
-        {"the current row hidden by the filter",
-         [this] {
-             current("b");
-             filterSettled("S");
-         }},
-        {"a modify that took the row out of the filter",
-         [this] {
-             filterSettled("S");
-             current("c");
-             platform::MemTable& table = dm->ScadData;
-             table.edit();
-             table.field(scad::kTInserimento).setAsString(" ");
-             table.post();
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +158,55 @@ TEST_F(FocusedRowCommands, doesNothingWhenTheGridShowsNoFocusedRow)
         delete watcher.data();
         EXPECT_FALSE(boxShown) << "neither the question nor the entry dialog opens";
         EXPECT_EQ(descriptions(), before);
+    }
+}
+
+TEST_F(FocusedRowCommands, focusesTheNearestShownRowWhenTheCurrentOneIsHidden)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* focused;  // after the change
+    };
+    const Case cases[] = {
+        {"a filter that hides the current row: the next shown",
+         [this] {
+             current("b");
+             filterSettled("S");
+         },
+         "c"},
+        {"the current row hidden at the end: the previous shown",
+         [this] {
+             current("e");
+             filterSettled(" ");
+         },
+         "d"},
+        {"a modify that took the row out of the filter",
+         [this] {
+             filterSettled("S");
+             current("c");
+             platform::MemTable& table = dm->ScadData;
+             table.edit();
+             table.field(scad::kTInserimento).setAsString(" ");
+             table.post();
+         },
+         "e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(TearDown());
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        c.arrange();
+        QTest::qWait(20);
+        EXPECT_EQ(currentDescription(), c.focused);
+        ASSERT_EQ(grid->view().focusedRow(), dm->ScadData.currentRow()) << "the grid focuses the table's row";
+        ASSERT_NE(grid->view().focusedLine(), platform::kNoPosition);
+        // "Cancella" now acts on it.
+        const std::string before = descriptions();
+        deleteBy(How::Cancella, *window, *grid);
+        std::string expected = before;
+        expected.erase(expected.find(c.focused), 1);
+        EXPECT_EQ(descriptions(), expected);
     }
 }
 
