@@ -92,12 +92,15 @@ check "the manual page names the program and its option" sh -c \
     'zcat /usr/share/man/man1/scadenzario.1.gz | grep -q "^scadenzario \\\\- registro" &&
      zcat /usr/share/man/man1/scadenzario.1.gz | grep -qF "\\-\\-version"'
 autostart="/etc/xdg/autostart/$APP_ID-promemoria.desktop"
-if [[ -e "$(dirname "$0")/../../desktop/$APP_ID-promemoria.desktop" ]]; then
-    files+=("$autostart" "/usr/share/scadenzario/$APP_ID-promemoria.desktop")
-    check "the reminders start at every login" test -L "$autostart"
-    check "from the package's own entry" root_file "$(readlink -f "$autostart")" 644
-    check "desktop-file-validate accepts the autostart entry" desktop-file-validate "$autostart"
-fi
+units=/usr/lib/systemd/user
+files+=("$autostart" "/usr/share/scadenzario/$APP_ID-promemoria.desktop"
+    "$units/scadenzario-promemoria.service" "$units/scadenzario-promemoria.timer")
+check "the reminders start at every login" test -L "$autostart"
+check "from the package's own entry" root_file "$(readlink -f "$autostart")" 644
+check "desktop-file-validate accepts the autostart entry" desktop-file-validate "$autostart"
+check "the autostart entry starts the installed program" grep -qx 'Exec="/usr/bin/scadenzario" --promemoria' "$autostart"
+check "the daily reminder runs the installed program" grep -qF '"/usr/bin/scadenzario" --promemoria' \
+    "$units/scadenzario-promemoria.service"
 check "--version answers without a display" sh -c \
     "env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/scadenzario --version | grep -qx 'Scadenzario $VERSION'"
 

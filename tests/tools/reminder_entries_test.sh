@@ -27,7 +27,8 @@ for folder in "$work/Scadenzario" "$work/Le mie \"scadenze\" \$HOME 100% \`x\` a
     printf '#!/bin/sh\nexit 0\n' >"$program"
     chmod +x "$program"
     rm -rf "$work/share"
-    cmake -DPROGRAM="$program" -DSHARE="$work/share" -DSOURCE="$SOURCE_DIR/desktop" \
+    cmake -DPROGRAM="$program" -DAUTOSTART="$work/share/autostart/it.scadenzario.Scadenzario-promemoria.desktop" \
+        -DUNITS="$work/share/systemd/user" -DSOURCE="$SOURCE_DIR/desktop" \
         -P "$SOURCE_DIR/desktop/reminder_entries.cmake" >/dev/null
     entry="$work/share/autostart/it.scadenzario.Scadenzario-promemoria.desktop"
     service="$work/share/systemd/user/scadenzario-promemoria.service"
