@@ -130,7 +130,9 @@ TEST_F(AccessibleGridTest, groupRowsReadTheirTextAndOpenAndCloseThroughTheirActi
     grid->view().groupBy(S, 0);
     ASSERT_EQ(t()->rowCount(), 4) << "two closed groups with their footers";
     QAccessibleInterface* group = t()->cellAt(0, 0);
-    EXPECT_EQ(group->text(QAccessible::Name), grid->view().groupText(grid->view().line(0)).c_str());
+    // Its text, then the sums of its footer with their captions.
+    const QString groupText = QString::fromStdString(grid->view().groupText(grid->view().line(0)));
+    EXPECT_TRUE(group->text(QAccessible::Name).startsWith(groupText + ", ATTIVO ")) << group->text(QAccessible::Name).toStdString();
     EXPECT_TRUE(group->state().expandable);
     EXPECT_TRUE(group->state().collapsed);
     ASSERT_TRUE(group->actionInterface());
@@ -169,6 +171,86 @@ TEST_F(AccessibleGridTest, headersCarryTheirCaptionsAndFilterButtonsAndTheFooter
     EXPECT_EQ(children(footer), (QStringList{"120,50", "30,25", "69,75"}));
     reg.add({"01/07/2005", "Acqua", "", "", "", "9,5", "0", "", " ", "050701000000"});
     EXPECT_EQ(children(footer).value(0), "130,00") << "sums are read as they are now";
+}
+
+// What a screen reader reads of a row: every cell, an empty one as such; a
+// group row with its sums; the footer with its captions. After a change of
+// the lines the cells are new objects, so that a client holding the old
+// ones cannot take them for the new lines.
+TEST_F(AccessibleGridTest, readsEveryCellAGroupRowsSumsAndTheTotalsAndMakesNewCellsForNewLines)
+{
+    struct Case {
+        int row, column;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, Descr, "Affitto"},
+        {2, NDoc, "vuoto"},
+        {1, Attivo, "20,50"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cell(c.row, c.column), c.name) << c.row << "," << c.column;
+
+    QAccessibleInterface* footer = childWithRole(QAccessible::Footer);
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->text(QAccessible::Name), "Totali, ATTIVO 120,50, PASSIVO 30,25, SALDO 69,75");
+
+    QAccessibleInterface* before = t()->cellAt(0, Descr);
+    const QAccessible::Id beforeId = QAccessible::uniqueId(before);
+    grid->view().clickHeader(Descr, GridView::ClickModifier::None);
+    EXPECT_EQ(cell(0, Descr), "Affitto");
+    grid->view().clickHeader(Descr, GridView::ClickModifier::None);
+    EXPECT_EQ(cell(0, Descr), "Luce") << "sorted down";
+    EXPECT_NE(QAccessible::uniqueId(t()->cellAt(0, Descr)), beforeId) << "a new object for the new line";
+
+    grid->view().groupBy(S, 0);
+    QAccessibleInterface* group = t()->cellAt(0, 0);
+    EXPECT_TRUE(group->text(QAccessible::Name).contains(", ATTIVO ")) << group->text(QAccessible::Name).toStdString();
+    EXPECT_TRUE(t()->cellAt(0, 1)->state().invisible) << "a group row is one cell wide";
+}
+
+// The keys for what the mouse does on the headers act on the focused column
+// and say what they did through the focused cell's description.
+TEST_F(AccessibleGridTest, keysSortGroupAndOpenTheFilterOfTheFocusedColumn)
+{
+    QAccessible::setActive(true);  // as with a screen reader listening
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }));
+    QTest::keyClick(grid.get(), Qt::Key_Home);
+    QTest::keyClick(grid.get(), Qt::Key_Right);
+    QCoreApplication::processEvents();
+    int filtered = -1, removed = 0;
+    QObject::connect(grid.get(), &GridWidget::filterButtonClicked, [&](int column) { filtered = column; });
+    QObject::connect(grid.get(), &GridWidget::filterRemoveRequested, [&] { ++removed; });
+
+    auto told = [&] {
+        QCoreApplication::processEvents();
+        QAccessibleInterface* focused = table->focusChild();
+        return focused ? focused->text(QAccessible::Description) : QString();
+    };
+    QTest::keyClick(grid.get(), Qt::Key_F5);
+    EXPECT_EQ(grid->view().sortOrder(Descr), platform::grid::SortOrder::Ascending);
+    EXPECT_EQ(told(), "Ordinamento: Descrizione crescente");
+    QTest::keyClick(grid.get(), Qt::Key_F5);
+    EXPECT_EQ(told(), "Ordinamento: Descrizione decrescente");
+    QTest::keyClick(grid.get(), Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_EQ(told(), "Nessun ordinamento");
+    QTest::keyClick(grid.get(), Qt::Key_F4);
+    EXPECT_EQ(filtered, Descr);
+    filtered = -1;
+    QTest::keyClick(grid.get(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(filtered, Descr);
+    EXPECT_EQ(grid->view().focusedLine(), 0u) << "Alt+Down does not move the row";
+    QTest::keyClick(grid.get(), Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_EQ(removed, 1);
+    QTest::keyClick(grid.get(), Qt::Key_F6);
+    EXPECT_EQ(grid->view().groupColumns(), std::vector<int>{Descr});
+    EXPECT_EQ(told(), "Raggruppamento: Descrizione");
+    QTest::keyClick(grid.get(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(grid->view().groupColumns().empty());
+    EXPECT_EQ(told(), "Nessun raggruppamento");
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    EXPECT_EQ(told(), "Totali, ATTIVO 120,50, PASSIVO 30,25, SALDO 69,75");
+    EXPECT_TRUE(table->text(QAccessible::Description).contains("F5")) << "the keys are in the table's description";
 }
 
 // (That each move is told to the accessibility bus is seen by the test of

@@ -2,9 +2,11 @@
 
 #include <QAccessible>
 #include <QTimer>
+#include <QVariant>
 
 #include "platform/grid/grid_view.h"
 #include "platform/qt/accessibility/edit_accessible.h"
+#include "platform/qt/accessibility/accessible_texts.h"
 #include "platform/qt/accessibility/grid_accessible.h"
 #include "platform/qt/accessibility/panel_accessible.h"
 #include "platform/qt/accessibility/report_page_accessible.h"
@@ -52,6 +54,7 @@ void gridChanged(GridWidget* grid, unsigned viewChanges)
 {
     if (!QAccessible::isActive()) return;
     if (viewChanges & (grid::GridView::LinesChanged | grid::GridView::ColumnsChanged)) {
+        gridAccessible(grid)->contentChanged();
         QAccessibleTableModelChangeEvent event(grid, QAccessibleTableModelChangeEvent::ModelReset);
         QAccessible::updateAccessibility(&event);
         // A group opened or closed on the focused row.
@@ -65,7 +68,9 @@ void gridChanged(GridWidget* grid, unsigned viewChanges)
             QAccessible::updateAccessibility(&state);
         }
     }
-    if (viewChanges & grid::GridView::FocusChanged) gridFocusMoved(grid);
+    // New lines: the focused one is told anew, as a new object.
+    if (viewChanges & (grid::GridView::FocusChanged | grid::GridView::LinesChanged | grid::GridView::ColumnsChanged))
+        gridFocusMoved(grid);
 }
 
 void gridFocusMoved(GridWidget* grid, bool tookFocus)
@@ -74,6 +79,30 @@ void gridFocusMoved(GridWidget* grid, bool tookFocus)
     // After the toolkit has told of the grid itself taking the focus, so
     // that the cell is what is read last.
     QTimer::singleShot(0, grid, [grid, tookFocus] { gridAccessible(grid)->announceFocus(tookFocus); });
+}
+
+void gridScrolled(GridWidget* grid)
+{
+    if (!QAccessible::isActive()) return;
+    gridAccessible(grid)->contentChanged();
+    gridFocusMoved(grid);
+}
+
+void gridFilterChanged(GridWidget* grid, const QString& filterText, bool active)
+{
+    QString description;
+    if (!filterText.isEmpty()) description = text(active ? Text::Filter : Text::FilterOff) + filterText;
+    if (grid->property(kFilterProperty).toString() == description) return;
+    grid->setProperty(kFilterProperty, description);
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent event(grid, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+    gridAccessible(grid)->say(description.isEmpty() ? text(Text::NoFilter) : description);
+}
+
+void gridSay(GridWidget* grid, const QString& message)
+{
+    if (QAccessible::isActive()) gridAccessible(grid)->say(message);
 }
 
 } // namespace platform::qt::accessibility

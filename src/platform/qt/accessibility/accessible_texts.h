@@ -17,6 +17,13 @@ enum class Text {
     GroupByBox,
     OpenCalendar,
     OpenCalculator,
+    Empty,
+    Filter,
+    FilterOff,
+    NoFilter,
+    SortedBy,
+    NotSorted,
+    GridKeys,
 };
 
 inline QString text(Text t)
@@ -33,6 +40,16 @@ inline QString text(Text t)
     case Text::GroupByBox: return QStringLiteral("Raggruppamento");
     case Text::OpenCalendar: return QStringLiteral("Apri il calendario");
     case Text::OpenCalculator: return QStringLiteral("Apri la calcolatrice");
+    case Text::Empty: return QStringLiteral("vuoto");
+    case Text::Filter: return QStringLiteral("Filtro: ");
+    case Text::FilterOff: return QStringLiteral("Filtro disattivato: ");
+    case Text::NoFilter: return QStringLiteral("Nessun filtro");
+    case Text::SortedBy: return QStringLiteral("Ordinamento: ");
+    case Text::NotSorted: return QStringLiteral("Nessun ordinamento");
+    case Text::GridKeys:
+        return QStringLiteral("F4 o Alt+Giù: filtro della colonna; Maiusc+F4: togli il filtro; "
+                              "F5: ordina per la colonna (Maiusc+F5 aggiunge, Ctrl+F5 toglie); "
+                              "F6: raggruppa per la colonna; Maiusc+F6: togli il raggruppamento; F2: totali");
     }
     return {};
 }
