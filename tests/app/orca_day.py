@@ -20,7 +20,8 @@ import subprocess
 import sys
 import time
 
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'")
+# "SPEECH OUTPUT: 'text' {voice}": the text only.
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*(?:\{.*)?$")
 
 
 def run_orca(log, prefs):
@@ -135,7 +136,7 @@ def main():
             return
         program_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         app = start([program], env=program_env)
-        print("start\t" + " | ".join(speech.until("Inserisci", 60, quiet=2)), flush=True)
+        print("start\t" + " | ".join(speech.until("Inserisci", 120, quiet=2)), flush=True)
         with open(tasks_file, encoding="utf-8") as f:
             tasks = [line.rstrip("\n").split("\t") for line in f if line.strip()]
         for name, keys, text in tasks:

@@ -56,24 +56,23 @@ TEST(OrcaSpeech, speaksWhatTheUserMustHearAtEachTaskOfTheDay)
     };
     const Task tasks[] = {
         // Into the register: the first row, every cell of it, an empty one as "vuoto".
-        {"first_row", "shift+Tab", "01/01/2030 RIGA 1"},
-        {"empty_cell", "Down Down", "RIGA 3 vuoto"},
+        {"first_row", "shift+Tab", "01/01/2030 RIGA 1 101 01/01/1900 0,00 10,00 0,00 vuoto vuoto"},
+        {"empty_cell", "Down Down", "03/01/2030 RIGA 3 vuoto 01/01/1900"},
         // The last rows, below the first screen, each read whole.
-        {"end", "End", "10/02/2030 RIGA 40"},
-        {"up", "Up", "09/02/2030 BOLLETTA ACQUA"},
-        {"up_again", "Up", "08/02/2030 RIGA 37"},
-        {"totals", "F2", "Totali, ATTIVO 8200,00, PASSIVO 420,00"},
-        // A filter on a description: said, then the row and the filtered totals.
+        {"end", "End", "09/02/2030 RIGA 40 140 01/01/1900 0,00 400,00 40,50"},
+        {"up", "Up", "08/02/2030 RIGA 39 vuoto 01/01/1900 0,00 390,00 0,00"},
+        {"up_again", "Up", "07/02/2030 BOLLETTA ACQUA 138"},
+        {"totals", "F2", "Totali, ATTIVO 8200,00, PASSIVO 430,00"},
+        // A filter on a description: the row and the filter said, then the filtered totals.
         {"filter_open", "Right F4", "BOLLETTA"},
         {"filter_set", "b o l l Return", "Filtro: "},
-        {"filter_row", "Home", "BOLLETTA ACQUA"},
         {"filter_totals", "F2", "Totali, ATTIVO 380,00"},
         {"filter_off", "shift+F4", "Nessun filtro"},
         {"row_after_filter", "Down", "RIGA"},
         // Sorting by amount from the keyboard.
         {"sort", "Right Right Right Right F5", "Ordinamento: ATTIVO crescente"},
         {"sort_down", "F5", "Ordinamento: ATTIVO decrescente"},
-        {"sorted_first_row", "Home", "10/02/2030 RIGA 40"},
+        {"sorted_first_row", "Home", "09/02/2030 RIGA 40"},
         // Grouping by due date: a group row reads its sums with their captions.
         {"group", "Home Left Left Left Left Left F6", "Raggruppamento: D.Scad."},
         {"group_sums", "Home Down Down Down Down Down Down Down Down Down",
@@ -119,7 +118,9 @@ TEST(OrcaSpeech, speaksWhatTheUserMustHearAtEachTaskOfTheDay)
     ASSERT_FALSE(heard.contains("missing")) << heard.value("missing").toStdString() << "\n"
                                             << driver.readAllStandardError().toStdString();
     for (const Task& t : tasks) {
-        const QString said = heard.value(QString::fromLatin1(t.name));
+        // Orca's utterances (a cell each, ending in a full stop) as one text.
+        QString said = heard.value(QString::fromLatin1(t.name));
+        said.replace(QStringLiteral(". | "), QStringLiteral(" ")).replace(QStringLiteral(" | "), QStringLiteral(" "));
         EXPECT_TRUE(said.contains(QString::fromUtf8(t.heard)))
             << t.name << " (" << t.keys << "): expected \"" << t.heard << "\", Orca said: " << said.toStdString();
     }

@@ -95,8 +95,6 @@ void gridFilterChanged(GridWidget* grid, const QString& filterText, bool active)
     if (grid->property(kFilterProperty).toString() == description) return;
     grid->setProperty(kFilterProperty, description);
     if (!QAccessible::isActive()) return;
-    QAccessibleEvent event(grid, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
     gridAccessible(grid)->say(description.isEmpty() ? text(Text::NoFilter) : description);
 }
 

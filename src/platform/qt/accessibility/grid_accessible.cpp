@@ -580,19 +580,22 @@ void GridAccessible::announceFocus(bool always)
 void GridAccessible::say(const QString& message)
 {
     pending_ = message;
-    if (grid()->hasFocus() && announced_.first >= 0 && announced_ == focusedCell()) tellPending();
+    // The toolkit's bridge sends a description change without the new text,
+    // which a screen reader cannot speak: the focused cell is told again,
+    // as a new object, with the message as its description.
+    if (grid()->hasFocus() && announced_.first >= 0 && announced_ == focusedCell()) {
+        contentChanged();
+        announceFocus(true);
+    }
 }
 
-// A screen reader speaks a change of the description of what has the
-// focus: the focused cell carries the message while it stays focused.
+// The focused cell carries the message as its description while it stays
+// focused, set before the screen reader asks for it.
 void GridAccessible::tellPending()
 {
     if (pending_.isEmpty() || announced_.first < 0) return;
     told_ = pending_;
     pending_.clear();
-    QAccessibleEvent event(grid(), QAccessible::DescriptionChanged);
-    event.setChild(cellIndex(announced_.first, announced_.second));
-    QAccessible::updateAccessibility(&event);
 }
 
 void GridAccessible::contentChanged()
