@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/accessibility/accessible_texts.h"
 #include "platform/qt/calculator.h"
 #include "platform/qt/cp1252_text.h"
 #include "platform/qt/filter_ui_text.h"
@@ -93,6 +94,8 @@ void FilterValueEdit::setColumn(const FilterColumn& column)
         buildPopup();
     }
     button_->setVisible(popup_ != nullptr);
+    button_->setAccessibleName(accessibility::text(column_.kind == CellKind::Date ? accessibility::Text::OpenCalendar
+                                                                                  : accessibility::Text::OpenCalculator));
     setGiven(given_);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/qt/accessibility/split_button_accessible.h"
 #include "platform/qt/calculator_edit.h"
 #include "platform/qt/date_edit.h"
+#include "platform/qt/filter_box.h"
 #include "platform/qt/grid_header.h"
 #include "platform/qt/grid_widget.h"
 #include "platform/qt/hyperlink_field.h"
@@ -33,6 +34,8 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object)
     if (auto* edit = qobject_cast<DbDateEdit*>(widget)) return new DropDownEditAccessible(edit, false);
     if (auto* link = qobject_cast<HyperlinkField*>(widget)) return new HyperlinkAccessible(link);
     if (auto* panel = qobject_cast<Panel*>(widget)) return new PanelAccessible(panel);
+    // The filter box: its controls read as one named group.
+    if (qobject_cast<FilterBox*>(widget)) return new QAccessibleWidget(widget, QAccessible::Grouping);
     if (ReportPreview* preview = ReportPageAccessible::previewOf(widget)) return new ReportPageAccessible(widget, preview);
     // A window made straight from a plain widget (the main window) is a
     // frame to a screen reader, which announces it by its title.
