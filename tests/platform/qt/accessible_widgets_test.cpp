@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "platform/grid/grid_view.h"
 #include "platform/qt/accessibility/accessibility.h"
 #include "platform/qt/accessibility/edit_accessible.h"
+#include "platform/qt/calculator.h"
 #include "platform/qt/calculator_edit.h"
 #include "platform/qt/date_edit.h"
 #include "platform/qt/grid_widget.h"
@@ -398,6 +400,46 @@ TEST_F(AccessibleEditsTest, areEditableTextsNamedByTheirCaptionsThatTakeTextAsTy
     of(when)->editableTextInterface()->insertText(0, QStringLiteral("1"));
     EXPECT_EQ(when->text(), "05/03/2030");
     EXPECT_FALSE(of(when)->state().editable);
+}
+
+// An amount is told when it is stored (typed and left, or chosen in the
+// calculator), not at each key; a hidden field's changes are told to no one.
+TEST_F(AccessibleEditsTest, anAmountIsToldWhenStoredAndHiddenFieldsTellNothing)
+{
+    table.append();
+    QSignalSpy stored(sum, &platform::qt::DbLineEdit::stored);
+    sum->setFocus();
+    QTest::keyClicks(sum, "125");
+    EXPECT_EQ(stored.count(), 0) << "not while typing";
+    platform::qt::DbLineEdit::updateRecord(source);
+    EXPECT_EQ(stored.count(), 1);
+    platform::qt::DbLineEdit::updateRecord(source);
+    EXPECT_EQ(stored.count(), 1) << "nothing new to store";
+    sum->calculator()->start(0, ',');
+    sum->calculator()->press("7");
+    sum->calculator()->press("=");
+    EXPECT_EQ(stored.count(), 2) << "the calculator's result";
+    EXPECT_DOUBLE_EQ(table.field(1).asAmount(), 7);
+
+    using platform::qt::accessibility::tellsOf;
+    struct Case {
+        const char* name;
+        bool visible;
+        QAccessible::Event type;
+        bool told;
+    };
+    const Case cases[] = {
+        {"text of a shown field", true, QAccessible::TextUpdated, true},
+        {"text of a hidden field", false, QAccessible::TextUpdated, false},
+        {"value of a hidden field", false, QAccessible::ValueChanged, false},
+        {"name of a hidden field", false, QAccessible::NameChanged, false},
+        {"a field going", false, QAccessible::ObjectHide, true},
+    };
+    for (const Case& c : cases) {
+        window.setVisible(c.visible);
+        const QAccessibleEvent event(when, c.type);
+        EXPECT_EQ(tellsOf(event), c.told) << c.name;
+    }
 }
 
 TEST_F(AccessibleEditsTest, anAmountShownAsOverflowMarksIsReadWhole)

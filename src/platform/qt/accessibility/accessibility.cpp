@@ -49,9 +49,40 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object)
     return nullptr;
 }
 
+void tellIfHeard(QAccessibleEvent* event)
+{
+    if (!tellsOf(*event)) return;
+    // On to the toolkit's own bridge, which answers while no handler is set.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(tellIfHeard);
+}
+
 } // namespace
 
-void install() { QAccessible::installFactory(ownInterface); }
+void install()
+{
+    QAccessible::installFactory(ownInterface);
+    QAccessible::installUpdateHandler(tellIfHeard);
+}
+
+bool tellsOf(const QAccessibleEvent& event)
+{
+    switch (event.type()) {
+    case QAccessible::ObjectCreated:
+    case QAccessible::ObjectDestroyed:
+    case QAccessible::ObjectShow:
+    case QAccessible::ObjectHide:
+    case QAccessible::ObjectReorder:
+    case QAccessible::ParentChanged:
+    case QAccessible::Focus:
+        return true;
+    default:
+        break;
+    }
+    QObject* object = event.object();
+    return !object || !object->isWidgetType() || static_cast<QWidget*>(object)->isVisible();
+}
 
 void gridChanged(GridWidget* grid, unsigned viewChanges)
 {

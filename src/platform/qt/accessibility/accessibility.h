@@ -3,6 +3,7 @@
 // interfaces are made on demand through the toolkit's accessibility factory,
 // and the widgets tell of their changes through the calls below, which cost
 // nothing while no assistive technology listens.
+class QAccessibleEvent;
 class QString;
 
 namespace platform::qt {
@@ -26,6 +27,11 @@ void gridScrolled(GridWidget* grid);
 void gridFilterChanged(GridWidget* grid, const QString& filterText, bool active);
 // Has a screen reader say what a key in the grid did.
 void gridSay(GridWidget* grid, const QString& message);
+
+// Whether an event is told to assistive technology: a hidden widget's
+// changes are not (the entry dialog's fields follow the grid while hidden),
+// its appearing and going are.
+bool tellsOf(const QAccessibleEvent& event);
 
 // The grid's property that holds what its description says of the filter.
 inline constexpr const char* kFilterProperty = "scadFilterDescription";

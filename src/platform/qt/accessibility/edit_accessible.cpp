@@ -138,9 +138,15 @@ DropDownEditAccessible::DropDownEditAccessible(QLineEdit* edit, bool isAmount)
     if (auto* button = edit->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
         button && button->accessibleName().isEmpty())
         button->setAccessibleName(accessibility::text(isAmount ? Text::OpenCalculator : Text::OpenCalendar));
+    // The amount is told once it is stored, not at each key, which would
+    // cut into the echo of the typing.
     if (isAmount_) {
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& shown) {
-            QAccessibleValueChangeEvent event(edit, shownAmount(shown, currentRegional().decimalSeparator));
+        auto* amount = static_cast<DbCalcEdit*>(edit);
+        QObject::connect(amount, &DbLineEdit::stored, amount, [amount] {
+            if (!QAccessible::isActive()) return;
+            QAccessibleInterface* self = QAccessible::queryAccessibleInterface(amount);
+            if (!self || !self->valueInterface()) return;
+            QAccessibleValueChangeEvent event(amount, self->valueInterface()->currentValue());
             QAccessible::updateAccessibility(&event);
         });
     }
