@@ -61,6 +61,9 @@ public:
 
     void tableChanged(const Change& change) override;
 
+    // The drop-down (calendar, calculator), or nullptr.
+    QWidget* dropDown() const { return popup_; }
+
 signals:
     // What the user typed or chose went into the field (not each key).
     void stored();

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/accessibility/accessible_texts.h"
+#include "platform/qt/accessibility/drop_down_accessible.h"
 #include "platform/qt/calculator.h"
 #include "platform/qt/cp1252_text.h"
 #include "platform/qt/filter_ui_text.h"
@@ -111,6 +112,7 @@ void FilterValueEdit::buildPopup()
         calendar_->setGridVisible(true);
         calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         calendar_->setFirstDayOfWeek(Qt::Monday);
+        accessibility::describeCalendar(calendar_);
         layout->addWidget(calendar_);
         auto* buttons = new QHBoxLayout;
         // The picker's own words: the text table has no entry for them.

@@ -4,6 +4,7 @@
 // link and the captioned panels.
 #include <QAccessible>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -318,6 +319,8 @@ TEST(AccessibleAmount, theShownAmountIsReadAsANumber)
 }
 
 struct AccessibleEditsTest : ::testing::Test {
+    // Before the widgets, as in the program: some are asked of while being made.
+    bool installed = (platform::qt::accessibility::install(), true);
     platform::MemTable table{{{"When", platform::FieldType::Date, 0}, {"Sum", platform::FieldType::Amount, 0}}};
     platform::DataSource source{&table};
     QWidget window;
@@ -439,6 +442,53 @@ TEST_F(AccessibleEditsTest, anAmountIsToldWhenStoredAndHiddenFieldsTellNothing)
         window.setVisible(c.visible);
         const QAccessibleEvent event(when, c.type);
         EXPECT_EQ(tellsOf(event), c.told) << c.name;
+    }
+}
+
+// The drop-downs hang below their edits in the tree, named; the calculator's
+// display holds the focus and reads what it shows, the calendar reads the
+// chosen date in words and names its month buttons.
+TEST_F(AccessibleEditsTest, theCalculatorAndTheCalendarAreNamedBelowTheirEditsAndReadWhatTheyShow)
+{
+    table.append();
+    struct Case {
+        platform::qt::DbLineEdit* edit;
+        const char* name;
+    };
+    for (const Case& c : {Case{sum, "Calcolatrice"}, Case{when, "Calendario"}}) {
+        SCOPED_TRACE(c.name);
+        c.edit->setFocus();
+        const int closed = of(c.edit)->childCount();
+        QTest::keyClick(c.edit, Qt::Key_F4);
+        QWidget* popup = c.edit->dropDown();
+        ASSERT_TRUE(popup && popup->isVisible());
+        ASSERT_EQ(of(c.edit)->childCount(), closed + 1);
+        QAccessibleInterface* shown = of(c.edit)->child(closed);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->object(), popup);
+        EXPECT_EQ(shown->text(QAccessible::Name), c.name);
+        EXPECT_EQ(shown->parent()->object(), c.edit);
+        EXPECT_EQ(of(c.edit)->indexOfChild(shown), closed);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && popup->isAncestorOf(focused));
+        if (c.edit == sum) {
+            EXPECT_EQ(of(focused)->text(QAccessible::Name), "0");
+            QTest::keyClicks(focused, "12+3");
+            EXPECT_EQ(of(focused)->text(QAccessible::Name), "3");
+            QTest::keyClick(focused, Qt::Key_Escape);
+        } else {
+            when->calendar()->setSelectedDate(QDate(2026, 12, 13));
+            EXPECT_EQ(of(focused)->text(QAccessible::Name), "13 dicembre 2026");
+            QTest::keyClick(focused, Qt::Key_Right);
+            EXPECT_EQ(of(focused)->text(QAccessible::Name), "14 dicembre 2026");
+            const std::pair<const char*, const char*> buttons[] = {{"qt_calendar_prevmonth", "Mese precedente"},
+                                                                   {"qt_calendar_nextmonth", "Mese successivo"}};
+            for (const auto& [object, name] : buttons)
+                EXPECT_EQ(of(when->calendar()->findChild<QWidget*>(object))->text(QAccessible::Name), name);
+            QTest::keyClick(focused, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_EQ(of(c.edit)->childCount(), closed);
     }
 }
 

@@ -1,16 +1,19 @@
 #include "platform/qt/accessibility/accessibility.h"
 
 #include <QAccessible>
+#include <QCalendarWidget>
 #include <QTimer>
 #include <QVariant>
 
 #include "platform/grid/grid_view.h"
+#include "platform/qt/accessibility/drop_down_accessible.h"
 #include "platform/qt/accessibility/edit_accessible.h"
 #include "platform/qt/accessibility/accessible_texts.h"
 #include "platform/qt/accessibility/grid_accessible.h"
 #include "platform/qt/accessibility/panel_accessible.h"
 #include "platform/qt/accessibility/report_page_accessible.h"
 #include "platform/qt/accessibility/split_button_accessible.h"
+#include "platform/qt/calculator.h"
 #include "platform/qt/calculator_edit.h"
 #include "platform/qt/date_edit.h"
 #include "platform/qt/filter_box.h"
@@ -34,6 +37,10 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object)
     if (auto* edit = qobject_cast<DbDateEdit*>(widget)) return new DropDownEditAccessible(edit, false);
     if (auto* link = qobject_cast<HyperlinkField*>(widget)) return new HyperlinkAccessible(link);
     if (auto* panel = qobject_cast<Panel*>(widget)) return new PanelAccessible(panel);
+    if (QCalendarWidget* calendar = calendarOfDays(widget)) return new CalendarDaysAccessible(widget, calendar);
+    // An edit's drop-down: a window below the edit in the tree.
+    if (widget->windowType() == Qt::Popup && qobject_cast<DbLineEdit*>(widget->parentWidget()))
+        return new DropDownAccessible(widget, text(qobject_cast<Calculator*>(widget) ? Text::Calculator : Text::Calendar));
     // The filter box: its controls read as one named group.
     if (qobject_cast<FilterBox*>(widget)) return new QAccessibleWidget(widget, QAccessible::Grouping);
     if (ReportPreview* preview = ReportPageAccessible::previewOf(widget)) return new ReportPageAccessible(widget, preview);

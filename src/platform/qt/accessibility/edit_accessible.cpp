@@ -188,6 +188,33 @@ QStringList DropDownEditAccessible::keyBindingsForAction(const QString& actionNa
     return LineEditAccessible::keyBindingsForAction(actionName);
 }
 
+namespace {
+QWidget* openDropDown(QLineEdit* edit)
+{
+    QWidget* popup = static_cast<DbLineEdit*>(edit)->dropDown();
+    return popup && popup->isVisible() ? popup : nullptr;
+}
+} // namespace
+
+int DropDownEditAccessible::childCount() const
+{
+    return LineEditAccessible::childCount() + (openDropDown(lineEdit()) ? 1 : 0);
+}
+
+QAccessibleInterface* DropDownEditAccessible::child(int index) const
+{
+    QWidget* popup = openDropDown(lineEdit());
+    if (popup && index == LineEditAccessible::childCount()) return QAccessible::queryAccessibleInterface(popup);
+    return LineEditAccessible::child(index);
+}
+
+int DropDownEditAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    QWidget* popup = openDropDown(lineEdit());
+    if (popup && child && child->object() == popup) return LineEditAccessible::childCount();
+    return LineEditAccessible::indexOfChild(child);
+}
+
 QString DropDownEditAccessible::readText() const
 {
     // An amount too wide for the edit shows as overflow marks; it is read whole.
