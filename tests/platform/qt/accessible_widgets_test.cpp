@@ -20,6 +20,7 @@
 #include "platform/grid/grid_view.h"
 #include "platform/qt/accessibility/accessibility.h"
 #include "platform/qt/accessibility/edit_accessible.h"
+#include "platform/qt/accessibility/report_page_caret.h"
 #include "platform/qt/calculator.h"
 #include "platform/qt/calculator_edit.h"
 #include "platform/qt/date_edit.h"
@@ -504,6 +505,46 @@ TEST_F(AccessibleEditsTest, anAmountShownAsOverflowMarksIsReadWhole)
     EXPECT_EQ(iface->text(QAccessible::Value), "123.456.789,50");
     EXPECT_EQ(iface->textInterface()->text(0, iface->textInterface()->characterCount()), "123.456.789,50");
     EXPECT_DOUBLE_EQ(iface->valueInterface()->currentValue().toDouble(), 123456789.5);
+}
+
+// The print preview's reading caret: where each key moves it in a page's
+// text, and the line around an offset.
+TEST(AccessiblePageCaret, movesByCharactersLinesAndScreensAndFindsTheLineAround)
+{
+    using platform::qt::accessibility::ReportPageCaret;
+    QString text = QStringLiteral("TITOLO\nab | cd\n\nfine");
+    for (int i = 0; i < 30; ++i) text += QStringLiteral("\nriga");
+    struct Case {
+        const char* name;
+        int from;
+        int key;
+        bool control;
+        int to;
+    };
+    const Case cases[] = {
+        {"Down from the start", 0, Qt::Key_Down, false, 7},
+        {"Down from inside a line", 9, Qt::Key_Down, false, 15},
+        {"Down onto an empty line", 7, Qt::Key_Down, false, 15},
+        {"Up to the line before", 16, Qt::Key_Up, false, 15},
+        {"Up on the first line", 3, Qt::Key_Up, false, 0},
+        {"Home", 10, Qt::Key_Home, false, 7},
+        {"End stops before the line's end", 8, Qt::Key_End, false, 14},
+        {"Ctrl+Home", 20, Qt::Key_Home, true, 0},
+        {"Ctrl+End", 3, Qt::Key_End, true, static_cast<int>(text.size())},
+        {"Right", 0, Qt::Key_Right, false, 1},
+        {"Left at the start", 0, Qt::Key_Left, false, 0},
+        {"Page Down passes twenty lines", 0, Qt::Key_PageDown, false, 16 + 5 + 16 * 5},
+        {"Page Up back to the top", 40, Qt::Key_PageUp, false, 0},
+        {"a key that moves nothing", 3, Qt::Key_A, false, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReportPageCaret::moved(text, c.from, c.key, c.control), c.to) << c.name;
+    // The last line has no "\n"; Down stays on it.
+    const int lastLine = static_cast<int>(text.size()) - 4;
+    EXPECT_EQ(ReportPageCaret::moved(text, lastLine, Qt::Key_Down, false), lastLine);
+    EXPECT_EQ(ReportPageCaret::lineAround(text, 9), std::make_pair(7, 15));
+    EXPECT_EQ(ReportPageCaret::lineAround(text, 15), std::make_pair(15, 16));
+    EXPECT_EQ(ReportPageCaret::lineAround(text, static_cast<int>(text.size())),
+              std::make_pair(lastLine, static_cast<int>(text.size())));
 }
 
 TEST(AccessibleButtonsAndLinks, readTheirCaptionsAndActLikeAClick)
