@@ -79,14 +79,16 @@ TEST(OrcaSpeech, speaksWhatTheUserMustHearAtEachTaskOfTheDay)
          "D.Scad. : 10/01/2030, ATTIVO 210,00, PASSIVO 10,50"},
         {"ungroup", "shift+F6", "Nessun raggruppamento"},
         // The filter box after the grid: Tab reaches it, Enter on its first button removes the filter.
-        {"filter_again_open", "Left Left Left Left Left Left Left Left Right F4", "BOLLETTA"},
+        // (The column taken out of the grouping went back last.)
+        {"filter_again_open", "Left Left Left Left Left Left Left Left F4", "Elenco"},
         {"filter_again", "b o l l Return", "Filtro: "},
         {"filter_box", "Tab", "Togli il filtro"},
         {"filter_box_remove", "Return", "Nessun filtro"},
         // The calculator of the document total in the entry dialog: the display read, the result stored.
         {"entry", "Tab Return", "Data Scadenza"},
         {"calculator", "Tab Tab Tab Tab F4", "Calcolatrice"},
-        {"calculator_result", "1 2 plus 3 equal", "15"},
+        {"calculator_typed", "1 2 plus 3", "3 barra di stato"},
+        {"calculator_result", "equal", "15"},
         {"entry_left", "Tab Tab Tab Tab Tab space", "Inserisci"},
         // The preview opened by its button reads its page line by line.
         {"preview", "Tab Tab Tab Return Return", "STAMPA"},

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/qt/accessibility/accessible_texts.h"
+#include "platform/qt/accessibility/drop_down_accessible.h"
 #include "platform/regional/amount_range.h"
 
 namespace platform::qt {
@@ -276,6 +277,7 @@ void Calculator::refresh()
     display_->setText(shown);
     // Told as a change of the focused display's name.
     display_->setAccessibleName(shown);
+    accessibility::calculatorDisplayChanged(display_);
 }
 
 } // namespace platform::qt

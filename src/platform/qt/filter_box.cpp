@@ -59,11 +59,6 @@ FilterBox::FilterBox(FilterState& state, QWidget* parent) : QWidget(parent), sta
     customize_->setObjectName("customizeFilter");
     customize_->setFocusPolicy(Qt::TabFocus);
     setAccessibleName(accessibility::text(accessibility::Text::FilterBox));
-    if (parent) QWidget::setTabOrder(parent, remove_);
-    QWidget::setTabOrder(remove_, active_);
-    QWidget::setTabOrder(active_, text_);
-    QWidget::setTabOrder(text_, recent_);
-    QWidget::setTabOrder(recent_, customize_);
 
     layout->addWidget(remove_);
     layout->addWidget(active_);
@@ -94,6 +89,14 @@ void FilterBox::refresh()
     text_->setEnabled(state_.active());
     const bool show = state_.exists();
     if (show == isHidden()) {
+        // Right after the grid, whatever the window placed after it since.
+        if (show && parentWidget()) {
+            QWidget::setTabOrder(parentWidget(), remove_);
+            QWidget::setTabOrder(remove_, active_);
+            QWidget::setTabOrder(active_, text_);
+            QWidget::setTabOrder(text_, recent_);
+            QWidget::setTabOrder(recent_, customize_);
+        }
         setVisible(show);
         emit visibilityChanged();
     }

@@ -37,6 +37,10 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object)
     if (auto* edit = qobject_cast<DbDateEdit*>(widget)) return new DropDownEditAccessible(edit, false);
     if (auto* link = qobject_cast<HyperlinkField*>(widget)) return new HyperlinkAccessible(link);
     if (auto* panel = qobject_cast<Panel*>(widget)) return new PanelAccessible(panel);
+    // The calculator's display: a status, whose new name a screen reader
+    // speaks (a label's it does not).
+    if (widget->objectName() == QLatin1String("display") && qobject_cast<Calculator*>(widget->parentWidget()))
+        return new CalculatorDisplayAccessible(widget);
     if (QCalendarWidget* calendar = calendarOfDays(widget)) return new CalendarDaysAccessible(widget, calendar);
     // An edit's drop-down: a window below the edit in the tree.
     if (widget->windowType() == Qt::Popup && qobject_cast<DbLineEdit*>(widget->parentWidget()))

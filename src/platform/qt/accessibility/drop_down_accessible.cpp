@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QToolButton>
+#include <limits>
 
 #include "platform/qt/accessibility/accessible_texts.h"
 
@@ -27,7 +28,8 @@ QString DropDownAccessible::text(QAccessible::Text t) const
 }
 
 CalendarDaysAccessible::CalendarDaysAccessible(QWidget* view, QCalendarWidget* calendar)
-    : QAccessibleWidget(view, QAccessible::StaticText), calendar_(calendar)
+    // Not a label: a screen reader does not speak a label's new name.
+    : QAccessibleWidget(view, QAccessible::Grouping), calendar_(calendar)
 {
 }
 
@@ -36,6 +38,36 @@ QString CalendarDaysAccessible::text(QAccessible::Text t) const
     if (t == QAccessible::Name) return spokenDate(calendar_->selectedDate());
     if (t == QAccessible::Description) return accessibility::text(Text::Calendar);
     return QAccessibleWidget::text(t);
+}
+
+CalculatorDisplayAccessible::CalculatorDisplayAccessible(QWidget* display)
+    : QAccessibleWidget(display, QAccessible::StatusBar)
+{
+}
+
+void* CalculatorDisplayAccessible::interface_cast(QAccessible::InterfaceType t)
+{
+    if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+}
+
+QVariant CalculatorDisplayAccessible::currentValue() const
+{
+    // "Errore" and "Fuori limite" are no number: NaN, unlike any number shown.
+    QString shown = widget()->accessibleName();
+    shown.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = shown.toDouble(&ok);
+    return ok ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
+void calculatorDisplayChanged(QWidget* display)
+{
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(display);
+    if (!iface || !iface->valueInterface()) return;
+    QAccessibleValueChangeEvent event(display, iface->valueInterface()->currentValue());
+    QAccessible::updateAccessibility(&event);
 }
 
 QString spokenDate(const QDate& date)

@@ -36,6 +36,24 @@ private:
     QCalendarWidget* calendar_;
 };
 
+// The calculator's display: a status whose value is the number shown. A
+// screen reader speaks a focused status when its value changes (a change of
+// name reaches it without the new text).
+class CalculatorDisplayAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit CalculatorDisplayAccessible(QWidget* display);
+
+    void* interface_cast(QAccessible::InterfaceType t) override;
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return {}; }
+    QVariant minimumValue() const override { return {}; }
+    QVariant minimumStepSize() const override { return {}; }
+};
+
+// Tells that the display shows another number.
+void calculatorDisplayChanged(QWidget* display);
+
 // "13 dicembre 2026".
 QString spokenDate(const QDate& date);
 

@@ -1,8 +1,10 @@
 #pragma once
 // A reading caret on the print preview's page: the page takes the focus when
-// the preview opens, and the arrows, Home, End, Page Up and Page Down move a
-// caret through its text (the page's texts in reading order) as they scroll
-// the sheet, so that a screen reader reads it line by line and says it all.
+// the preview opens, and the arrows (Ctrl+Home, Ctrl+End) move a caret
+// through its text (the page's texts in reading order) as they scroll the
+// sheet, so that a screen reader reads it line by line and says it all. The
+// preview's own page keys (Home, End, Page Up, Page Down) turn the page
+// before the caret sees them; on a page newly shown it stands at the start.
 // The caret moves nothing on screen.
 #include <QObject>
 
