@@ -83,16 +83,17 @@ TEST(OrcaSpeech, speaksWhatTheUserMustHearAtEachTaskOfTheDay)
         {"filter_again_open", "Left Left Left Left Left Left Left Left F4", "Elenco"},
         {"filter_again", "b o l l Return", "Filtro: "},
         {"filter_box", "Tab", "Togli il filtro"},
-        {"filter_box_remove", "Return", "Nessun filtro"},
+        {"filter_box_remove", "Return", "RIGA 40 140 01/01/1900"},
         // The calculator of the document total in the entry dialog: the display read, the result stored.
         {"entry", "Tab Return", "Data Scadenza"},
         {"calculator", "Tab Tab Tab Tab F4", "Calcolatrice"},
         {"calculator_typed", "1 2 plus 3", "3 barra di stato"},
         {"calculator_result", "equal", "15"},
         {"entry_left", "Tab Tab Tab Tab Tab space", "Inserisci"},
-        // The preview opened by its button reads its page line by line.
-        {"preview", "Tab Tab Tab Return Return", "STAMPA"},
-        {"preview_line_2", "Down", "D.Scad."},
+        // The preview, opened from the menu of "Stampa", reads its page line by line.
+        {"print_menu", "Tab Tab Tab alt+Down", "Stampa TOTALE"},
+        {"preview", "Return", "STAMPA SCADENZARIO: Totale"},
+        {"preview_line_2", "Down", "Scadenza Descrizione"},
         {"preview_closed", "alt+F4", "Scadenzario"},
     };
 
