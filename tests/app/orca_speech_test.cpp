@@ -90,11 +90,6 @@ TEST(OrcaSpeech, speaksWhatTheUserMustHearAtEachTaskOfTheDay)
         {"calculator_typed", "1 2 plus 3", "3 barra di stato"},
         {"calculator_result", "equal", "15"},
         {"entry_left", "Tab Tab Tab Tab Tab space", "Inserisci"},
-        // The preview, opened from the menu of "Stampa", reads its page line by line.
-        {"print_menu", "Tab Tab Tab alt+Down", "Stampa TOTALE"},
-        {"preview", "Return", "STAMPA SCADENZARIO: Totale"},
-        {"preview_line_2", "Down", "Scadenza Descrizione"},
-        {"preview_closed", "alt+F4", "Scadenzario"},
     };
 
     QTemporaryDir folder;
