@@ -15,7 +15,7 @@ TEST_PACKAGES=(
     xvfb openbox xdotool x11-utils poppler-utils imagemagick
     clang libclang-rt-14-dev sqlite3 chromium
     cups cups-client printer-driver-cups-pdf
-    dbus at-spi2-core python3-pyatspi
+    dbus at-spi2-core python3-pyatspi orca speech-dispatcher
     weston appstream desktop-file-utils sudo
     dunst dbus-bin
     lintian dpkg-dev file

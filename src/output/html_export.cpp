@@ -1,5 +1,6 @@
 #include "output/html_export.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -55,9 +56,17 @@ public:
             styles_.alsoFor(k == 0 ? outerIndent : innerIndent, dataCell(k));
         }
         const CellStyle& footer = styleAt(looks.footerStyle);
+        std::vector<std::string> headerClasses;
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const auto& def = view.column(columns_[i]);
-            header_.push_back(open(look(styleAt(def.headerStyle), def.headerAlignment, All)));
+            // Header cells, so that a screen reader names each cell by its column.
+            const HtmlLook headerLook = look(styleAt(def.headerStyle), def.headerAlignment, All);
+            const std::string headerClass = styles_.classOf(headerLook);
+            if (std::find(headerClasses.begin(), headerClasses.end(), headerClass) == headerClasses.end()) {
+                headerClasses.push_back(headerClass);
+                styles_.alsoFor(headerLook, "th." + headerClass);
+            }
+            header_.push_back("<th scope=\"col\" class=" + headerClass + ">");
             styles_.alsoFor(look(styleAt(def.contentStyle), def.cellAlignment, All),
                             dataCell(levels_ + static_cast<int>(i)));
             groupFooter_.push_back(open(look(looks.defaultStyle, def.cellAlignment, All)));
@@ -69,18 +78,24 @@ public:
 
     void appendHead(std::string& out, std::string_view title) const
     {
-        out += "<!DOCTYPE html>\n<html>\n<head>\n"
+        out += "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n"
                "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">\n"
                "<title>";
         appendHtmlUtf8Text(out, title);
         out += "</title>\n<style>\n"
                "table{border:none;border-collapse:collapse;border-spacing:0}\n"
                "td{padding:3px;white-space:nowrap}\n"
+               "th{padding:3px;white-space:nowrap;font-weight:normal;text-align:left}\n"
+               "caption{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0)}\n"
                "tr.w td{padding:0;height:0;border:none}\n";
         styles_.appendRules(out);
-        out += "</style>\n</head>\n<body>\n<table>\n";
-        // The width row: empty, it only fixes the columns' widths.
-        out += "<tr class=\"w\">";
+        out += "</style>\n</head>\n<body>\n<table>\n<caption>";
+        // Named for screen readers, out of sight: the page looks as the grid does.
+        appendHtmlUtf8Text(out, title);
+        out += "</caption>\n";
+        // The width row: empty, it only fixes the columns' widths; hidden
+        // from screen readers, which would read it as a row of blanks.
+        out += "<tr class=\"w\" aria-hidden=\"true\">";
         for (int k = 0; k < levels_; ++k)
             appendWidthCell(out, looks_.indentWidth);
         for (int c : columns_)

@@ -91,16 +91,19 @@ struct SmallRegister {
 };
 
 // Compares `page` with the expected page `name`, in which "@TITLE@" stands
-// for the escaped `title`.
+// for the escaped `title` (in the page's title and in its table's caption).
 void expectPage(const std::string& page, const std::string& title, const char* name)
 {
     const fs::path expectedPath = fs::path(SCAD_TEST_DATA) / "html_pages" / name;
     std::string escapedTitle;
     output::appendHtmlUtf8Text(escapedTitle, title);
     std::string generic = page;
-    const std::string marker = "<title>" + escapedTitle + "</title>";
-    if (const auto at = generic.find(marker); at != std::string::npos)
-        generic.replace(at, marker.size(), "<title>@TITLE@</title>");
+    for (const char* tag : {"title", "caption"}) {
+        const std::string open = std::string("<") + tag + ">", close = std::string("</") + tag + ">";
+        const std::string marker = open + escapedTitle + close;
+        if (const auto at = generic.find(marker); at != std::string::npos)
+            generic.replace(at, marker.size(), open + "@TITLE@" + close);
+    }
     if (std::getenv("SCAD_UPDATE_PAGES")) {
         writeBytes(expectedPath, generic);
         return;

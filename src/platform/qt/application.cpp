@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "platform/qt/accessibility/accessibility.h"
+#include "platform/qt/button_keys.h"
 #include "platform/qt/error_box.h"
 #include "platform/qt/regional_from_locale.h"
 
@@ -21,6 +22,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     setPalette(desktopPalette);
     installRegionalFromSystem();
     accessibility::install();
+    installEnterPressesButtons(this);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

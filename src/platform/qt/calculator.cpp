@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/qt/accessibility/accessible_texts.h"
+#include "platform/qt/accessibility/drop_down_accessible.h"
 #include "platform/regional/amount_range.h"
 
 namespace platform::qt {
@@ -187,6 +189,11 @@ Calculator::Calculator(QWidget* parent) : QFrame(parent, Qt::Popup)
     display_->setAutoFillBackground(true);
     display_->setBackgroundRole(QPalette::Base);
     display_->setMinimumHeight(22);
+    // The display holds the focus, so that a screen reader speaks it as it
+    // changes; the keys go on to the calculator.
+    display_->setFocusPolicy(Qt::StrongFocus);
+    display_->setAccessibleDescription(accessibility::text(accessibility::Text::CalculatorDisplay));
+    setAccessibleName(accessibility::text(accessibility::Text::Calculator));
     column->addWidget(display_);
 
     auto* grid = new QGridLayout;
@@ -204,6 +211,7 @@ Calculator::Calculator(QWidget* parent) : QFrame(parent, Qt::Popup)
         }
     column->addLayout(grid);
     setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(display_);
     refresh();
 }
 
@@ -263,6 +271,13 @@ void Calculator::keyPressEvent(QKeyEvent* event)
     QFrame::keyPressEvent(event);
 }
 
-void Calculator::refresh() { display_->setText(QString::fromStdString(engine_.display())); }
+void Calculator::refresh()
+{
+    const QString shown = QString::fromStdString(engine_.display());
+    display_->setText(shown);
+    // Told as a change of the focused display's name.
+    display_->setAccessibleName(shown);
+    accessibility::calculatorDisplayChanged(display_);
+}
 
 } // namespace platform::qt

@@ -37,7 +37,8 @@ DbCalcEdit::DbCalcEdit(QWidget* parent) : DbLineEdit(parent)
     // A plain number: sign, digits, either separator (the field reads the
     // desktop's) and an exponent; whether it is a number the field decides.
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 +\\-eE.,]*")), this));
-    calculator_ = new Calculator;
+    // A window of its own, though a child of the edit, where a screen reader looks for it.
+    calculator_ = new Calculator(this);
     connect(calculator_, &Calculator::accepted, this, [this](double result) {
         closeDropDown();
         storeChoice([result](Field& f) { f.setAsAmount(result); });

@@ -5,6 +5,7 @@
 #include <QRegularExpressionValidator>
 #include <functional>
 
+#include "platform/qt/accessibility/drop_down_accessible.h"
 #include "platform/regional/regional_settings.h"
 
 namespace platform::qt {
@@ -39,7 +40,8 @@ DbDateEdit::DbDateEdit(QWidget* parent) : DbLineEdit(parent)
 {
     // Digits, blanks and separators only; whether it is a date the field decides.
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ./-]*")), this));
-    auto* calendar = new DropDownCalendar;
+    // A window of its own, though a child of the edit, where a screen reader looks for it.
+    auto* calendar = new DropDownCalendar(this);
     calendar_ = calendar;
     calendar_->setGridVisible(true);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -53,6 +55,8 @@ DbDateEdit::DbDateEdit(QWidget* parent) : DbLineEdit(parent)
     connect(calendar_, &QCalendarWidget::clicked, this, pick);
     connect(calendar_, &QCalendarWidget::activated, this, pick);
     setDropDown(calendar_);
+    // Once it is the drop-down: what is said of it may be kept from now on.
+    accessibility::describeCalendar(calendar_);
 }
 
 DbDateEdit::~DbDateEdit() { delete calendar_; }

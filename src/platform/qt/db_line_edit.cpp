@@ -105,6 +105,7 @@ void DbLineEdit::updateRecord()
     storeText(*f, text());
     edited_ = false;
     reload();
+    emit stored();
 }
 
 void DbLineEdit::updateRecord(DataSource& source)

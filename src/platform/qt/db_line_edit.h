@@ -61,6 +61,13 @@ public:
 
     void tableChanged(const Change& change) override;
 
+    // The drop-down (calendar, calculator), or nullptr.
+    QWidget* dropDown() const { return popup_; }
+
+signals:
+    // What the user typed or chose went into the field (not each key).
+    void stored();
+
 protected:
     // The text shown for `field`; `editing` while the edit has the focus.
     virtual QString fieldText(const Field& field, bool editing) const;
@@ -81,6 +88,7 @@ protected:
         write(*f);
         edited_ = false;
         reload();
+        emit stored();
     }
 
     void focusInEvent(QFocusEvent* event) override;

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/accessibility/accessible_texts.h"
 #include "platform/qt/filter_ui_text.h"
 #include "platform/qt/filter_value_edit.h"
 #include "platform/qt/message_boxes.h"
@@ -46,6 +47,12 @@ FilterCustomDialog::FilterCustomDialog(FilterState& state, int column, QWidget* 
         values_[i]->setObjectName(QString("value%1").arg(i + 1));
         values_[i]->setColumn(col);
         values_[i]->setMinimumWidth(170);
+        // Named by the column and their place: no caption stands beside them.
+        using accessibility::Text;
+        const QString column = fromCp1252(col.caption) + QStringLiteral(", ");
+        // (A list's name is its current choice: the place goes in its description.)
+        ops_[i]->setAccessibleDescription(column + accessibility::text(i == 0 ? Text::FirstOperator : Text::SecondOperator));
+        values_[i]->lineEdit()->setAccessibleName(column + accessibility::text(i == 0 ? Text::FirstValue : Text::SecondValue));
         connect(ops_[i], &QComboBox::currentIndexChanged, this, [this, i] { operatorChanged(i); });
     }
     grid->addWidget(ops_[0], 0, 1);

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "platform/qt/accessibility/accessibility.h"
+#include "platform/qt/cp1252_text.h"
 #include "platform/qt/filter_box.h"
 #include "platform/qt/filter_builder_dialog.h"
 #include "platform/qt/filter_custom_dialog.h"
@@ -15,11 +17,15 @@ FilterGridBinding::FilterGridBinding(GridWidget* grid)
 {
     setObjectName("filterBinding");
     grid_->setFilterBox(box_);
-    state_.changed = [this] { box_->refresh(); };
+    state_.changed = [this] {
+        box_->refresh();
+        accessibility::gridFilterChanged(grid_, state_.exists() ? fromCp1252(state_.text()) : QString(), state_.active());
+    };
     // The grid makes room for the box, or gives it back.
     connect(box_, &FilterBox::visibilityChanged, grid_, [this] { grid_->setFilterBox(box_); });
     connect(box_, &FilterBox::customizeRequested, this, &FilterGridBinding::openBuilder);
     connect(grid_, &GridWidget::filterButtonClicked, this, [this](int column) { openDropDown(column); });
+    connect(grid_, &GridWidget::filterRemoveRequested, this, [this] { state_.clear(); });
     // Sorting a text column's values takes a moment on a large register
     // (numbers and dates take a fraction of it). Done while the program
     // waits for the user, one column at a time, it lets the drop-downs of

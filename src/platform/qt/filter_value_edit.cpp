@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/accessibility/accessible_texts.h"
+#include "platform/qt/accessibility/drop_down_accessible.h"
 #include "platform/qt/calculator.h"
 #include "platform/qt/cp1252_text.h"
 #include "platform/qt/filter_ui_text.h"
@@ -93,6 +95,8 @@ void FilterValueEdit::setColumn(const FilterColumn& column)
         buildPopup();
     }
     button_->setVisible(popup_ != nullptr);
+    button_->setAccessibleName(accessibility::text(column_.kind == CellKind::Date ? accessibility::Text::OpenCalendar
+                                                                                  : accessibility::Text::OpenCalculator));
     setGiven(given_);
 }
 
@@ -108,6 +112,7 @@ void FilterValueEdit::buildPopup()
         calendar_->setGridVisible(true);
         calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         calendar_->setFirstDayOfWeek(Qt::Monday);
+        accessibility::describeCalendar(calendar_);
         layout->addWidget(calendar_);
         auto* buttons = new QHBoxLayout;
         // The picker's own words: the text table has no entry for them.

@@ -1,5 +1,6 @@
 #include "platform/qt/grid_widget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
@@ -249,7 +250,11 @@ void GridWidget::resizeEvent(QResizeEvent* event)
     updateGeometries();
 }
 
-void GridWidget::scrollContentsBy(int, int) { viewport()->update(); }
+void GridWidget::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    accessibility::gridScrolled(this);
+}
 
 bool GridWidget::viewportEvent(QEvent* event)
 {
@@ -572,8 +577,19 @@ void GridWidget::keyPressEvent(QKeyEvent* event)
     case Qt::Key_C:
         if (mods == Qt::ControlModifier) copyToClipboard();
         return;
+    case Qt::Key_F2:
+    case Qt::Key_F4:
+    case Qt::Key_F5:
+    case Qt::Key_F6:
+        if (!mouseOnlyKey(event->key(), mods)) QAbstractScrollArea::keyPressEvent(event);
+        return;
     case Qt::Key_Up: moveFocus(view_->nextFocusableLine(focused, -1)); return;
-    case Qt::Key_Down: moveFocus(view_->nextFocusableLine(focused, focused == kNoPosition ? 0 : 1)); return;
+    case Qt::Key_Down:
+        if (mods == Qt::AltModifier) {
+            mouseOnlyKey(Qt::Key_F4, Qt::NoModifier);
+            return;
+        }
+        moveFocus(view_->nextFocusableLine(focused, focused == kNoPosition ? 0 : 1)); return;
     case Qt::Key_PageUp: moveFocus(view_->nextFocusableLine(focused, -page)); return;
     case Qt::Key_PageDown: moveFocus(view_->nextFocusableLine(focused, page)); return;
     case Qt::Key_Home: moveFocus(view_->nextFocusableLine(0, 0)); return;
@@ -600,6 +616,67 @@ void GridWidget::keyPressEvent(QKeyEvent* event)
     default:
         // No incremental find and no editing: other keys go up the chain.
         QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+// Keys for what the headers, the filter buttons and the group-by box do
+// under the mouse, on the focused column, so that the keyboard alone (and a
+// screen reader with it) reaches them; each says what it did.
+bool GridWidget::mouseOnlyKey(int key, Qt::KeyboardModifiers mods)
+{
+    using accessibility::gridSay;
+    const auto& header = view_->headerColumns();
+    const bool columnShown = std::find(header.begin(), header.end(), focusedColumn_) != header.end();
+    const auto caption = [this](int column) { return fromCp1252(view_->column(column).caption); };
+    switch (key) {
+    case Qt::Key_F2: {
+        if (mods != Qt::NoModifier) return false;
+        QAccessibleInterface* footer = QAccessible::queryAccessibleInterface(footerRow());
+        if (footer) gridSay(this, footer->text(QAccessible::Name));
+        return true;
+    }
+    case Qt::Key_F4:
+        if (mods == Qt::NoModifier && columnShown) emit filterButtonClicked(focusedColumn_);
+        else if (mods == Qt::ShiftModifier) emit filterRemoveRequested();
+        else return false;
+        return true;
+    case Qt::Key_F5: {
+        if (!columnShown) return mods == Qt::NoModifier;
+        using Click = grid::GridView::ClickModifier;
+        if (mods == Qt::NoModifier) view_->clickHeader(focusedColumn_, Click::None);
+        else if (mods == Qt::ShiftModifier) view_->clickHeader(focusedColumn_, Click::Shift);
+        else if (mods == Qt::ControlModifier) view_->clickHeader(focusedColumn_, Click::Ctrl);
+        else return false;
+        QStringList sorted;
+        for (int column : view_->sortColumns())
+            sorted << caption(column) + (view_->sortOrder(column) == grid::SortOrder::Descending
+                                             ? QStringLiteral(" decrescente")
+                                             : QStringLiteral(" crescente"));
+        gridSay(this, sorted.isEmpty() ? QStringLiteral("Nessun ordinamento")
+                                       : QStringLiteral("Ordinamento: ") + sorted.join(QStringLiteral(", ")));
+        return true;
+    }
+    case Qt::Key_F6: {
+        if (mods == Qt::NoModifier) {
+            if (!columnShown) return true;
+            view_->groupBy(focusedColumn_, levels());
+        } else if (mods == Qt::ShiftModifier) {
+            if (levels() == 0) return true;
+            // The focused group row's column, else the innermost level.
+            const std::size_t focused = view_->focusedLine();
+            int level = levels() - 1;
+            if (focused != kNoPosition && view_->line(focused).kind == LineKind::Group) level = view_->line(focused).level;
+            view_->ungroup(view_->groupColumns()[static_cast<std::size_t>(level)], static_cast<int>(header.size()));
+        } else {
+            return false;
+        }
+        QStringList grouped;
+        for (int column : view_->groupColumns()) grouped << caption(column);
+        gridSay(this, grouped.isEmpty() ? QStringLiteral("Nessun raggruppamento")
+                                        : QStringLiteral("Raggruppamento: ") + grouped.join(QStringLiteral(", ")));
+        return true;
+    }
+    default: return false;
     }
 }
 

@@ -77,6 +77,8 @@ public:
 signals:
     // The filter button of a column header was pressed.
     void filterButtonClicked(int column);
+    // The key that removes the filter was pressed.
+    void filterRemoveRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -106,6 +108,8 @@ private:
         bool number = false;
     };
     CellText lineCellText(const grid::Line& line, int column, int y) const;
+    // F2, F4, F5, F6 with their modifiers; false for a combination that has no use.
+    bool mouseOnlyKey(int key, Qt::KeyboardModifiers mods);
     bool showCutCellHint(const QPoint& pos, const QPoint& globalPos);
     void copyToClipboard();
 

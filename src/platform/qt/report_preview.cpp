@@ -28,6 +28,7 @@
 #include <cmath>
 
 #include "platform/files/file_reader.h"
+#include "platform/qt/accessibility/report_page_caret.h"
 #include "platform/qt/busy_cursor.h"
 #include "platform/qt/drawn_icon.h"
 #include "platform/qt/report_painter.h"
@@ -105,6 +106,7 @@ ReportPreview::ReportPreview(report::Report& report, RunFactory makeRun, QWidget
     scroll_->setBackgroundRole(QPalette::Dark);
     view_ = new ReportPageView(*this);
     scroll_->setWidget(view_);
+    new accessibility::ReportPageCaret(view_, *this);
     scroll_->setWidgetResizable(false);
     setCentralWidget(scroll_);
 

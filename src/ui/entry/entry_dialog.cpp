@@ -8,6 +8,7 @@
 
 #include "data/data_module.h"
 #include "data/scad_fields.h"
+#include "platform/qt/button_keys.h"
 #include "platform/qt/calculator_edit.h"
 #include "platform/qt/date_edit.h"
 #include "platform/qt/db_edit.h"
@@ -128,6 +129,7 @@ void TFMFSCAD::buildLayout()
         // Neither Enter nor Esc presses a button of this dialog.
         b->setAutoDefault(false);
         b->setDefault(false);
+        b->setProperty(kNoEnterProperty, true);
         Panel2->placeAt(b, x, 160, 121, 33);
         return b;
     };

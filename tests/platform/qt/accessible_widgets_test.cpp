@@ -4,9 +4,11 @@
 // link and the captioned panels.
 #include <QAccessible>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@
 #include "platform/grid/grid_view.h"
 #include "platform/qt/accessibility/accessibility.h"
 #include "platform/qt/accessibility/edit_accessible.h"
+#include "platform/qt/accessibility/report_page_caret.h"
+#include "platform/qt/calculator.h"
 #include "platform/qt/calculator_edit.h"
 #include "platform/qt/date_edit.h"
 #include "platform/qt/grid_widget.h"
@@ -83,7 +87,7 @@ TEST_F(AccessibleGridTest, showsTheLinesAsRowsTheHeaderColumnsAsColumnsAndTheTex
     };
     const Case cases[] = {
         {0, DScad, "01/06/2005"}, {0, Descr, "Affitto"}, {1, Attivo, "20,50"},
-        {2, Saldo, "-30,25"},     {2, S, "S"},           {1, NDoc, "2"},   {2, NDoc, ""},
+        {2, Saldo, "-30,25"},     {2, S, "S"},           {1, NDoc, "2"},   {2, NDoc, "vuoto"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
@@ -130,7 +134,9 @@ TEST_F(AccessibleGridTest, groupRowsReadTheirTextAndOpenAndCloseThroughTheirActi
     grid->view().groupBy(S, 0);
     ASSERT_EQ(t()->rowCount(), 4) << "two closed groups with their footers";
     QAccessibleInterface* group = t()->cellAt(0, 0);
-    EXPECT_EQ(group->text(QAccessible::Name), grid->view().groupText(grid->view().line(0)).c_str());
+    // Its text, then the sums of its footer with their captions.
+    const QString groupText = QString::fromStdString(grid->view().groupText(grid->view().line(0)));
+    EXPECT_TRUE(group->text(QAccessible::Name).startsWith(groupText + ", ATTIVO ")) << group->text(QAccessible::Name).toStdString();
     EXPECT_TRUE(group->state().expandable);
     EXPECT_TRUE(group->state().collapsed);
     ASSERT_TRUE(group->actionInterface());
@@ -169,6 +175,71 @@ TEST_F(AccessibleGridTest, headersCarryTheirCaptionsAndFilterButtonsAndTheFooter
     EXPECT_EQ(children(footer), (QStringList{"120,50", "30,25", "69,75"}));
     reg.add({"01/07/2005", "Acqua", "", "", "", "9,5", "0", "", " ", "050701000000"});
     EXPECT_EQ(children(footer).value(0), "130,00") << "sums are read as they are now";
+}
+
+// What a screen reader reads of a row: every cell, an empty one as such; a
+// group row with its sums; the footer with its captions. (That the cells
+// are made anew after a change, and what the keys say, is heard by the
+// test with Orca: both need a screen reader on the accessibility bus.)
+TEST_F(AccessibleGridTest, readsEveryCellAGroupRowsSumsAndTheTotalsAndMakesNewCellsForNewLines)
+{
+    struct Case {
+        int row, column;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, Descr, "Affitto"},
+        {2, NDoc, "vuoto"},
+        {1, Attivo, "20,50"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cell(c.row, c.column), c.name) << c.row << "," << c.column;
+
+    QAccessibleInterface* footer = childWithRole(QAccessible::Footer);
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->text(QAccessible::Name), "Totali, ATTIVO 120,50, PASSIVO 30,25, SALDO 69,75");
+
+    grid->view().clickHeader(Descr, GridView::ClickModifier::None);
+    EXPECT_EQ(cell(0, Descr), "Affitto");
+    grid->view().clickHeader(Descr, GridView::ClickModifier::None);
+    EXPECT_EQ(cell(0, Descr), "Luce") << "sorted down";
+
+    grid->view().groupBy(S, 0);
+    QAccessibleInterface* group = t()->cellAt(0, 0);
+    EXPECT_TRUE(group->text(QAccessible::Name).contains(", ATTIVO ")) << group->text(QAccessible::Name).toStdString();
+    EXPECT_TRUE(t()->cellAt(0, 1)->state().invisible) << "a group row is one cell wide";
+}
+
+// The keys for what the mouse does on the headers act on the focused column.
+TEST_F(AccessibleGridTest, keysSortGroupAndOpenTheFilterOfTheFocusedColumn)
+{
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }));
+    QTest::keyClick(grid.get(), Qt::Key_Home);
+    QTest::keyClick(grid.get(), Qt::Key_Right);
+    QCoreApplication::processEvents();
+    int filtered = -1, removed = 0;
+    QObject::connect(grid.get(), &GridWidget::filterButtonClicked, [&](int column) { filtered = column; });
+    QObject::connect(grid.get(), &GridWidget::filterRemoveRequested, [&] { ++removed; });
+
+    QTest::keyClick(grid.get(), Qt::Key_F5);
+    EXPECT_EQ(grid->view().sortOrder(Descr), platform::grid::SortOrder::Ascending);
+    QTest::keyClick(grid.get(), Qt::Key_F5);
+    EXPECT_EQ(grid->view().sortOrder(Descr), platform::grid::SortOrder::Descending);
+    QTest::keyClick(grid.get(), Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_EQ(grid->view().sortOrder(Descr), platform::grid::SortOrder::None);
+    QTest::keyClick(grid.get(), Qt::Key_F4);
+    EXPECT_EQ(filtered, Descr);
+    filtered = -1;
+    QTest::keyClick(grid.get(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(filtered, Descr);
+    EXPECT_EQ(grid->view().focusedLine(), 0u) << "Alt+Down does not move the row";
+    QTest::keyClick(grid.get(), Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_EQ(removed, 1);
+    QTest::keyClick(grid.get(), Qt::Key_F6);
+    EXPECT_EQ(grid->view().groupColumns(), std::vector<int>{Descr});
+    QTest::keyClick(grid.get(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(grid->view().groupColumns().empty());
+    EXPECT_TRUE(table->text(QAccessible::Description).contains("F5")) << "the keys are in the table's description";
 }
 
 // (That each move is told to the accessibility bus is seen by the test of
@@ -249,6 +320,8 @@ TEST(AccessibleAmount, theShownAmountIsReadAsANumber)
 }
 
 struct AccessibleEditsTest : ::testing::Test {
+    // Before the widgets, as in the program: some are asked of while being made.
+    bool installed = (platform::qt::accessibility::install(), true);
     platform::MemTable table{{{"When", platform::FieldType::Date, 0}, {"Sum", platform::FieldType::Amount, 0}}};
     platform::DataSource source{&table};
     QWidget window;
@@ -333,6 +406,93 @@ TEST_F(AccessibleEditsTest, areEditableTextsNamedByTheirCaptionsThatTakeTextAsTy
     EXPECT_FALSE(of(when)->state().editable);
 }
 
+// An amount is told when it is stored (typed and left, or chosen in the
+// calculator), not at each key; a hidden field's changes are told to no one.
+TEST_F(AccessibleEditsTest, anAmountIsToldWhenStoredAndHiddenFieldsTellNothing)
+{
+    table.append();
+    QSignalSpy stored(sum, &platform::qt::DbLineEdit::stored);
+    sum->setFocus();
+    QTest::keyClicks(sum, "125");
+    EXPECT_EQ(stored.count(), 0) << "not while typing";
+    platform::qt::DbLineEdit::updateRecord(source);
+    EXPECT_EQ(stored.count(), 1);
+    platform::qt::DbLineEdit::updateRecord(source);
+    EXPECT_EQ(stored.count(), 1) << "nothing new to store";
+    sum->calculator()->start(0, ',');
+    sum->calculator()->press("7");
+    sum->calculator()->press("=");
+    EXPECT_EQ(stored.count(), 2) << "the calculator's result";
+    EXPECT_DOUBLE_EQ(table.field(1).asAmount(), 7);
+
+    using platform::qt::accessibility::tellsOf;
+    struct Case {
+        const char* name;
+        bool visible;
+        QAccessible::Event type;
+        bool told;
+    };
+    const Case cases[] = {
+        {"text of a shown field", true, QAccessible::TextUpdated, true},
+        {"text of a hidden field", false, QAccessible::TextUpdated, false},
+        {"value of a hidden field", false, QAccessible::ValueChanged, false},
+        {"name of a hidden field", false, QAccessible::NameChanged, false},
+        {"a field going", false, QAccessible::ObjectHide, true},
+    };
+    for (const Case& c : cases) {
+        window.setVisible(c.visible);
+        const QAccessibleEvent event(when, c.type);
+        EXPECT_EQ(tellsOf(event), c.told) << c.name;
+    }
+}
+
+// The drop-downs hang below their edits in the tree, named; the calculator's
+// display holds the focus and reads what it shows, the calendar reads the
+// chosen date in words and names its month buttons.
+TEST_F(AccessibleEditsTest, theCalculatorAndTheCalendarAreNamedBelowTheirEditsAndReadWhatTheyShow)
+{
+    table.append();
+    struct Case {
+        platform::qt::DbLineEdit* edit;
+        const char* name;
+    };
+    for (const Case& c : {Case{sum, "Calcolatrice"}, Case{when, "Calendario"}}) {
+        SCOPED_TRACE(c.name);
+        c.edit->setFocus();
+        const int closed = of(c.edit)->childCount();
+        QTest::keyClick(c.edit, Qt::Key_F4);
+        QWidget* popup = c.edit->dropDown();
+        ASSERT_TRUE(popup && popup->isVisible());
+        ASSERT_EQ(of(c.edit)->childCount(), closed + 1);
+        QAccessibleInterface* shown = of(c.edit)->child(closed);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->object(), popup);
+        EXPECT_EQ(shown->text(QAccessible::Name), c.name);
+        EXPECT_EQ(shown->parent()->object(), c.edit);
+        EXPECT_EQ(of(c.edit)->indexOfChild(shown), closed);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && popup->isAncestorOf(focused));
+        if (c.edit == sum) {
+            EXPECT_EQ(of(focused)->text(QAccessible::Name), "0");
+            QTest::keyClicks(focused, "12+3");
+            EXPECT_EQ(of(focused)->text(QAccessible::Name), "3");
+            QTest::keyClick(focused, Qt::Key_Escape);
+        } else {
+            when->calendar()->setSelectedDate(QDate(2026, 12, 13));
+            EXPECT_EQ(of(focused)->text(QAccessible::Name), "13 dicembre 2026");
+            QTest::keyClick(focused, Qt::Key_Right);
+            EXPECT_EQ(of(focused)->text(QAccessible::Name), "14 dicembre 2026");
+            const std::pair<const char*, const char*> buttons[] = {{"qt_calendar_prevmonth", "Mese precedente"},
+                                                                   {"qt_calendar_nextmonth", "Mese successivo"}};
+            for (const auto& [object, name] : buttons)
+                EXPECT_EQ(of(when->calendar()->findChild<QWidget*>(object))->text(QAccessible::Name), name);
+            QTest::keyClick(focused, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_EQ(of(c.edit)->childCount(), closed);
+    }
+}
+
 TEST_F(AccessibleEditsTest, anAmountShownAsOverflowMarksIsReadWhole)
 {
     table.append();
@@ -345,6 +505,46 @@ TEST_F(AccessibleEditsTest, anAmountShownAsOverflowMarksIsReadWhole)
     EXPECT_EQ(iface->text(QAccessible::Value), "123.456.789,50");
     EXPECT_EQ(iface->textInterface()->text(0, iface->textInterface()->characterCount()), "123.456.789,50");
     EXPECT_DOUBLE_EQ(iface->valueInterface()->currentValue().toDouble(), 123456789.5);
+}
+
+// The print preview's reading caret: where each key moves it in a page's
+// text, and the line around an offset.
+TEST(AccessiblePageCaret, movesByCharactersLinesAndScreensAndFindsTheLineAround)
+{
+    using platform::qt::accessibility::ReportPageCaret;
+    QString text = QStringLiteral("TITOLO\nab | cd\n\nfine");
+    for (int i = 0; i < 30; ++i) text += QStringLiteral("\nriga");
+    struct Case {
+        const char* name;
+        int from;
+        int key;
+        bool control;
+        int to;
+    };
+    const Case cases[] = {
+        {"Down from the start", 0, Qt::Key_Down, false, 7},
+        {"Down from inside a line", 9, Qt::Key_Down, false, 15},
+        {"Down onto an empty line", 7, Qt::Key_Down, false, 15},
+        {"Up to the line before", 16, Qt::Key_Up, false, 15},
+        {"Up on the first line", 3, Qt::Key_Up, false, 0},
+        {"Home", 10, Qt::Key_Home, false, 7},
+        {"End stops before the line's end", 8, Qt::Key_End, false, 14},
+        {"Ctrl+Home", 20, Qt::Key_Home, true, 0},
+        {"Ctrl+End", 3, Qt::Key_End, true, static_cast<int>(text.size())},
+        {"Right", 0, Qt::Key_Right, false, 1},
+        {"Left at the start", 0, Qt::Key_Left, false, 0},
+        {"Page Down passes twenty lines", 0, Qt::Key_PageDown, false, 16 + 5 + 16 * 5},
+        {"Page Up back to the top", 40, Qt::Key_PageUp, false, 0},
+        {"a key that moves nothing", 3, Qt::Key_A, false, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReportPageCaret::moved(text, c.from, c.key, c.control), c.to) << c.name;
+    // The last line has no "\n"; Down stays on it.
+    const int lastLine = static_cast<int>(text.size()) - 4;
+    EXPECT_EQ(ReportPageCaret::moved(text, lastLine, Qt::Key_Down, false), lastLine);
+    EXPECT_EQ(ReportPageCaret::lineAround(text, 9), std::make_pair(7, 15));
+    EXPECT_EQ(ReportPageCaret::lineAround(text, 15), std::make_pair(15, 16));
+    EXPECT_EQ(ReportPageCaret::lineAround(text, static_cast<int>(text.size())),
+              std::make_pair(lastLine, static_cast<int>(text.size())));
 }
 
 TEST(AccessibleButtonsAndLinks, readTheirCaptionsAndActLikeAClick)

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +33,7 @@
 #include <memory>
 
 #include "../grid/filter_test_helpers.h"
+#include "platform/qt/accessibility/accessibility.h"
 #include "platform/qt/calculator.h"
 #include "platform/qt/filter_box.h"
 #include "platform/qt/filter_builder_dialog.h"
@@ -123,6 +125,7 @@ protected:
     void SetUp() override
     {
         WithItalianTexts::SetUp();
+        platform::qt::accessibility::install();
         auto view = std::make_unique<GridView>(reg.source, columns());
         grid = new GridWidget(std::move(view));
         grid->resize(760, 330);
@@ -767,3 +770,54 @@ TEST_F(FilterWidgets, remembersTheLastFilterFileAndItsFolder)
 }
 
 } // namespace
+
+// The filter box by keyboard and as a screen reader reads it: a named group
+// whose controls follow the grid in the Tab order, each named; the focus goes
+// back to the grid when the filter is removed from the box.
+TEST_F(FilterWidgets, theFilterBoxIsANamedGroupOfTabStopsAfterTheGrid)
+{
+    binding->state().setFilter(group(BoolOperator::And, {cond(S, FilterOperator::Equal, {"S"})}));
+    FilterBox* box = binding->box();
+    ASSERT_TRUE(box->isVisible());
+    QAccessibleInterface* boxAccessible = QAccessible::queryAccessibleInterface(box);
+    EXPECT_EQ(boxAccessible->role(), QAccessible::Grouping);
+    EXPECT_EQ(boxAccessible->text(QAccessible::Name), "Filtro");
+
+    struct Stop {
+        QWidget* widget;
+        QString name;
+    };
+    const Stop stops[] = {
+        {box->removeButton(), "Togli il filtro"},
+        {box->activeBox(), "Filtro attivo"},
+        {box->textLabel(), box->textLabel()->toolTip()},
+        {box->recentButton(), "Filtri recenti"},
+        {box->customizeButton(), "Filtra..."},
+    };
+    QApplication::setActiveWindow(grid);
+    grid->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }));
+    for (const Stop& s : stops) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), s.widget) << s.name.toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(s.widget)->text(QAccessible::Name), s.name);
+    }
+    EXPECT_FALSE(stops[2].name.isEmpty()) << "the label reads the whole filter";
+
+    box->removeButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box->removeButton(), Qt::Key_Space);
+    EXPECT_FALSE(binding->state().exists());
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_TRUE(grid->hasFocus());
+
+    // The custom filter dialog's conditions, named by column and place.
+    FilterCustomDialog custom(binding->state(), Descr, grid);
+    const char* const names[2][2] = {{"Descrizione, prima condizione", "Descrizione, primo valore"},
+                                     {"Descrizione, seconda condizione", "Descrizione, secondo valore"}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(custom.operatorList(i))->text(QAccessible::Description),
+                  names[i][0]);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(custom.valueEdit(i)->lineEdit())->text(QAccessible::Name),
+                  names[i][1]);
+    }
+}

@@ -1,16 +1,22 @@
 #include "platform/qt/accessibility/accessibility.h"
 
 #include <QAccessible>
+#include <QCalendarWidget>
 #include <QTimer>
+#include <QVariant>
 
 #include "platform/grid/grid_view.h"
+#include "platform/qt/accessibility/drop_down_accessible.h"
 #include "platform/qt/accessibility/edit_accessible.h"
+#include "platform/qt/accessibility/accessible_texts.h"
 #include "platform/qt/accessibility/grid_accessible.h"
 #include "platform/qt/accessibility/panel_accessible.h"
 #include "platform/qt/accessibility/report_page_accessible.h"
 #include "platform/qt/accessibility/split_button_accessible.h"
+#include "platform/qt/calculator.h"
 #include "platform/qt/calculator_edit.h"
 #include "platform/qt/date_edit.h"
+#include "platform/qt/filter_box.h"
 #include "platform/qt/grid_header.h"
 #include "platform/qt/grid_widget.h"
 #include "platform/qt/hyperlink_field.h"
@@ -31,6 +37,16 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object)
     if (auto* edit = qobject_cast<DbDateEdit*>(widget)) return new DropDownEditAccessible(edit, false);
     if (auto* link = qobject_cast<HyperlinkField*>(widget)) return new HyperlinkAccessible(link);
     if (auto* panel = qobject_cast<Panel*>(widget)) return new PanelAccessible(panel);
+    // The calculator's display: a status, whose new name a screen reader
+    // speaks (a label's it does not).
+    if (widget->objectName() == QLatin1String("display") && qobject_cast<Calculator*>(widget->parentWidget()))
+        return new CalculatorDisplayAccessible(widget);
+    if (QCalendarWidget* calendar = calendarOfDays(widget)) return new CalendarDaysAccessible(widget, calendar);
+    // An edit's drop-down: a window below the edit in the tree.
+    if (widget->windowType() == Qt::Popup && qobject_cast<DbLineEdit*>(widget->parentWidget()))
+        return new DropDownAccessible(widget, text(qobject_cast<Calculator*>(widget) ? Text::Calculator : Text::Calendar));
+    // The filter box: its controls read as one named group.
+    if (qobject_cast<FilterBox*>(widget)) return new QAccessibleWidget(widget, QAccessible::Grouping);
     if (ReportPreview* preview = ReportPageAccessible::previewOf(widget)) return new ReportPageAccessible(widget, preview);
     // A window made straight from a plain widget (the main window) is a
     // frame to a screen reader, which announces it by its title.
@@ -44,14 +60,46 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object)
     return nullptr;
 }
 
+void tellIfHeard(QAccessibleEvent* event)
+{
+    if (!tellsOf(*event)) return;
+    // On to the toolkit's own bridge, which answers while no handler is set.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(tellIfHeard);
+}
+
 } // namespace
 
-void install() { QAccessible::installFactory(ownInterface); }
+void install()
+{
+    QAccessible::installFactory(ownInterface);
+    QAccessible::installUpdateHandler(tellIfHeard);
+}
+
+bool tellsOf(const QAccessibleEvent& event)
+{
+    switch (event.type()) {
+    case QAccessible::ObjectCreated:
+    case QAccessible::ObjectDestroyed:
+    case QAccessible::ObjectShow:
+    case QAccessible::ObjectHide:
+    case QAccessible::ObjectReorder:
+    case QAccessible::ParentChanged:
+    case QAccessible::Focus:
+        return true;
+    default:
+        break;
+    }
+    QObject* object = event.object();
+    return !object || !object->isWidgetType() || static_cast<QWidget*>(object)->isVisible();
+}
 
 void gridChanged(GridWidget* grid, unsigned viewChanges)
 {
     if (!QAccessible::isActive()) return;
     if (viewChanges & (grid::GridView::LinesChanged | grid::GridView::ColumnsChanged)) {
+        gridAccessible(grid)->contentChanged();
         QAccessibleTableModelChangeEvent event(grid, QAccessibleTableModelChangeEvent::ModelReset);
         QAccessible::updateAccessibility(&event);
         // A group opened or closed on the focused row.
@@ -65,7 +113,9 @@ void gridChanged(GridWidget* grid, unsigned viewChanges)
             QAccessible::updateAccessibility(&state);
         }
     }
-    if (viewChanges & grid::GridView::FocusChanged) gridFocusMoved(grid);
+    // New lines: the focused one is told anew, as a new object.
+    if (viewChanges & (grid::GridView::FocusChanged | grid::GridView::LinesChanged | grid::GridView::ColumnsChanged))
+        gridFocusMoved(grid);
 }
 
 void gridFocusMoved(GridWidget* grid, bool tookFocus)
@@ -74,6 +124,28 @@ void gridFocusMoved(GridWidget* grid, bool tookFocus)
     // After the toolkit has told of the grid itself taking the focus, so
     // that the cell is what is read last.
     QTimer::singleShot(0, grid, [grid, tookFocus] { gridAccessible(grid)->announceFocus(tookFocus); });
+}
+
+void gridScrolled(GridWidget* grid)
+{
+    if (!QAccessible::isActive()) return;
+    gridAccessible(grid)->contentChanged();
+    gridFocusMoved(grid);
+}
+
+void gridFilterChanged(GridWidget* grid, const QString& filterText, bool active)
+{
+    QString description;
+    if (!filterText.isEmpty()) description = text(active ? Text::Filter : Text::FilterOff) + filterText;
+    if (grid->property(kFilterProperty).toString() == description) return;
+    grid->setProperty(kFilterProperty, description);
+    if (!QAccessible::isActive()) return;
+    gridAccessible(grid)->say(description.isEmpty() ? text(Text::NoFilter) : description);
+}
+
+void gridSay(GridWidget* grid, const QString& message)
+{
+    if (QAccessible::isActive()) gridAccessible(grid)->say(message);
 }
 
 } // namespace platform::qt::accessibility

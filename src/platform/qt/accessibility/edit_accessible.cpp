@@ -138,9 +138,15 @@ DropDownEditAccessible::DropDownEditAccessible(QLineEdit* edit, bool isAmount)
     if (auto* button = edit->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
         button && button->accessibleName().isEmpty())
         button->setAccessibleName(accessibility::text(isAmount ? Text::OpenCalculator : Text::OpenCalendar));
+    // The amount is told once it is stored, not at each key, which would
+    // cut into the echo of the typing.
     if (isAmount_) {
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& shown) {
-            QAccessibleValueChangeEvent event(edit, shownAmount(shown, currentRegional().decimalSeparator));
+        auto* amount = static_cast<DbCalcEdit*>(edit);
+        QObject::connect(amount, &DbLineEdit::stored, amount, [amount] {
+            if (!QAccessible::isActive()) return;
+            QAccessibleInterface* self = QAccessible::queryAccessibleInterface(amount);
+            if (!self || !self->valueInterface()) return;
+            QAccessibleValueChangeEvent event(amount, self->valueInterface()->currentValue());
             QAccessible::updateAccessibility(&event);
         });
     }
@@ -180,6 +186,33 @@ QStringList DropDownEditAccessible::keyBindingsForAction(const QString& actionNa
 {
     if (actionName == showMenuAction()) return {QStringLiteral("Alt+Down"), QStringLiteral("F4")};
     return LineEditAccessible::keyBindingsForAction(actionName);
+}
+
+namespace {
+QWidget* openDropDown(QLineEdit* edit)
+{
+    QWidget* popup = static_cast<DbLineEdit*>(edit)->dropDown();
+    return popup && popup->isVisible() ? popup : nullptr;
+}
+} // namespace
+
+int DropDownEditAccessible::childCount() const
+{
+    return LineEditAccessible::childCount() + (openDropDown(lineEdit()) ? 1 : 0);
+}
+
+QAccessibleInterface* DropDownEditAccessible::child(int index) const
+{
+    QWidget* popup = openDropDown(lineEdit());
+    if (popup && index == LineEditAccessible::childCount()) return QAccessible::queryAccessibleInterface(popup);
+    return LineEditAccessible::child(index);
+}
+
+int DropDownEditAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    QWidget* popup = openDropDown(lineEdit());
+    if (popup && child && child->object() == popup) return LineEditAccessible::childCount();
+    return LineEditAccessible::indexOfChild(child);
 }
 
 QString DropDownEditAccessible::readText() const

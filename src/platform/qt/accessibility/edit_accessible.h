@@ -63,6 +63,10 @@ public:
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
     QStringList keyBindingsForAction(const QString& actionName) const override;
+    // The drop-down, while it is open, is the last child.
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
 
     QVariant currentValue() const override;
     void setCurrentValue(const QVariant& value) override;

@@ -1,12 +1,14 @@
 #include "platform/qt/accessibility/grid_accessible.h"
 
 #include <QMetaObject>
+#include <QVariant>
 #include <QWindow>
 
 #include <algorithm>
 
 #include "platform/grid/grid_texts.h"
 #include "platform/grid/grid_view.h"
+#include "platform/qt/accessibility/accessibility.h"
 #include "platform/qt/accessibility/accessible_texts.h"
 #include "platform/qt/cp1252_text.h"
 #include "platform/qt/grid_header.h"
@@ -31,6 +33,27 @@ QString sortText(const GridWidget& grid, int column)
     case grid::SortOrder::Descending: return text(Text::SortedDescending);
     default: return {};
     }
+}
+
+// The sums of the summed columns in sight, each after its caption:
+// ", ATTIVO 57373,33, PASSIVO 0,00". `sum` gives a column's sum text.
+template <typename Sum>
+QString captionedSums(const GridWidget& grid, Sum sum)
+{
+    QString out;
+    for (int column : grid.view().headerColumns()) {
+        if (!grid.view().column(column).summed) continue;
+        const QString value = fromCp1252(sum(column));
+        if (!value.isEmpty()) out += QStringLiteral(", ") + captionOf(grid, column) + QLatin1Char(' ') + value;
+    }
+    return out;
+}
+
+// A group row as read: its text, then the sums its footer shows.
+QString groupRowText(const GridWidget& grid, const grid::Line& line)
+{
+    return fromCp1252(grid.view().groupText(line)) +
+           captionedSums(grid, [&](int column) { return grid.view().groupFooterText(line, column); });
 }
 
 QRect globalRect(const QWidget* w, const QRect& local) { return QRect(w->mapToGlobal(local.topLeft()), local.size()); }
@@ -100,12 +123,18 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
+        if (t == QAccessible::Description && isValid() && GridPart::table()->focusedCell() == std::make_pair(line_, position_))
+            return GridPart::table()->told();
         if (t != QAccessible::Name || !isValid()) return {};
         const grid::Line line = view().line(static_cast<std::size_t>(line_));
         const int column = columnAtPosition(position_);
         switch (line.kind) {
-        case LineKind::Data: return fromCp1252(view().cellText(line.row, column));
-        case LineKind::Group: return position_ == 0 ? fromCp1252(view().groupText(line)) : QString();
+        case LineKind::Data: {
+            // An empty cell is told as such, not passed over in silence.
+            const QString shown = fromCp1252(view().cellText(line.row, column));
+            return shown.trimmed().isEmpty() ? accessibility::text(Text::Empty) : shown;
+        }
+        case LineKind::Group: return position_ == 0 ? groupRowText(*grid_, line) : QString();
         case LineKind::GroupFooter: return fromCp1252(view().groupFooterText(line, column));
         }
         return {};
@@ -126,6 +155,8 @@ public:
         if (!isValid()) return s;
         const int first = grid_->firstVisibleLine();
         if (line_ < first || line_ >= first + grid_->visibleLineCount()) s.offscreen = true;
+        // A group row is one cell wide: the cells beside its text show nothing.
+        if (position_ > 0 && view().line(static_cast<std::size_t>(line_)).kind == LineKind::Group) s.invisible = true;
         s.focusable = true;
         s.selectable = true;
         const std::pair<int, int> focused = GridPart::table()->focusedCell();
@@ -354,9 +385,14 @@ QAccessible::Role GridAccessible::role() const { return QAccessible::Table; }
 
 QString GridAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Description && grid()->view().lineCount() == 0)
-        return fromCp1252(grid::gridText(grid::kNoDataText));
-    return QAccessibleWidget::text(t);
+    if (t != QAccessible::Description) return QAccessibleWidget::text(t);
+    // What shows (no data, a filter), then the keys for what the mouse does.
+    QStringList parts;
+    if (grid()->view().lineCount() == 0) parts << fromCp1252(grid::gridText(grid::kNoDataText));
+    const QString filter = grid()->property(kFilterProperty).toString();
+    if (!filter.isEmpty()) parts << filter;
+    parts << accessibility::text(Text::GridKeys);
+    return parts.join(QStringLiteral(". "));
 }
 
 QList<QWidget*> GridAccessible::besideWidgets() const
@@ -530,11 +566,44 @@ void GridAccessible::announceFocus(bool always)
         announced_ = {-1, -1};
         return;
     }
-    if (!always && focused == announced_) return;
-    announced_ = focused;
-    QAccessibleEvent event(grid(), QAccessible::Focus);
-    event.setChild(cellIndex(focused.first, focused.second));
-    QAccessible::updateAccessibility(&event);
+    if (!always && focused == announced_ && pending_.isEmpty()) return;
+    if (always || focused != announced_) {
+        told_.clear();
+        announced_ = focused;
+        QAccessibleEvent event(grid(), QAccessible::Focus);
+        event.setChild(cellIndex(focused.first, focused.second));
+        QAccessible::updateAccessibility(&event);
+    }
+    tellPending();
+}
+
+void GridAccessible::say(const QString& message)
+{
+    pending_ = message;
+    // The toolkit's bridge sends a description change without the new text,
+    // which a screen reader cannot speak: the focused cell is told again,
+    // as a new object, with the message as its description.
+    if (grid()->hasFocus() && announced_.first >= 0 && announced_ == focusedCell()) {
+        contentChanged();
+        announceFocus(true);
+    }
+}
+
+// The focused cell carries the message as its description while it stays
+// focused, set before the screen reader asks for it.
+void GridAccessible::tellPending()
+{
+    if (pending_.isEmpty() || announced_.first < 0) return;
+    told_ = pending_;
+    pending_.clear();
+}
+
+void GridAccessible::contentChanged()
+{
+    // New content, new objects: a client that keeps the old ones (with the
+    // names and states it has read) cannot take them for the new lines.
+    forgetParts();
+    announced_ = {-1, -1};
 }
 
 // ---- Footer and group-by box -------------------------------------------------------
@@ -559,6 +628,10 @@ std::vector<int> GridStripAccessible::keys() const
 
 QString GridStripAccessible::text(QAccessible::Text t) const
 {
+    // The footer reads its sums with their captions: "Totali, ATTIVO 10,00, ...".
+    if (t == QAccessible::Name && kind_ == Kind::Footer && grid_)
+        return accessibility::text(Text::Footer) +
+               captionedSums(*grid_, [this](int column) { return grid_->view().footerText(column); });
     if (t == QAccessible::Name) return accessibility::text(kind_ == Kind::Footer ? Text::Footer : Text::GroupByBox);
     // The empty box shows a hint.
     if (t == QAccessible::Description && kind_ == Kind::GroupByBox && grid_ && grid_->levels() == 0)

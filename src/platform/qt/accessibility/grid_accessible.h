@@ -4,7 +4,8 @@
 // header columns, with its column headers (each with its filter button), and
 // beside them the group-by box, the footer with its sums and the filter box.
 // Cells are positions (line, header position) whose text is read from the
-// view whenever asked, so a cell never shows a stale value.
+// view whenever asked; when the lines change or scroll, the cells are made
+// anew, so that a client holding old ones never takes them for new lines.
 #include <QAccessibleWidget>
 #include <QPointer>
 
@@ -70,14 +71,26 @@ public:
     int cellIndex(int line, int position) const;
     int headerIndex(int position) const;
 
-    // Tells the focused cell to screen readers when it is not the one told last.
+    // Tells the focused cell to screen readers when it is not the one told
+    // last, and then a message waiting to be said.
     void announceFocus(bool always);
+    // Has a screen reader speak a message (a filter set, a sort order, the
+    // totals): at once when the focused cell was told, else after it.
+    void say(const QString& message);
+    // The message said last while its cell keeps the focus.
+    const QString& told() const { return told_; }
+    // The lines or what they show changed, or others came into sight.
+    void contentChanged();
 
 private:
+    void tellPending();
+
     QList<QWidget*> besideWidgets() const;
 
     mutable std::unordered_map<std::uint64_t, QAccessible::Id> parts_;
     std::pair<int, int> announced_{-1, -1};
+    QString pending_;
+    QString told_;
 };
 
 // A strip beside the data whose children are parts of the grid: the footer

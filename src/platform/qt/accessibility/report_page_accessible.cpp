@@ -1,7 +1,9 @@
 #include "platform/qt/accessibility/report_page_accessible.h"
 
 #include <QScrollArea>
+#include <algorithm>
 
+#include "platform/qt/accessibility/report_page_caret.h"
 #include "platform/qt/cp1252_text.h"
 #include "platform/qt/report_preview.h"
 
@@ -22,10 +24,68 @@ ReportPreview* ReportPageAccessible::previewOf(QWidget* widget)
     return nullptr;
 }
 
-QString ReportPageAccessible::pageText() const
+QString ReportPageAccessible::readingText(ReportPreview& preview)
 {
-    if (preview_->currentPage() >= preview_->pageCount()) return {};
-    return fromCp1252(preview_->page(preview_->currentPage()).plainText());
+    if (preview.currentPage() >= preview.pageCount()) return {};
+    return fromCp1252(preview.page(preview.currentPage()).plainText());
+}
+
+QString ReportPageAccessible::pageText() const { return readingText(*preview_); }
+
+int ReportPageAccessible::cursorPosition() const
+{
+    const ReportPageCaret* caret = ReportPageCaret::of(widget());
+    return caret ? std::min(caret->position(), characterCount()) : 0;
+}
+
+void ReportPageAccessible::setCursorPosition(int position)
+{
+    // A screen reader reading it all moves the caret along.
+    if (ReportPageCaret* caret = ReportPageCaret::of(widget())) caret->setPosition(std::clamp(position, 0, characterCount()));
+}
+
+// Lines are the page's printed lines; other units as the toolkit finds them.
+QString ReportPageAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                           int* endOffset) const
+{
+    if (boundaryType != QAccessible::LineBoundary)
+        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+    const QString text = pageText();
+    if (offset == -2) offset = cursorPosition();  // the caret, as the bridge asks for it
+    const auto [start, end] = ReportPageCaret::lineAround(text, offset);
+    *startOffset = start;
+    *endOffset = end;
+    return text.mid(start, end - start);
+}
+
+QString ReportPageAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                               int* startOffset, int* endOffset) const
+{
+    if (boundaryType != QAccessible::LineBoundary)
+        return QAccessibleTextInterface::textBeforeOffset(offset, boundaryType, startOffset, endOffset);
+    const QString text = pageText();
+    if (offset == -2) offset = cursorPosition();
+    const int start = ReportPageCaret::lineAround(text, offset).first;
+    if (start == 0) {
+        *startOffset = *endOffset = 0;
+        return {};
+    }
+    return textAtOffset(start - 1, boundaryType, startOffset, endOffset);
+}
+
+QString ReportPageAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                              int* startOffset, int* endOffset) const
+{
+    if (boundaryType != QAccessible::LineBoundary)
+        return QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset, endOffset);
+    const QString text = pageText();
+    if (offset == -2) offset = cursorPosition();
+    const int end = ReportPageCaret::lineAround(text, offset).second;
+    if (end >= text.size()) {
+        *startOffset = *endOffset = static_cast<int>(text.size());
+        return {};
+    }
+    return textAtOffset(end, boundaryType, startOffset, endOffset);
 }
 
 QString ReportPageAccessible::text(QAccessible::Text t) const

@@ -1,7 +1,8 @@
 #pragma once
 // The page shown in the print preview as a screen reader sees it: a
 // read-only document named by the page it is ("Pagina 1 di 3"), whose text
-// is the page's texts line by line.
+// is the page's texts line by line, with the reading caret the keys move
+// (ReportPageCaret), read by lines.
 #include <QAccessibleWidget>
 
 namespace platform::qt {
@@ -16,6 +17,9 @@ public:
 
     // The preview whose page `widget` shows, or nullptr when it is no such page.
     static ReportPreview* previewOf(QWidget* widget);
+    // The text of the page shown, in reading order: its lines top to bottom,
+    // the texts of a line left to right.
+    static QString readingText(ReportPreview& preview);
 
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
@@ -26,8 +30,14 @@ public:
     void addSelection(int, int) override {}
     void removeSelection(int) override {}
     void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                             int* endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                            int* endOffset) const override;
     QString text(int startOffset, int endOffset) const override;
     int characterCount() const override;
     QRect characterRect(int) const override { return {}; }

@@ -1,0 +1,149 @@
+// A day's work on the register with the desktop's screen reader, Orca: the
+// real program on a virtual X display with the accessibility bus, driven by
+// the keyboard alone (orca_day.py), and what Orca says after each task
+// compared with what the user must hear.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "virtual_desktop.h"
+
+namespace {
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kDriver = QStringLiteral(SCAD_TEST_DATA "/orca_day.py");
+
+// Forty entries, one a day from 1 January 2030, so that the last ones lie
+// below the first screen; entry 38 is the only water bill, and entries 10
+// and 11 fall due on the same day.
+QByteArray registerFile()
+{
+    QByteArray data = "d_scadenza\tdescrizione\tdata_documento\tn_documento\tt_documento\timporto_attivo\t"
+                      "importo_passivo\tsaldo\tt_inserimento\tNumScad\r\n";
+    for (int i = 1; i <= 40; ++i) {
+        const int day = i == 11 ? 10 : i;
+        const QByteArray date = QByteArray::number(day <= 31 ? day : day - 31).rightJustified(2, '0') + "/" +
+                                (day <= 31 ? "01" : "02") + "/2030";
+        const QByteArray text = i == 38 ? "BOLLETTA ACQUA" : "RIGA " + QByteArray::number(i);
+        const QByteArray active = QByteArray::number(i * 10) + ",00";
+        const QByteArray passive = i % 2 ? "0,00" : QByteArray::number(i) + ",50";
+        const QByteArray number = i % 3 ? QByteArray::number(100 + i) : QByteArray();
+        data += date + "\t" + text + "\t01/01/1900\t" + number + "\t0,00\t" + active + "\t" + passive + "\t\t \t30010" +
+                QByteArray::number(100000 + i) + "\r\n";
+    }
+    return data;
+}
+
+} // namespace
+
+// Each task: the keys pressed (xdotool names) and what Orca must say after
+// them. The tasks run in order on one run of the program.
+TEST(OrcaSpeech, speaksWhatTheUserMustHearAtEachTaskOfTheDay)
+{
+    ASSERT_TRUE(QFileInfo(kPython).isExecutable());
+    for (const char* tool : {"orca", "speech-dispatcher", "dbus-run-session"})
+        ASSERT_FALSE(findTool(tool).isEmpty()) << "no " << tool;
+    ASSERT_TRUE(QFileInfo::exists("/usr/lib/speech-dispatcher-modules/sd_dummy")) << "no speech-dispatcher dummy module";
+
+    struct Task {
+        const char* name;
+        const char* keys;
+        const char* heard;  // a part of one utterance
+    };
+    const Task tasks[] = {
+        // Into the register: the first row, every cell of it, an empty one as "vuoto".
+        {"first_row", "shift+Tab", "01/01/2030 RIGA 1 101 01/01/1900 0,00 10,00 0,00 vuoto vuoto"},
+        {"empty_cell", "Down Down", "03/01/2030 RIGA 3 vuoto 01/01/1900"},
+        // The last rows, below the first screen, each read whole.
+        {"end", "End", "09/02/2030 RIGA 40 140 01/01/1900 0,00 400,00 40,50"},
+        {"up", "Up", "08/02/2030 RIGA 39 vuoto 01/01/1900 0,00 390,00 0,00"},
+        {"up_again", "Up", "07/02/2030 BOLLETTA ACQUA 138"},
+        {"totals", "F2", "Totali, ATTIVO 8200,00, PASSIVO 430,00"},
+        // A filter on a description: the row and the filter said, then the filtered totals.
+        {"filter_open", "Right F4", "BOLLETTA"},
+        {"filter_set", "b o l l Return", "Filtro: "},
+        {"filter_totals", "F2", "Totali, ATTIVO 380,00"},
+        {"filter_off", "shift+F4", "Nessun filtro"},
+        {"row_after_filter", "Down", "RIGA"},
+        // Sorting by amount from the keyboard.
+        {"sort", "Right Right Right Right F5", "Ordinamento: ATTIVO crescente"},
+        {"sort_down", "F5", "Ordinamento: ATTIVO decrescente"},
+        {"sorted_first_row", "Home", "09/02/2030 RIGA 40"},
+        // Grouping by due date: a group row reads its sums with their captions.
+        {"group", "Home Left Left Left Left Left F6", "Raggruppamento: D.Scad."},
+        {"group_sums", "Home Down Down Down Down Down Down Down Down Down",
+         "D.Scad. : 10/01/2030, ATTIVO 210,00, PASSIVO 10,50"},
+        {"ungroup", "shift+F6", "Nessun raggruppamento"},
+        // The filter box after the grid: Tab reaches it, Enter on its first button removes the filter.
+        // (The column taken out of the grouping went back last.)
+        {"filter_again_open", "Left Left Left Left Left Left Left Left F4", "Elenco"},
+        {"filter_again", "b o l l Return", "Filtro: "},
+        {"filter_box", "Tab", "Togli il filtro"},
+        {"filter_box_remove", "Return", "RIGA 40 140 01/01/1900"},
+        // The calculator of the document total in the entry dialog: the display read, the result stored.
+        {"entry", "Tab Return", "Data Scadenza"},
+        {"calculator", "Tab Tab Tab Tab F4", "Calcolatrice"},
+        {"calculator_typed", "1 2 plus 3", "3 barra di stato"},
+        {"calculator_result", "equal", "15"},
+        {"entry_left", "Tab Tab Tab Tab Tab space", "Inserisci"},
+    };
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString exe = folder.filePath("scadenzario");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SCAD_EXE), exe));
+    QFile data(folder.filePath("Scaddata.dat"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write(registerFile());
+    data.close();
+    QFile list(folder.filePath("tasks.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    for (const Task& t : tasks) list.write(QByteArray(t.name) + "\t" + t.keys + "\t" + t.heard + "\n");
+    list.close();
+    QDir(folder.path()).mkdir("orca");
+
+    VirtualDesktop desktop;
+    ASSERT_TRUE(desktop.start()) << "no virtual display";
+    QProcess driver;
+    QProcessEnvironment env = desktop.environment();
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("AT_SPI_BUS_ADDRESS");
+    driver.setProcessEnvironment(env);
+    driver.setWorkingDirectory(folder.path());
+    driver.start(findTool("dbus-run-session"),
+                 {"--", kPython, kDriver, exe, folder.filePath("orca"), folder.filePath("tasks.txt")});
+    ASSERT_TRUE(driver.waitForStarted(10000));
+    if (!driver.waitForFinished(420000)) {
+        driver.kill();
+        driver.waitForFinished(5000);
+    }
+    QMap<QString, QString> heard;
+    const QByteArray output = driver.readAllStandardOutput();
+    for (const QByteArray& line : output.split('\n')) {
+        const int tab = static_cast<int>(line.indexOf('\t'));
+        if (tab > 0) heard.insert(QString::fromUtf8(line.left(tab)), QString::fromUtf8(line.mid(tab + 1)));
+    }
+    ASSERT_FALSE(heard.contains("missing")) << heard.value("missing").toStdString() << "\n"
+                                            << driver.readAllStandardError().toStdString();
+    for (const Task& t : tasks) {
+        // Orca's utterances (a cell each, ending in a full stop) as one text.
+        QString said = heard.value(QString::fromLatin1(t.name));
+        said.replace(QStringLiteral(". | "), QStringLiteral(" ")).replace(QStringLiteral(" | "), QStringLiteral(" "));
+        EXPECT_TRUE(said.contains(QString::fromUtf8(t.heard)))
+            << t.name << " (" << t.keys << "): expected \"" << t.heard << "\", Orca said: " << said.toStdString();
+    }
+    EXPECT_EQ(heard.value("exit").toStdString(), "0");
+    if (::testing::Test::HasFailure()) {
+        QFile log(folder.filePath("orca/orca.log"));
+        if (log.open(QIODevice::ReadOnly)) {
+            QFile keep(QDir::temp().filePath("orca_speech_test.log"));
+            if (keep.open(QIODevice::WriteOnly)) keep.write(log.readAll());
+            ADD_FAILURE() << "Orca's log kept in " << keep.fileName().toStdString() << "\nall heard:\n"
+                          << output.toStdString();
+        }
+    }
+}
