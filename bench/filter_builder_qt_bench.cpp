@@ -18,7 +18,7 @@
 #include "platform/grid/filter_file.h"
 #include "platform/grid/filter_state.h"
 #include "platform/grid/grid_view.h"
-#include "platform/qt/filter_builder_dialog.h"
+#include "platform/qt/filter/filter_builder_dialog.h"
 #include "platform/regional/regional_settings.h"
 
 using namespace platform;

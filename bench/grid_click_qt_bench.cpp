@@ -30,11 +30,11 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/filter_dropdown.h"
 #include "platform/grid/grid_view.h"
-#include "platform/qt/filter_box.h"
-#include "platform/qt/filter_dropdown_popup.h"
-#include "platform/qt/filter_grid_binding.h"
-#include "platform/qt/grid_header.h"
-#include "platform/qt/grid_widget.h"
+#include "platform/qt/filter/filter_box.h"
+#include "platform/qt/filter/filter_dropdown_popup.h"
+#include "platform/qt/filter/filter_grid_binding.h"
+#include "platform/qt/grid/grid_header.h"
+#include "platform/qt/grid/grid_widget.h"
 #include "ui/main/schedule_grid.h"
 
 using namespace platform;

@@ -15,7 +15,7 @@
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/grid_view.h"
-#include "platform/qt/grid_widget.h"
+#include "platform/qt/grid/grid_widget.h"
 #include "ui/main/schedule_grid.h"
 
 using namespace platform;

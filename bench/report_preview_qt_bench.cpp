@@ -22,7 +22,7 @@
 #include "data/scad_fields.h"
 #include "report_sample_register.h"
 #include "ui/report/report_form.h"
-#include "platform/qt/report_preview.h"
+#include "platform/qt/report/report_preview.h"
 
 using namespace platform;
 

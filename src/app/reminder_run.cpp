@@ -22,7 +22,7 @@
 #include "app/instance_channel.h"
 #include "data/program_files.h"
 #include "data/reminder_choice.h"
-#include "platform/qt/regional_from_locale.h"
+#include "platform/qt/app/regional_from_locale.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "data/instance_lock.h"
 #include "data/program_files.h"
 #include "data/recovery_copy.h"
-#include "platform/qt/error_box.h"
+#include "platform/qt/app/error_box.h"
 #include "ui/main/main_window.h"
 
 namespace {

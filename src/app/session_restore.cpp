@@ -14,8 +14,8 @@
 #include "data/scad_fields.h"
 #include "platform/files/error.h"
 #include "platform/files/file_error.h"
-#include "platform/qt/application.h"
-#include "platform/qt/error_box.h"
+#include "platform/qt/app/application.h"
+#include "platform/qt/app/error_box.h"
 #include "platform/regional/regional_settings.h"
 
 namespace {

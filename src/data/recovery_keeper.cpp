@@ -136,14 +136,3 @@ std::optional<RecoveryKeeper::Clock::duration> RecoveryKeeper::work(Clock::durat
     return 20ms;  // to collect the writer, and to see whether changes came meanwhile
 }
 
-void RecoveryKeeper::writeNow()
-{
-    if (writer_.joinable()) writer_.join();
-    startPass();
-    buildSlice(Clock::time_point::max());
-    building_ = false;
-    writeCopy(path_, text_);
-    ++written_;
-    text_ = {};
-    rows_ = {};
-}

@@ -43,10 +43,6 @@ public:
     // loop's driver uses it to wake up.
     std::function<void()> wantsWork;
 
-    // Builds and writes the copy at once, on the calling thread (tests,
-    // and the moments when nothing else runs). Throws platform::Error.
-    void writeNow();
-
     const std::string& copyPath() const { return path_; }
     // Copies written so far, and whether the last one failed (a full disk:
     // tried again after the next change).

@@ -14,8 +14,8 @@
 #include "app/due_entries_request.h"
 #include "app/instance_channel.h"
 #include "main_window_register.h"
-#include "platform/qt/filter_box.h"
-#include "platform/qt/filter_grid_binding.h"
+#include "platform/qt/filter/filter_box.h"
+#include "platform/qt/filter/filter_grid_binding.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "data/data_module.h"
 #include "data/program_files.h"
 #include "data/scad_fields.h"
-#include "platform/qt/grid_widget.h"
+#include "platform/qt/grid/grid_widget.h"
 #include "ui/main/main_window.h"
 #include "ui/texts/grid_texts_italian.h"
 

@@ -103,9 +103,6 @@ struct Report {
     FontFace defaultFont;
     PrinterSettings printer;
     std::vector<Band> bands;
-
-    const Band* findBand(std::string_view bandName) const;        // nullptr: none
-    const Element* findElement(std::string_view elementName) const;  // nullptr: none
 };
 
 } // namespace platform::report

@@ -7,11 +7,11 @@
 #include <QTextEdit>
 
 #include "data/program_files.h"
-#include "platform/qt/document_launch.h"
-#include "platform/qt/fonts.h"
-#include "platform/qt/hyperlink_field.h"
-#include "platform/qt/panel.h"
-#include "platform/qt/window_centring.h"
+#include "platform/qt/app/document_launch.h"
+#include "platform/qt/app/fonts.h"
+#include "platform/qt/controls/hyperlink_field.h"
+#include "platform/qt/controls/panel.h"
+#include "platform/qt/app/window_centring.h"
 
 using platform::qt::Bevel;
 using platform::qt::Dock;

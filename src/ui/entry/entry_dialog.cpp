@@ -8,14 +8,14 @@
 
 #include "data/data_module.h"
 #include "data/scad_fields.h"
-#include "platform/qt/button_keys.h"
-#include "platform/qt/calculator_edit.h"
-#include "platform/qt/date_edit.h"
-#include "platform/qt/db_edit.h"
-#include "platform/qt/fonts.h"
-#include "platform/qt/message_boxes.h"
-#include "platform/qt/panel.h"
-#include "platform/qt/window_centring.h"
+#include "platform/qt/app/button_keys.h"
+#include "platform/qt/controls/calculator_edit.h"
+#include "platform/qt/controls/date_edit.h"
+#include "platform/qt/controls/db_edit.h"
+#include "platform/qt/app/fonts.h"
+#include "platform/qt/app/message_boxes.h"
+#include "platform/qt/controls/panel.h"
+#include "platform/qt/app/window_centring.h"
 
 TFMFSCAD* FMFSCAD = nullptr;
 

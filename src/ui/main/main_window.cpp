@@ -6,13 +6,13 @@
 #include <QPushButton>
 
 #include "data/data_module.h"
-#include "platform/qt/filter_grid_binding.h"
-#include "platform/qt/fonts.h"
-#include "platform/qt/grid_widget.h"
-#include "platform/qt/hyperlink_field.h"
-#include "platform/qt/panel.h"
-#include "platform/qt/split_button.h"
-#include "platform/qt/window_centring.h"
+#include "platform/qt/filter/filter_grid_binding.h"
+#include "platform/qt/app/fonts.h"
+#include "platform/qt/grid/grid_widget.h"
+#include "platform/qt/controls/hyperlink_field.h"
+#include "platform/qt/controls/panel.h"
+#include "platform/qt/controls/split_button.h"
+#include "platform/qt/app/window_centring.h"
 #include "ui/main/schedule_grid.h"
 
 TFFMAIN* FFMAIN = nullptr;

@@ -4,8 +4,8 @@
 
 #include "data/schedule_grid_columns.h"
 #include "platform/grid/grid_view.h"
-#include "platform/qt/filter_grid_binding.h"
-#include "platform/qt/grid_widget.h"
+#include "platform/qt/filter/filter_grid_binding.h"
+#include "platform/qt/grid/grid_widget.h"
 
 platform::qt::GridWidget* createcxGrid1(platform::DataSource& DSScad, QWidget* parent)
 {

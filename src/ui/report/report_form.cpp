@@ -5,8 +5,8 @@
 
 #include "data/data_module.h"
 #include "output/report_scadenzario.h"
-#include "platform/qt/report_fonts.h"
-#include "platform/qt/report_preview.h"
+#include "platform/qt/report/report_fonts.h"
+#include "platform/qt/report/report_preview.h"
 #include "platform/report/mem_table_source.h"
 #include "ui/main/main_window.h"
 

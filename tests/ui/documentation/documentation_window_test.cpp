@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "platform/qt/panel.h"
+#include "platform/qt/controls/panel.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_xdg_open.h"
-#include "platform/qt/hyperlink_field.h"
+#include "platform/qt/controls/hyperlink_field.h"
 #include "program_objects_fixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "answer_modal.h"
 #include "main_window_register.h"
-#include "platform/qt/filter_grid_binding.h"
+#include "platform/qt/filter/filter_grid_binding.h"
 #include "ui/entry/entry_dialog.h"
 
 namespace {

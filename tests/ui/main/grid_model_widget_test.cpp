@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/grid/grid_sums_check.h"
+#include "grid_sums_check.h"
 #include "main_window_register.h"
 #include "output/html_export.h"
 #include "platform/grid/filter_dropdown.h"
 #include "platform/grid/filter_predicate.h"
-#include "platform/qt/db_edit.h"
-#include "platform/qt/filter_grid_binding.h"
-#include "platform/qt/grid_header.h"
+#include "platform/qt/controls/db_edit.h"
+#include "platform/qt/filter/filter_grid_binding.h"
+#include "platform/qt/grid/grid_header.h"
 #include "ui/entry/entry_dialog.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "fake_xdg_open.h"
 #include "platform/grid/grid_view.h"
-#include "platform/qt/grid_widget.h"
+#include "platform/qt/grid/grid_widget.h"
 #include "program_objects_fixture.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "data/data_module.h"
 #include "data/program_files.h"
 #include "data/scad_fields.h"
-#include "platform/qt/hyperlink_field.h"
-#include "platform/qt/panel.h"
-#include "platform/qt/split_button.h"
+#include "platform/qt/controls/hyperlink_field.h"
+#include "platform/qt/controls/panel.h"
+#include "platform/qt/controls/split_button.h"
 #include "ui/main/main_window.h"
 
 namespace {

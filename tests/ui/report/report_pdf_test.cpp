@@ -10,8 +10,8 @@
 
 #include "data/scad_fields.h"
 #include "output/report_scadenzario.h"
-#include "platform/qt/report_fonts.h"
-#include "platform/qt/report_painter.h"
+#include "platform/qt/report/report_fonts.h"
+#include "platform/qt/report/report_painter.h"
 #include "platform/report/mem_table_source.h"
 #include "platform/report/report_run.h"
 

@@ -34,8 +34,8 @@
 #include "answer_modal.h"
 #include "data/scad_fields.h"
 #include "ui/report/report_form.h"
-#include "platform/qt/print_progress.h"
-#include "platform/qt/report_preview.h"
+#include "platform/qt/report/print_progress.h"
+#include "platform/qt/report/report_preview.h"
 #include "program_objects_fixture.h"
 
 namespace {

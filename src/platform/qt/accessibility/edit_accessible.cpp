@@ -5,8 +5,8 @@
 #include <QToolButton>
 
 #include "platform/qt/accessibility/accessible_texts.h"
-#include "platform/qt/calculator_edit.h"
-#include "platform/qt/hyperlink_field.h"
+#include "platform/qt/controls/calculator_edit.h"
+#include "platform/qt/controls/hyperlink_field.h"
 #include "platform/regional/regional_settings.h"
 
 namespace platform::qt::accessibility {

@@ -10,9 +10,9 @@
 #include "platform/grid/grid_view.h"
 #include "platform/qt/accessibility/accessibility.h"
 #include "platform/qt/accessibility/accessible_texts.h"
-#include "platform/qt/cp1252_text.h"
-#include "platform/qt/grid_header.h"
-#include "platform/qt/grid_widget.h"
+#include "platform/qt/app/cp1252_text.h"
+#include "platform/qt/grid/grid_header.h"
+#include "platform/qt/grid/grid_widget.h"
 
 namespace platform::qt::accessibility {
 

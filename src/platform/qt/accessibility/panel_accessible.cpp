@@ -1,6 +1,6 @@
 #include "platform/qt/accessibility/panel_accessible.h"
 
-#include "platform/qt/panel.h"
+#include "platform/qt/controls/panel.h"
 
 namespace platform::qt::accessibility {
 

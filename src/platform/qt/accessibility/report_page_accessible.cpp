@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "platform/qt/accessibility/report_page_caret.h"
-#include "platform/qt/cp1252_text.h"
-#include "platform/qt/report_preview.h"
+#include "platform/qt/app/cp1252_text.h"
+#include "platform/qt/report/report_preview.h"
 
 namespace platform::qt::accessibility {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/qt/accessibility/report_page_accessible.h"
-#include "platform/qt/report_preview.h"
+#include "platform/qt/report/report_preview.h"
 
 namespace platform::qt::accessibility {
 

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 
-#include "platform/qt/split_button.h"
+#include "platform/qt/controls/split_button.h"
 
 namespace platform::qt::accessibility {
 
