@@ -16,6 +16,7 @@ TEST_PACKAGES=(
     cups cups-client printer-driver-cups-pdf
     dbus at-spi2-core python3-pyatspi
     weston appstream desktop-file-utils sudo
+    postgresql-15
 )
 
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
