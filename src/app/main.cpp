@@ -5,11 +5,14 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/desktop_identity.h"
 #include "app/session_guard.h"
 #include "data/data_module.h"
+#include "data/pg_shared_register.h"
 #include "ui/documentation/documentation_window.h"
 #include "ui/report/report_form.h"
 #include "platform/memory/huge_page_heap.h"
@@ -30,6 +33,12 @@ constexpr std::uintmax_t kRegisterWorthHugePages = std::uintmax_t(16) << 20;
 
 int main(int argc, char** argv)
 {
+    // "--esporta FILE": the shared register to FILE in the data file's form.
+    if (argc == 3 && std::strcmp(argv[1], "--esporta") == 0) {
+        const std::string failure = pg::ExportSharedRegisterOfProgram(argv[2]);
+        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+        return failure.empty() ? 0 : 1;
+    }
     if (RegisterFileBytes() >= kRegisterWorthHugePages) platform::restartWithHugePageHeap(argv);
     UCXTRANSLATE();
     platform::qt::Application app(argc, argv);
@@ -41,6 +50,10 @@ int main(int argc, char** argv)
     if (!session.lockRegister()) return 1;
 
     new TDM1([](const std::string& message) { platform::qt::showErrorBox(message); });
+    if (DM1->sharedRegisterUnavailable()) {
+        delete DM1;
+        return 1;
+    }
     session.startRecovery();
     // The windows of a large register take a moment to build and show:
     // busy until the event loop answers.

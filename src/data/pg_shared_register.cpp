@@ -1,5 +1,6 @@
 #include "data/pg_shared_register.h"
 
+#include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -487,6 +488,19 @@ std::string ExportSharedRegister(const std::string& programDir, const std::strin
     if (!conn.loadInto(table, ids, versions)) return conn.lastError();
     if (auto e = SaveDataFile(table, path)) return e->message;
     return {};
+}
+
+} // namespace pg
+
+namespace pg {
+
+std::string ExportSharedRegisterOfProgram(const std::string& path)
+{
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string folder = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string("/");
+    folder.erase(folder.rfind('/') + 1);
+    return ExportSharedRegister(folder, path);
 }
 
 } // namespace pg

@@ -122,5 +122,7 @@ private:
 // Writes the shared register of `programDir` to `path` in the data file's
 // form. Returns "" or the reason it could not (UTF-8).
 std::string ExportSharedRegister(const std::string& programDir, const std::string& path);
+// The same for the folder of the running executable.
+std::string ExportSharedRegisterOfProgram(const std::string& path);
 
 } // namespace pg
