@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "data/scad_fields.h"
+#include "platform/text/cp1252.h"
 
 namespace pg {
 
@@ -103,6 +104,18 @@ void escapeInto(std::string& out, std::string_view text)
     }
 }
 
+bool isAscii(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Text travels as UTF-8 and is held as Windows-1252: other clients may
+// write any character, and one Windows-1252 lacks becomes "?" on reading
+// rather than failing the whole read.
+std::string toWire(std::string_view held) { return isAscii(held) ? std::string(held) : platform::cp1252ToUtf8(held); }
+
 void setPendingFromText(MemTable& table, int f, std::string_view text)
 {
     if (isDate(f)) {
@@ -116,6 +129,15 @@ void setPendingFromText(MemTable& table, int f, std::string_view text)
     } else {
         table.setPendingText(f, text);
     }
+}
+
+// The same for a cell as the server sends it (UTF-8).
+void setPendingFromWire(MemTable& table, int f, std::string_view text)
+{
+    if (isAscii(text))
+        setPendingFromText(table, f, text);
+    else
+        table.setPendingText(f, platform::utf8ToCp1252(text));
 }
 
 std::int64_t toInt64(const char* s)
@@ -179,9 +201,9 @@ void Connection::setError(const std::string& what)
 namespace {
 
 // The program's settings around the user's connection string: a timeout
-// the string may change, the text encoding of the table it may not.
+// the string may change, the text encoding on the wire it may not.
 struct ConnectParams {
-    explicit ConnectParams(const std::string& conninfo) : values{"5", conninfo.c_str(), "WIN1252", "scadenzario", nullptr} {}
+    explicit ConnectParams(const std::string& conninfo) : values{"5", conninfo.c_str(), "UTF8", "scadenzario", nullptr} {}
     const char* keys[5] = {"connect_timeout", "dbname", "client_encoding", "fallback_application_name", nullptr};
     const char* values[5];
 };
@@ -317,10 +339,10 @@ bool Connection::loadInto(MemTable& table, std::vector<std::int64_t>& ids, std::
                 if (cell == "\\N") {
                     table.setPendingNull(f);
                 } else if (cell.find('\\') == std::string_view::npos) {
-                    setPendingFromText(table, f, cell);
+                    setPendingFromWire(table, f, cell);
                 } else {
                     unescape(cell, text);
-                    setPendingFromText(table, f, text);
+                    setPendingFromWire(table, f, text);
                 }
             }
             ++column;
@@ -378,8 +400,10 @@ std::optional<std::vector<ServerRow>> Connection::fetch(const std::vector<std::i
         for (int f = 0; f < scad::kFieldCount; ++f) {
             if (PQgetisnull(r.get(), i, f + 2))
                 row.values.nulls |= 1u << f;
+            else if (const char* v = PQgetvalue(r.get(), i, f + 2); isAscii(v))
+                row.values.fields[static_cast<std::size_t>(f)] = v;
             else
-                row.values.fields[static_cast<std::size_t>(f)] = PQgetvalue(r.get(), i, f + 2);
+                row.values.fields[static_cast<std::size_t>(f)] = platform::utf8ToCp1252(v);
         }
     }
     return rows;
@@ -448,9 +472,13 @@ CommitResult Connection::commit(const Change& change, const std::string& changed
         id = toInt64(PQgetvalue(made.get(), 0, 0));
     }
     const std::string idText = std::to_string(id), baseText = std::to_string(change.baseVersion);
+    std::array<std::string, scad::kFieldCount> wire;
     std::vector<const char*> params;
-    for (int f = 0; f < scad::kFieldCount; ++f)
-        params.push_back((change.values.nulls & (1u << f)) ? nullptr : change.values.fields[static_cast<std::size_t>(f)].c_str());
+    for (int f = 0; f < scad::kFieldCount; ++f) {
+        const auto i = static_cast<std::size_t>(f);
+        wire[i] = toWire(change.values.fields[i]);
+        params.push_back((change.values.nulls & (1u << f)) ? nullptr : wire[i].c_str());
+    }
     params.push_back(changedBy.c_str());
 
     if (change.kind == ChangeKind::Insert) {
@@ -521,7 +549,7 @@ bool Connection::copyIn(const MemTable& table, const std::string& changedBy)
             } else if (isAmount(f)) {
                 chunk += amountText(table.amountValue(row, f));
             } else {
-                escapeInto(chunk, table.textValue(row, f));
+                escapeInto(chunk, toWire(table.textValue(row, f)));
             }
             chunk += '\t';
         }

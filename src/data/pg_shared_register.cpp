@@ -46,7 +46,8 @@ std::string whoChanges()
     if (const passwd* pw = ::getpwuid(::getuid())) user = pw->pw_name;
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    return user + "@" + host;
+    // Valid UTF-8 whatever the system's names hold: the server refuses any other.
+    return platform::cp1252ToUtf8(platform::utf8ToCp1252(user + "@" + host));
 }
 
 const char* const kNotConnected = "Il registro condiviso sul server non è raggiungibile";

@@ -96,14 +96,23 @@ struct Desktop {
         table.deleteCurrent();
     }
     // Waits for the other desktops' changes and brings them in.
+    // Commits made back to back may be told in separate reads: done after
+    // 100 ms without news.
     bool catchUp(int ms = 3000)
     {
-        for (int i = 0; i < ms / 10; ++i) {
+        bool any = false;
+        for (int i = 0, quiet = 0; i < ms / 10; ++i) {
             shared->readNotices();
-            if (shared->hasRemoteChanges()) return !shared->applyRemoteChanges();
+            if (shared->hasRemoteChanges()) {
+                if (shared->applyRemoteChanges()) return false;
+                any = true;
+                quiet = 0;
+            } else if (any && ++quiet >= 10) {
+                return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return false;
+        return any;
     }
     double attivo(const std::string& description) const
     {
@@ -158,6 +167,49 @@ TEST_F(SharedRegister, makesItsTablesOnFirstUseAndReadsTheRegisterBackExactly)
         EXPECT_EQ(pg::valuesOfRow(b.table, b.table.rowAt(p)), pg::valuesOfRow(a.table, a.table.rowAt(p))) << p;
     EXPECT_EQ(b.table.textValue(b.table.rowAt(0), scad::kDescrizione), "Senza data") << "no due date sorts first";
     EXPECT_FALSE(std::ifstream(journalPath())) << "nothing left unsent";
+}
+
+// Rows written by another client (psql here) in characters Windows-1252
+// lacks: the register still reads, at the start and as another desktop's
+// change, each such character held as "?".
+TEST_F(SharedRegister, readsRowsOfOtherClientsWithCharactersWindows1252Lacks)
+{
+    Desktop a(conninfo());
+    ASSERT_TRUE(a.shared->open()) << a.shared->error();
+    auto psql = [&](const std::string& description, const std::string& numero) {
+        const std::string sql = "INSERT INTO scaddata (descrizione, n_documento, importo_attivo) VALUES ('"
+                                + description + "', '" + numero + "', 1)";
+        return std::system((pgtest::kBin + "psql -X -q -h " + server->socketDir + " -U postgres -d " + db
+                            + " -v ON_ERROR_STOP=1 -c \"" + sql + "\" >/dev/null 2>&1")
+                               .c_str())
+               == 0;
+    };
+    const struct {
+        std::string written;  // UTF-8, as psql sends it
+        std::string held;     // Windows-1252, as the table holds it
+    } cases[] = {
+        {"Fattura € 10", "Fattura \x80 10"},
+        {"Łódź, ulica Żółta", "?\xF3" "d?, ulica ?\xF3?ta"},
+        {"Cena 🍝 pagata", "Cena ? pagata"},
+        {"Caffè ł€🍝", "Caff\xE8 ?\x80?"},
+    };
+    for (const auto& c : cases) ASSERT_TRUE(psql(c.written, "Nº 1 ł")) << c.written;
+    ASSERT_TRUE(a.catchUp());
+    for (const auto& c : cases) EXPECT_NE(a.rowWith(c.held), platform::kNoRow) << "brought in: " << c.written;
+
+    Desktop b(conninfo());
+    ASSERT_TRUE(b.shared->open()) << b.shared->error();
+    ASSERT_EQ(b.table.recordCount(), std::size(cases));
+    for (const auto& c : cases) {
+        const RowId row = b.rowWith(c.held);
+        ASSERT_NE(row, platform::kNoRow) << "read at the start: " << c.written;
+        EXPECT_EQ(b.table.textValue(row, scad::kNDocumento), "N\xBA 1 ?");
+    }
+
+    // A change made here goes back in UTF-8: what Windows-1252 holds is kept.
+    b.modify("Fattura \x80 10", 2);
+    EXPECT_EQ(server->value(db, "SELECT descrizione || '|' || n_documento FROM scaddata WHERE importo_attivo = 2"),
+              "Fattura € 10|Nº 1 ?");
 }
 
 TEST_F(SharedRegister, bringsAnotherDesktopsChangesInButNeverIntoTheRowBeingEdited)
