@@ -88,7 +88,7 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Connects with `conninfo` and the program's own settings (text in
-    // Windows-1252, a connect timeout). False with lastError() set.
+    // UTF-8 on the wire, a connect timeout). False with lastError() set.
     bool open(const std::string& conninfo);
     // The same without waiting: begin, then poll until Ready or Failed.
     enum class Progress { Pending, Ready, Failed };
