@@ -10,11 +10,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../tests/data/pg_test_server.h"
+#include "cpu_time.h"
 #include "data/data_file.h"
 #include "data/pg_connection.h"
 #include "data/pg_shared_register.h"
@@ -44,6 +48,22 @@ struct Desktop {
     platform::MemTable table;
     std::unique_ptr<pg::SharedRegister> shared;
 };
+
+// Processor seconds a server backend has used so far (the server runs on
+// this machine here): user and system time from /proc.
+double backendCpuSeconds(const std::string& pid)
+{
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 double median(std::vector<double> v)
 {
@@ -77,7 +97,7 @@ int main(int argc, char** argv)
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
-    double fileMs = 1e9, serverMs = 1e9;
+    double fileMs = 1e9, serverMs = 1e9, fileCpu = 1e9, serverCpu = 1e9, clientCpu = 1e9;
     {
         Desktop first(server.conninfo(db));
         if (!first.shared->open() || !first.shared->copyInDataFile(file)) {
@@ -86,22 +106,36 @@ int main(int argc, char** argv)
         }
     }
     server.sql(db, "VACUUM ANALYZE scaddata");
-    for (int round = 0; round < 3; ++round) {
+    // Wall time counts the other work of a shared machine, and here the
+    // server's too; processor time (this process, plus the server backend
+    // that sent the rows) is the steadier figure.
+    for (int round = 0; round < 5; ++round) {
         platform::MemTable t(scad::scheduleFields());
         scad::setUpScheduleTable(t);
         t.open();
         auto start = Clock::now();
+        double cpu = cpuSeconds();
         (void)LoadDataFile(t, file);
         fileMs = std::min(fileMs, ms(Clock::now() - start));
+        fileCpu = std::min(fileCpu, cpuSeconds() - cpu);
 
         Desktop d(server.conninfo(db));
         start = Clock::now();
+        cpu = cpuSeconds();
         if (!d.shared->open()) return 1;
-        serverMs = std::min(serverMs, ms(Clock::now() - start));
+        const double wall = ms(Clock::now() - start), own = cpuSeconds() - cpu;
+        const std::string backend =
+            server.value(db, "SELECT pid FROM pg_stat_activity WHERE application_name = 'scadenzario' AND datname = '"
+                                 + db + "'");
+        serverMs = std::min(serverMs, wall);
+        serverCpu = std::min(serverCpu, own + backendCpuSeconds(backend));
+        clientCpu = std::min(clientCpu, own);
         if (d.table.recordCount() != t.recordCount()) std::printf("row counts differ!\n");
     }
-    std::printf("load %zu rows: file %.0f ms, server %.0f ms, ratio %.2f (goal <= 2)\n", rows, fileMs, serverMs,
-                serverMs / fileMs);
+    std::printf("load %zu rows: file %.0f ms, server %.0f ms, ratio %.2f (goal <= 2); processor time: file %.0f ms,"
+                " server %.0f ms (this process %.0f ms and the server backend), ratio %.2f\n",
+                rows, fileMs, serverMs, serverMs / fileMs, fileCpu * 1000, serverCpu * 1000, clientCpu * 1000,
+                serverCpu / fileCpu);
 
     // From a commit on one desktop to the row in the other's table.
     const std::string small = server.newDatabase();

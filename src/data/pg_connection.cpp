@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -61,34 +63,6 @@ std::string amountText(double v)
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
-}
-
-// Unescapes a cell of COPY's text form into `out`.
-void unescape(std::string_view cell, std::string& out)
-{
-    out.clear();
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-        char c = cell[i];
-        if (c == '\\' && i + 1 < cell.size()) {
-            c = cell[++i];
-            switch (c) {
-            case 'b': c = '\b'; break;
-            case 'f': c = '\f'; break;
-            case 'n': c = '\n'; break;
-            case 'r': c = '\r'; break;
-            case 't': c = '\t'; break;
-            case 'v': c = '\v'; break;
-            default:
-                if (c >= '0' && c <= '7') {
-                    int v = c - '0';
-                    for (int k = 0; k < 2 && i + 1 < cell.size() && cell[i + 1] >= '0' && cell[i + 1] <= '7'; ++k)
-                        v = v * 8 + (cell[++i] - '0');
-                    c = static_cast<char>(v);
-                }
-            }
-        }
-        out.push_back(c);
-    }
 }
 
 void escapeInto(std::string& out, std::string_view text)
@@ -298,69 +272,149 @@ bool Connection::prepareSchema()
 
 bool Connection::listen() { return conn_ && exec(std::string("LISTEN ") + kChannel); }
 
+namespace {
+
+// Binary COPY: big-endian integers, IEEE doubles, dates as days from
+// 1 January 2000 (36526 in the table's count from 30 December 1899).
+constexpr int kPgEpochDay = 36526;
+constexpr char kBinarySignature[] = "PGCOPY\n\377\r\n\0";
+
+std::uint64_t bigEndian(const unsigned char* p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// Reads the rows of one COPY message (the server sends one row a message,
+// the first after the header) into `table`. False when the data is not
+// as expected.
+class BinaryRows {
+public:
+    BinaryRows(MemTable& table, std::vector<std::int64_t>& ids, std::vector<std::int64_t>& versions)
+        : table_(table), ids_(ids), versions_(versions)
+    {
+    }
+    bool read(const unsigned char* p, std::size_t size);
+    bool ended() const { return ended_; }
+
+private:
+    MemTable& table_;
+    std::vector<std::int64_t>& ids_;
+    std::vector<std::int64_t>& versions_;
+    bool headerRead_ = false;
+    bool ended_ = false;
+};
+
+bool BinaryRows::read(const unsigned char* p, std::size_t size)
+{
+    const unsigned char* const end = p + size;
+    if (!headerRead_) {
+        if (size < 19 || std::memcmp(p, kBinarySignature, 11) != 0) return false;
+        const std::uint64_t extension = bigEndian(p + 15, 4);
+        if (extension > size - 19) return false;
+        p += 19 + extension;
+        headerRead_ = true;
+    }
+    while (p < end) {
+        if (end - p < 2) return false;
+        const auto count = static_cast<std::int16_t>(bigEndian(p, 2));
+        p += 2;
+        if (count == -1) {
+            ended_ = true;
+            return p == end;
+        }
+        if (count != 2 + scad::kFieldCount) return false;
+        table_.append();
+        for (int column = 0; column < count; ++column) {
+            if (end - p < 4) return false;
+            const auto length = static_cast<std::int32_t>(bigEndian(p, 4));
+            p += 4;
+            if (length > end - p) return false;
+            const int f = column - 2;
+            if (length < 0) {
+                if (f < 0) return false;
+                table_.setPendingNull(f);
+                continue;
+            }
+            if (column < 2 || isAmount(f)) {
+                if (length != 8) return false;
+                const std::uint64_t bits = bigEndian(p, 8);
+                if (column == 0)
+                    ids_.push_back(static_cast<std::int64_t>(bits));
+                else if (column == 1)
+                    versions_.push_back(static_cast<std::int64_t>(bits));
+                else
+                    table_.setPendingAmount(f, std::bit_cast<double>(bits));
+            } else if (isDate(f)) {
+                if (length != 4) return false;
+                table_.setPendingDate(f, static_cast<std::int32_t>(bigEndian(p, 4)) + kPgEpochDay);
+            } else {
+                setPendingFromWire(table_, f, std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length)));
+            }
+            p += length;
+        }
+        table_.post();
+    }
+    return true;
+}
+
+} // namespace
+
 bool Connection::loadInto(MemTable& table, std::vector<std::int64_t>& ids, std::vector<std::int64_t>& versions)
 {
     std::vector<std::int64_t> loadIds, loadVersions;
-    if (auto n = rowCount()) {
-        loadIds.reserve(static_cast<std::size_t>(*n));
-        loadVersions.reserve(static_cast<std::size_t>(*n));
-        table.reserve(static_cast<std::size_t>(*n) + 1000);
+    // The planner's estimate sizes the table without a count of its own.
+    {
+        Result r(PQexec(conn_, "SELECT reltuples::bigint FROM pg_class WHERE oid = 'scaddata'::regclass"));
+        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1) {
+            const std::int64_t estimate = toInt64(PQgetvalue(r.get(), 0, 0));
+            if (estimate > 0) {
+                loadIds.reserve(static_cast<std::size_t>(estimate) + 1000);
+                loadVersions.reserve(static_cast<std::size_t>(estimate) + 1000);
+                table.reserve(static_cast<std::size_t>(estimate) + 1000);
+            }
+        }
     }
-    const std::string sql = std::string("COPY (SELECT id, row_version, ") + kFieldsOut + " FROM scaddata) TO STDOUT";
-    Result start(PQexec(conn_, sql.c_str()));
+    Result start(PQexec(conn_, "COPY scaddata (id, row_version, d_scadenza, descrizione, data_documento, n_documento,"
+                               " t_documento, importo_attivo, importo_passivo, saldo, t_inserimento, numscad)"
+                               " TO STDOUT (FORMAT binary)"));
     if (PQresultStatus(start.get()) != PGRES_COPY_OUT) return setError(""), false;
 
     // The insert defaults are for entries made here, not for rows read.
     auto afterInsert = std::move(table.afterInsert);
     table.afterInsert = nullptr;
     table.beginBulkLoad();
-    std::string text;
+    BinaryRows rows(table, loadIds, loadVersions);
     bool ok = true;
     for (;;) {
         char* buf = nullptr;
         const int len = PQgetCopyData(conn_, &buf, 0);
         if (len < 0) {
-            ok = len == -1;
+            ok = len == -1 && rows.ended();
             break;
         }
-        std::string_view line(buf, static_cast<std::size_t>(len));
-        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-        table.append();
-        int column = 0;
-        while (true) {
-            const std::size_t tab = line.find('\t');
-            const std::string_view cell = line.substr(0, tab);
-            if (column < 2) {
-                std::int64_t v = 0;
-                std::from_chars(cell.data(), cell.data() + cell.size(), v);
-                (column == 0 ? loadIds : loadVersions).push_back(v);
-            } else if (column - 2 < scad::kFieldCount) {
-                const int f = column - 2;
-                if (cell == "\\N") {
-                    table.setPendingNull(f);
-                } else if (cell.find('\\') == std::string_view::npos) {
-                    setPendingFromWire(table, f, cell);
-                } else {
-                    unescape(cell, text);
-                    setPendingFromWire(table, f, text);
-                }
-            }
-            ++column;
-            if (tab == std::string_view::npos) break;
-            line.remove_prefix(tab + 1);
-        }
-        table.post();
+        if (ok) ok = rows.read(reinterpret_cast<const unsigned char*>(buf), static_cast<std::size_t>(len));
         PQfreemem(buf);
     }
+    if (table.state() == platform::TableState::Insert) table.cancel();
     table.endBulkLoad();
     table.afterInsert = std::move(afterInsert);
     Result end(PQgetResult(conn_));
     if (!ok || PQresultStatus(end.get()) != PGRES_COMMAND_OK) {
         setError("Lettura del registro dal server interrotta");
         while (Result more{PQgetResult(conn_)}) {}
+        table.close();
+        table.open();
         return false;
     }
     while (Result more{PQgetResult(conn_)}) {}
+    if (loadIds.size() != table.recordCount() || loadVersions.size() != loadIds.size()) {
+        error_ = "Lettura del registro dal server interrotta: righe incomplete";
+        table.close();
+        table.open();
+        return false;
+    }
 
     // Rows were laid out afresh in table order: find each by the order it was read in.
     const std::size_t n = table.recordCount();

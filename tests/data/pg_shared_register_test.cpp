@@ -155,6 +155,7 @@ TEST_F(SharedRegister, makesItsTablesOnFirstUseAndReadsTheRegisterBackExactly)
     a.table.append();
     a.table.setPendingNull(scad::kDScadenza);
     a.table.setPendingText(scad::kDescrizione, "Senza data");
+    a.table.setPendingDate(scad::kDataDocumento, platform::makeDate(1987, 5, 4));  // before the server's epoch
     a.table.post();
     EXPECT_EQ(count(), "3");
     EXPECT_EQ(server->value(db, "SELECT descrizione FROM scaddata WHERE importo_attivo > 0"),
