@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "data/pg_journal.h"
 #include "data/scad_fields.h"
 #include "platform/text/cp1252.h"
 
@@ -235,11 +236,16 @@ bool Connection::exec(const std::string& sql)
     return false;
 }
 
-bool Connection::prepareSchema()
+bool Connection::prepareSchema(bool create)
 {
     if (!conn_) return false;
     Result have(PQexec(conn_, "SELECT to_regclass('scad_schema_version') IS NOT NULL"));
     if (PQresultStatus(have.get()) != PGRES_TUPLES_OK) return setError(""), false;
+    if (std::strcmp(PQgetvalue(have.get(), 0, 0), "t") != 0 && !create) {
+        error_ = "Sul server non c'è il registro (mancano le sue tabelle): non c'è nulla da esportare, e nulla "
+                 "viene creato.";
+        return false;
+    }
     if (std::strcmp(PQgetvalue(have.get(), 0, 0), "t") != 0) {
         // Two desktops starting on a new register at once: one makes the
         // tables, the other finds them made.
@@ -268,6 +274,14 @@ bool Connection::prepareSchema()
         return false;
     }
     return true;
+}
+
+void Connection::pruneAppliedKeys()
+{
+    if (!conn_) return;
+    const std::string sql = "DELETE FROM scad_applied_ops WHERE applied_at < now() - interval '"
+                            + std::to_string(kKeepKeysDays) + " days'";
+    Result r(PQexec(conn_, sql.c_str()));
 }
 
 bool Connection::listen() { return conn_ && exec(std::string("LISTEN ") + kChannel); }
@@ -515,6 +529,13 @@ CommitResult Connection::commit(const Change& change, const std::string& changed
         return out;
     }
 
+    if (change.kind == ChangeKind::Insert && operationKeyAgeDays(change.op) > kReplayInsertsDays) {
+        exec("ROLLBACK");
+        return {Outcome::Failed, 0, 0, false,
+                "la scadenza fu confermata più di " + std::to_string(kReplayInsertsDays)
+                    + " giorni fa e non si può sapere se il server l'abbia già ricevuta: non viene inviata, per non "
+                      "registrarla due volte"};
+    }
     std::int64_t id = change.id;
     if (id == 0 && change.kind != ChangeKind::Insert) {
         Result made = run("SELECT row_id FROM scad_applied_ops WHERE op = $1", {change.createdBy.c_str()}, PGRES_TUPLES_OK);

@@ -21,6 +21,14 @@ namespace pg {
 inline constexpr int kSchemaVersion = 1;
 // The notification channel of the register's changes.
 inline constexpr const char* kChannel = "scaddata";
+// How long the server keeps the key of a committed change. A journal that
+// could still hold a change is replayed at the program's next start; an
+// insert whose key is older than this (less a margin for clocks) is not
+// sent blindly, since it may be on the server already with its key gone:
+// it is refused with a message instead of risking a second copy. Updates
+// and deletes are safe at any age: their row version is checked.
+inline constexpr int kKeepKeysDays = 180;
+inline constexpr int kReplayInsertsDays = kKeepKeysDays - 10;
 
 // The ten fields of an entry in their plain text forms, as they travel to
 // the server and into the journal: dates as day numbers, amounts in the
@@ -100,9 +108,13 @@ public:
     int socket() const;
     const std::string& lastError() const { return error_; }
 
-    // Makes the tables on first use; refuses a schema of another version.
-    // False with lastError() set (in Italian).
-    bool prepareSchema();
+    // Makes the tables on first use (unless `create` is false: then their
+    // absence is refused too); refuses a schema of another version. False
+    // with lastError() set (in Italian).
+    bool prepareSchema(bool create = true);
+    // Forgets the keys of changes committed more than kKeepKeysDays ago.
+    // A failure changes nothing and is not reported: the keys wait.
+    void pruneAppliedKeys();
     // Starts receiving notifications of changes.
     bool listen();
 

@@ -176,4 +176,18 @@ std::string newOperationKey()
     return key;
 }
 
+long operationKeyAgeDays(const std::string& key)
+{
+    // salt-pid-nanoseconds-counter, in hexadecimal but the pid.
+    const std::size_t first = key.find('-'), second = first == std::string::npos ? first : key.find('-', first + 1);
+    if (second == std::string::npos) return 0;
+    unsigned long long made = 0;
+    const char* begin = key.data() + second + 1;
+    const auto r = std::from_chars(begin, key.data() + key.size(), made, 16);
+    if (r.ec != std::errc() || r.ptr == begin) return 0;
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
+    const long long age = now.count() - static_cast<long long>(made);
+    return age > 0 ? static_cast<long>(age / 86400000000000LL) : 0;
+}
+
 } // namespace pg

@@ -35,5 +35,8 @@ private:
 
 // A key for a new change, unique across desktops and runs.
 std::string newOperationKey();
+// Whole days since `key` was made, by this machine's clock (0 for a key
+// not of newOperationKey's form).
+long operationKeyAgeDays(const std::string& key);
 
 } // namespace pg

@@ -88,7 +88,11 @@ bool SharedRegister::open()
     const std::vector<Change> pending = journal_.pending();
     queue_.assign(pending.begin(), pending.end());
     flush();
-    if (connected_) journal_.removeIfSettled();
+    if (connected_) {
+        journal_.removeIfSettled();
+        // After this desktop's own journal has been sent.
+        conn_.pruneAppliedKeys();
+    }
     if (!connected_) {
         error_ = std::string(kNotConnected) + ": " + conn_.lastError() + "\nIl programma si chiude senza scrivere nulla.";
         return false;
@@ -481,7 +485,8 @@ std::string ExportSharedRegister(const std::string& programDir, const std::strin
     if (!conninfo) return "Manca il file \"" + programDir + SharedRegisterFileName + "\": il registro non è su un server.";
     Connection conn;
     if (!conn.open(*conninfo)) return std::string(kNotConnected) + ": " + conn.lastError();
-    if (!conn.prepareSchema()) return conn.lastError();
+    // A copy reads, and nothing more: not even the tables are made.
+    if (!conn.prepareSchema(false)) return conn.lastError();
     MemTable table(scad::scheduleFields());
     scad::setUpScheduleTable(table);
     table.open();

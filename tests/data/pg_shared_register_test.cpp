@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -373,6 +374,78 @@ TEST_F(SharedRegister, sendsAtTheNextStartWhatARunKilledBeforeTheCommitLeftAndNo
     EXPECT_EQ(a.attivo("Confermata e mai inviata"), 7.5);
     EXPECT_EQ(count(), "3");
     EXPECT_FALSE(std::ifstream(journal.path()));
+}
+
+// The keys of committed changes are kept for a while, then forgotten; an
+// insert left in a journal for longer than they are kept is not sent blindly
+// (it may be on the server already), and the user is told.
+TEST_F(SharedRegister, forgetsOldKeysAndRefusesAnInsertOlderThanTheKeysKept)
+{
+    {
+        Desktop a(conninfo());
+        ASSERT_TRUE(a.shared->open());
+    }
+    ASSERT_TRUE(server->sql(db, "INSERT INTO scad_applied_ops (op, applied_at) VALUES"
+                                " ('vecchia', now() - interval '181 days'), ('recente', now() - interval '179 days')"));
+    const auto keyMadeDaysAgo = [](int days) {
+        const auto made = std::chrono::system_clock::now() - std::chrono::hours(24 * days);
+        char key[80];
+        std::snprintf(key, sizeof key, "abc-1-%llx-0",
+                      static_cast<unsigned long long>(
+                          std::chrono::duration_cast<std::chrono::nanoseconds>(made.time_since_epoch()).count()));
+        return std::string(key);
+    };
+    EXPECT_EQ(pg::operationKeyAgeDays(keyMadeDaysAgo(200)), 200);
+    EXPECT_EQ(pg::operationKeyAgeDays(pg::newOperationKey()), 0);
+    EXPECT_EQ(pg::operationKeyAgeDays("not-a-key"), 0);
+
+    pg::Journal journal("/scad/program/");
+    const struct {
+        int daysAgo;
+        const char* description;
+        bool sent;
+    } cases[] = {{pg::kReplayInsertsDays + 5, "Confermata troppo tempo fa", false},
+                 {pg::kReplayInsertsDays - 5, "Confermata da poco", true}};
+    for (const auto& c : cases) {
+        pg::Change insert;
+        insert.op = keyMadeDaysAgo(c.daysAgo);
+        insert.kind = pg::ChangeKind::Insert;
+        insert.values.fields[scad::kDescrizione] = c.description;
+        insert.values.nulls = 0x3FFu & ~(1u << scad::kDescrizione);
+        ASSERT_TRUE(journal.append(insert));
+    }
+    Desktop a(conninfo());
+    ASSERT_TRUE(a.shared->open()) << a.shared->error();
+    for (const auto& c : cases) EXPECT_EQ(a.rowWith(c.description) != platform::kNoRow, c.sent) << c.description;
+    const auto messages = a.shared->takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Confermata troppo tempo fa"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("non viene inviata"), std::string::npos) << messages[0];
+    EXPECT_EQ(count(), "1");
+    EXPECT_EQ(server->value(db, "SELECT string_agg(op, ',') FROM scad_applied_ops WHERE op IN ('vecchia', 'recente')"),
+              "recente");
+}
+
+// The command line's copy only reads: a database without the register's
+// tables is refused with a message, and nothing is made there.
+TEST_F(SharedRegister, exportRefusesADatabaseWithoutTheTablesAndMakesNothing)
+{
+    const std::string program = home.path + "/program/";
+    ASSERT_EQ(std::system(("mkdir -p '" + program + "'").c_str()), 0);
+    std::ofstream(program + "Scaddata.pg") << conninfo() << "\n";
+    const std::string target = home.filePath("copia.dat");
+    const std::string error = pg::ExportSharedRegister(program, target);
+    EXPECT_NE(error.find("mancano le sue tabelle"), std::string::npos) << error;
+    EXPECT_EQ(server->value(db, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "0");
+    EXPECT_FALSE(std::ifstream(target));
+
+    Desktop a(conninfo());
+    ASSERT_TRUE(a.shared->open());
+    a.insert("Esportata", 3);
+    EXPECT_EQ(pg::ExportSharedRegister(program, target), "");
+    std::ifstream copy(target);
+    const std::string text((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Esportata"), std::string::npos) << text;
 }
 
 TEST_F(SharedRegister, refusesTablesOfAnotherVersionAndTouchesNothing)
