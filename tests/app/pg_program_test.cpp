@@ -2,6 +2,8 @@
 // copies on one register follow each other's changes, ride out a server
 // stopped and started again, keep a dated copy at the end of each run, and
 // a start that cannot use the server ends with its box and writes nothing.
+#include <QMultiMap>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "../data/pg_test_server.h"
 #include "fault_program_run.h"
+#include "virtual_desktop.h"
 
 namespace {
 
@@ -117,6 +120,87 @@ TEST_F(SharedRegisterProgram, twoCopiesFollowTheRegisterThroughAServerRestartAnd
     ASSERT_TRUE(shell(command));
     EXPECT_EQ(readBytes(exported).substr(0, kHeader.size()), kHeader);
     EXPECT_NE(readBytes(exported).find("Dopo il riavvio"), std::string::npos);
+}
+
+// Two copies on one X display, driven and read through the accessibility
+// bus (pg_two_desktops_view.py): an entry made in the first copy's entry
+// dialog shows in the second's grid with its sums; the same row modified in
+// both, the second "Conferma" is refused with its message and the second
+// grid shows the row as the first left it.
+TEST_F(SharedRegisterProgram, anEntryInOneCopyReachesTheOthersGridAndTheLaterOfTwoModifiesIsRefused)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    QProcess probe;
+    probe.start(python, {"-c", "import pyatspi"});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) GTEST_SKIP() << "Python without pyatspi";
+    if (findTool("dbus-run-session").isEmpty() || !QFile::exists("/usr/libexec/at-spi-bus-launcher"))
+        GTEST_SKIP() << "no session bus or accessibility bus";
+    VirtualDesktop desktop;
+    if (!desktop.start()) GTEST_SKIP() << "no virtual display (Xvfb, openbox, xdotool, xprop)";
+
+    Desktop a(server->conninfo(db)), b(server->conninfo(db));
+    QProcess driver;
+    QProcessEnvironment env = desktop.environment();
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("AT_SPI_BUS_ADDRESS");
+    driver.setProcessEnvironment(env);
+    QStringList args = {"--", python, QStringLiteral(SCAD_TEST_DATA "/pg_two_desktops_view.py")};
+    for (const Desktop* d : {&a, &b})
+        args << QString::fromStdString(d->folder.dir + "scadenzario") << QString::fromStdString(d->folder.data)
+             << QString::fromStdString(d->folder.home);
+    driver.start(findTool("dbus-run-session"), args);
+    ASSERT_TRUE(driver.waitForStarted(10000));
+    if (!driver.waitForFinished(240000)) {
+        driver.kill();
+        driver.waitForFinished(5000);
+    }
+    const QByteArray errors = driver.readAllStandardError();
+    const QByteArray read = driver.readAllStandardOutput();
+    QMultiMap<QString, QString> seen;
+    for (const QByteArray& line : read.split('\n')) {
+        const int tab = static_cast<int>(line.indexOf('\t'));
+        if (tab > 0) seen.insert(QString::fromUtf8(line.left(tab)), QString::fromUtf8(line.mid(tab + 1)));
+    }
+    enum Check { Is, Holds };
+    const struct {
+        const char* key;
+        const char* value;
+        Check check;
+    } cases[] = {
+        {"before.b.rows", "0", Is},
+        // The entry, in the other copy's grid and sums within a second.
+        {"seen_within_s", "1", Is},
+        {"b.rows", "1", Is},
+        {"b.cell.0.0", "15/07/2030", Is},
+        {"b.cell.0.1", "LUCE UFFICIO", Is},
+        {"b.cell.0.5", "250,00", Is},
+        {"b.sum.ATTIVO", "250,00", Is},
+        {"b.sum.SALDO", "250,00", Is},
+        // The second copy's dialog kept what its user typed; its "Conferma" is refused.
+        {"b.dialog_attivo", "300", Is},
+        {"b.refusal", "La modifica di", Holds},
+        {"b.refusal", "non è stata registrata: nel frattempo un'altra postazione l'ha modificata.", Holds},
+        {"b.refusal", "La scadenza è mostrata com'è ora nel registro.", Holds},
+        // Both grids show the row as the first copy left it.
+        {"b.after.rows", "1", Is},
+        {"b.after.cell.0.5", "400,00", Is},
+        {"b.after.sum.ATTIVO", "400,00", Is},
+        {"a.after.cell.0.5", "400,00", Is},
+        {"a.after.sum.ATTIVO", "400,00", Is},
+        {"exit.a", "0", Is},
+        {"exit.b", "0", Is},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        const QString found = seen.value(QString::fromLatin1(c.key), QStringLiteral("<not read>"));
+        if (c.check == Is)
+            EXPECT_EQ(found.toStdString(), c.value);
+        else
+            EXPECT_TRUE(found.contains(QString::fromUtf8(c.value))) << found.toStdString();
+    }
+    EXPECT_EQ(server->value(db, "SELECT string_agg(importo_attivo::text, ',') FROM scaddata"), "400");
+    EXPECT_TRUE(seen.values("missing").isEmpty()) << seen.values("missing").join(" / ").toStdString();
+    if (HasFailure()) ADD_FAILURE() << "what was read:\n" << read.toStdString() << "what the programs said:\n" << errors.toStdString();
 }
 
 struct RefusedStart {
