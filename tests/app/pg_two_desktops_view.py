@@ -74,36 +74,50 @@ def close_entry_dialog(app):
 
 
 def main():
-    a = start(*sys.argv[1:4])
-    b = start(*sys.argv[4:7])
+    programs = []
     try:
-        run(a, b)
+        run(programs)
     finally:
-        for program in (a, b):
+        a, b = (programs + [None, None])[:2]
+        for program in programs:
             if program.poll() is None:
                 program.terminate()
                 try:
                     program.wait(30)
                 except subprocess.TimeoutExpired:
                     program.kill()
-        out("exit.a", a.wait())
-        out("exit.b", b.wait())
+        out("exit.a", a.wait() if a else "not started")
+        out("exit.b", b.wait() if b else "not started")
         for name, home in (("a", sys.argv[3]), ("b", sys.argv[6])):
             with open(os.path.join(home, "output.txt"), errors="replace") as said:
                 for line in said:
                     print(f"{name}: {line.rstrip()}", file=sys.stderr)
 
 
-def run(a, b):
-    app_a = wait_for(lambda: sr.application(a.pid), "the first copy on the accessibility bus")
-    app_b = wait_for(lambda: sr.application(b.pid), "the second copy on the accessibility bus")
-    main_a = wait_for(lambda: window(app_a, pyatspi.ROLE_FRAME, "Scadenzario"), "the first copy's main window")
-    for app, name in ((app_a, "a"), (app_b, "b")):  # a box instead of the main window says why
-        pump(2)
+def main_window_of(program, name):
+    """The copy's main window, or what the box it shows instead says."""
+    app = wait_for(lambda: sr.application(program.pid), f"the {name} copy on the accessibility bus")
+
+    def found():
         for w in app:
-            if w is not None and showing(w) and w.getRole() != pyatspi.ROLE_FRAME:
-                out(f"start_box.{name}", " ".join(acc.name for acc in descendants(w) if acc.getRole() == pyatspi.ROLE_LABEL))
-    main_b = wait_for(lambda: window(app_b, pyatspi.ROLE_FRAME, "Scadenzario"), "the second copy's main window")
+            if w is None or not showing(w):
+                continue
+            if w.getRole() == pyatspi.ROLE_FRAME and w.name == "Scadenzario":
+                return w
+            labels = [acc.name for acc in descendants(w) if acc.getRole() == pyatspi.ROLE_LABEL and acc.name]
+            if labels:
+                out(f"start_box.{name}", " ".join(labels))
+        return None
+
+    return app, wait_for(found, f"the {name} copy's main window")
+
+
+def run(programs):
+    # One desktop started after the other, as people come in.
+    programs.append(start(*sys.argv[1:4]))
+    app_a, main_a = main_window_of(programs[0], "first")
+    programs.append(start(*sys.argv[4:7]))
+    app_b, main_b = main_window_of(programs[1], "second")
     table_a = wait_for(lambda: first(main_a, pyatspi.ROLE_TABLE, "Scadenze"), "the first copy's table")
     table_b = wait_for(lambda: first(main_b, pyatspi.ROLE_TABLE, "Scadenze"), "the second copy's table")
     pump(1)
