@@ -96,6 +96,11 @@ int main(int argc, char** argv)
     }
     char scratch[] = "/tmp/scadpgrepaint-XXXXXX";
     const std::string dir = ::mkdtemp(scratch);
+    // Gone after everything else, the end of run's copies included.
+    struct Scratch {
+        std::string path;
+        ~Scratch() { std::system(("rm -rf '" + path + "'").c_str()); }
+    } removed{dir};
     ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
     platform::setCurrentRegional(platform::RegionalSettings::italian());
     pgtest::Server server;
@@ -118,6 +123,8 @@ int main(int argc, char** argv)
     if (::pipe(go) != 0 || ::pipe(said) != 0) return 1;
     const pid_t confirmer = ::fork();
     if (confirmer == 0) {
+        ::close(go[1]);
+        ::close(said[0]);
         OtherDesktop a(conninfo, dir + "/a/");
         char c;
         for (int i = 0; ::read(go[0], &c, 1) == 1; ++i) {
@@ -191,8 +198,7 @@ int main(int argc, char** argv)
                 "loaded_ratio=%.2f\n",
                 static_cast<double>(posted) / seconds, loaded.size(), percentile(loaded, 0.5), percentile(loaded, 0.9),
                 percentile(loaded, 0.5) / std::max(0.001, percentile(quiet, 0.5)));
-    ::close(go[1]);
+    ::kill(confirmer, SIGKILL);
     ::waitpid(confirmer, nullptr, 0);
-    std::system(("rm -rf '" + dir + "'").c_str());
     return 0;
 }
