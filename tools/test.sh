@@ -19,6 +19,7 @@ TEST_PACKAGES=(
     weston appstream desktop-file-utils sudo
     dunst dbus-bin
     lintian dpkg-dev file
+    postgresql-15
 )
 
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"

@@ -15,6 +15,7 @@
 #include "app/session_guard.h"
 #include "data/data_module.h"
 #include "data/program_files.h"
+#include "data/pg_shared_register.h"
 #include "ui/documentation/documentation_window.h"
 #include "ui/report/report_form.h"
 #include "platform/qt/app/application.h"
@@ -33,6 +34,12 @@ int main(int argc, char** argv)
             std::printf("Scadenzario %s\n", SCAD_VERSION);
             return 0;
         }
+    // "--esporta FILE": the shared register to FILE in the data file's form.
+    if (argc == 3 && std::strcmp(argv[1], "--esporta") == 0) {
+        const std::string failure = pg::ExportSharedRegisterOfProgram(argv[2]);
+        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+        return failure.empty() ? 0 : 1;
+    }
     const StartOptions options = ReadStartOptions(argc, argv);
     if (!options.error.empty()) {
         std::fprintf(stderr, "scadenzario: %s\n", options.error.c_str());
@@ -54,6 +61,10 @@ int main(int argc, char** argv)
     InstanceChannel channel(ExecutableFolder(), ServeRequest);
 
     new TDM1([](const std::string& message) { platform::qt::showErrorBox(message); });
+    if (DM1->sharedRegisterUnavailable()) {
+        delete DM1;
+        return 1;
+    }
     session.startRecovery();
     // The windows of a large register take a moment to build and show:
     // busy until the event loop answers.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/pg_link.h"
 #include "app/session_end.h"
 #include "app/session_recovery_keeper.h"
 #include "app/session_restore.h"
@@ -106,8 +107,17 @@ bool SessionGuard::lockRegister()
 void SessionGuard::startRecovery()
 {
     if (!DM1) return;
+    // A register on a server keeps its confirmed changes in its journal.
+    if (DM1->shared()) {
+        shared_ = std::make_unique<PgLink>(*DM1->shared());
+        return;
+    }
     OfferRecoveryCopy(*DM1, [this] { return end_->requested(); });
     keeper_ = std::make_unique<SessionRecoveryKeeper>(DM1->ScadData, ProgramDir);
 }
 
-void SessionGuard::stopRecovery() { keeper_.reset(); }
+void SessionGuard::stopRecovery()
+{
+    shared_.reset();
+    keeper_.reset();
+}

@@ -7,6 +7,7 @@
 #include <memory>
 
 class InstanceLock;
+class PgLink;
 class SessionEnd;
 class SessionRecoveryKeeper;
 class SignalShutdown;
@@ -40,4 +41,6 @@ private:
     std::unique_ptr<SessionEnd> end_;
     std::unique_ptr<InstanceLock> lock_;
     std::unique_ptr<SessionRecoveryKeeper> keeper_;
+    // In place of the recovery copy when the register is on a server.
+    std::unique_ptr<PgLink> shared_;
 };

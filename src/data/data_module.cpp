@@ -12,6 +12,7 @@
 
 #include "data/data_file.h"
 #include "data/fallback_save.h"
+#include "data/pg_shared_register.h"
 #include "data/program_files.h"
 #include "data/recovery_copy.h"
 #include "data/register_backup.h"
@@ -110,6 +111,7 @@ void TDM1::DataModuleCreate()
     ProgramDir = RegisterFolder(ExecutableFolder());
     if (ScadData.isOpen()) ScadData.close();
     ScadData.open();
+    if (openSharedRegister()) return;
     const std::string path = ProgramDir + DataFileName;
     dataFilePath_ = path;
     struct stat st{};
@@ -176,6 +178,20 @@ void TDM1::readDataFile(const std::string& path)
     }
 }
 
+bool TDM1::openSharedRegister()
+{
+    const std::optional<std::string> conninfo = ReadSharedRegisterSettings(ProgramDir);
+    if (!conninfo) return false;
+    shared_ = std::make_unique<pg::SharedRegister>(ScadData, *conninfo, ProgramDir);
+    if (!shared_->open()) {
+        sharedUnavailable_ = true;
+        leaveFiles_ = true;
+        reportError(shared_->error());
+        shared_.reset();
+    }
+    return true;
+}
+
 void TDM1::DataModuleDestroy()
 {
     WriteRegister();
@@ -187,6 +203,16 @@ void TDM1::WriteRegister()
     if (written_) return;
     // Set first: a box of this very write must not start a second one.
     written_ = true;
+    if (shared_) {
+        // The server holds the register: the data file is not written, a
+        // dated copy is kept as the file's backups are.
+        if (!leaveFiles_) {
+            const std::string failure = shared_->keepBackup();
+            if (!failure.empty()) reportError(failure);
+        }
+        shared_.reset();
+        return;
+    }
     const std::string path = ProgramDir + DataFileName;
     if (!leaveFiles_) {
         if (keepDataFile_.empty())

@@ -5,11 +5,16 @@
 // DataModuleDestroy (write the data file, close the table).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/files/file_identity.h"
+
+namespace pg {
+class SharedRegister;
+}
 
 class TDM1 {
 public:
@@ -38,6 +43,13 @@ public:
     // what lies on disk is to be decided at the next start.
     void LeaveFilesAsTheyAre() { leaveFiles_ = true; }
 
+    // The register on a server, when the program folder's Scaddata.pg
+    // names one; nullptr when the register is the data file.
+    pg::SharedRegister* shared() const { return shared_.get(); }
+    // Scaddata.pg names a server that could not be used: the box has said
+    // why, and the run must end having written nothing.
+    bool sharedRegisterUnavailable() const { return sharedUnavailable_; }
+
 private:
     void reportError(const std::string& message);
     void readDataFile(const std::string& path);
@@ -56,6 +68,11 @@ private:
     std::string dataFilePath_;
     bool leaveFiles_ = false;
     bool written_ = false;
+
+    // True when Scaddata.pg is there: the register is then the server's.
+    bool openSharedRegister();
+    std::unique_ptr<pg::SharedRegister> shared_;
+    bool sharedUnavailable_ = false;
 };
 
 // The one data module, created first and destroyed last (nullptr outside that span).

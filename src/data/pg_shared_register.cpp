@@ -1,0 +1,510 @@
+#include "data/pg_shared_register.h"
+
+#include "data/program_files.h"
+
+#include <limits.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "data/data_file.h"
+#include "data/recovery_copy.h"
+#include "data/register_backup.h"
+#include "data/scad_fields.h"
+#include "platform/files/error.h"
+#include "platform/regional/regional_settings.h"
+#include "platform/text/cp1252.h"
+
+const std::string SharedRegisterFileName = "Scaddata.pg";
+
+std::optional<std::string> ReadSharedRegisterSettings(const std::string& programDir)
+{
+    std::ifstream in(programDir + SharedRegisterFileName);
+    if (!in) return std::nullopt;
+    std::string conninfo;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t start = line.find_first_not_of(" \t\r");
+        if (start == std::string::npos || line[start] == '#') continue;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        if (!conninfo.empty()) conninfo += ' ';
+        conninfo += line.substr(start);
+    }
+    return conninfo;
+}
+
+namespace pg {
+
+namespace {
+
+using platform::MemTable;
+using platform::RowId;
+
+std::string whoChanges()
+{
+    std::string user = "?";
+    if (const passwd* pw = ::getpwuid(::getuid())) user = pw->pw_name;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    // Valid UTF-8 whatever the system's names hold: the server refuses any other.
+    return platform::cp1252ToUtf8(platform::utf8ToCp1252(user + "@" + host));
+}
+
+const char* const kNotConnected = "Il registro condiviso sul server non è raggiungibile";
+
+} // namespace
+
+SharedRegister::SharedRegister(MemTable& table, std::string conninfo, std::string programDir)
+    : table_(table), conninfo_(std::move(conninfo)), programDir_(std::move(programDir)), changedBy_(whoChanges()),
+      journal_(programDir_)
+{
+}
+
+SharedRegister::~SharedRegister()
+{
+    if (observing_) table_.removeObserver(this);
+}
+
+SharedRegister::Ref& SharedRegister::ref(RowId row)
+{
+    if (row >= refs_.size()) refs_.resize(std::max<std::size_t>(row + 1, refs_.size() * 2));
+    return refs_[row];
+}
+
+bool SharedRegister::open()
+{
+    if (!conn_.open(conninfo_)) {
+        error_ = std::string(kNotConnected) + " (\"" + programDir_ + SharedRegisterFileName + "\"): " + conn_.lastError()
+                 + "\nIl programma si chiude senza scrivere nulla.";
+        return false;
+    }
+    if (!conn_.prepareSchema() || !conn_.listen()) {
+        error_ = conn_.lastError();
+        conn_.close();
+        return false;
+    }
+    connected_ = true;
+    // What an earlier run confirmed and could not send goes first.
+    const std::vector<Change> pending = journal_.pending();
+    queue_.assign(pending.begin(), pending.end());
+    flush();
+    if (connected_) {
+        journal_.removeIfSettled();
+        // After this desktop's own journal has been sent.
+        conn_.pruneAppliedKeys();
+    }
+    if (!connected_) {
+        error_ = std::string(kNotConnected) + ": " + conn_.lastError() + "\nIl programma si chiude senza scrivere nulla.";
+        return false;
+    }
+    std::vector<std::int64_t> ids, versions;
+    if (!conn_.loadInto(table_, ids, versions)) {
+        error_ = conn_.lastError();
+        conn_.close();
+        connected_ = false;
+        return false;
+    }
+    loadRefs(ids, versions);
+    refetch_.clear();
+    gone_.clear();
+    emptyAtStart_ = table_.recordCount() == 0;
+    table_.addObserver(this);
+    observing_ = true;
+    return true;
+}
+
+void SharedRegister::loadRefs(const std::vector<std::int64_t>& ids, const std::vector<std::int64_t>& versions)
+{
+    refs_.assign(ids.size(), Ref{});
+    for (std::size_t i = 0; i < ids.size(); ++i) refs_[i] = {ids[i], versions[i]};
+    madeOffline_.clear();
+    byId_.clear();
+    indexBuilt_ = false;
+}
+
+bool SharedRegister::copyInDataFile(const std::string& path)
+{
+    MemTable file(scad::scheduleFields());
+    scad::setUpScheduleTable(file);
+    file.open();
+    if (auto e = LoadDataFile(file, path)) {
+        error_ = "Il file \"" + path + "\" non è stato copiato nel registro sul server: " + e->message;
+        return false;
+    }
+    if (!conn_.copyIn(file, changedBy_)) {
+        error_ = "Il file \"" + path + "\" non è stato copiato nel registro sul server: " + conn_.lastError();
+        return false;
+    }
+    applying_ = true;
+    table_.close();
+    table_.open();
+    std::vector<std::int64_t> ids, versions;
+    const bool ok = conn_.loadInto(table_, ids, versions);
+    applying_ = false;
+    loadRefs(ids, versions);
+    if (!ok) error_ = conn_.lastError();
+    return ok;
+}
+
+void SharedRegister::work()
+{
+    if (onWork) onWork();
+}
+
+std::vector<std::string> SharedRegister::takeMessages()
+{
+    std::vector<std::string> out;
+    out.swap(messages_);
+    return out;
+}
+
+std::string SharedRegister::describe(const EntryValues& v) const
+{
+    std::string due = "(senza data)";
+    if (!(v.nulls & (1u << scad::kDScadenza))) due = platform::formatDate(std::stoi(v.fields[scad::kDScadenza]));
+    return "la scadenza del " + due + " \"" + platform::cp1252ToUtf8(v.fields[scad::kDescrizione]) + "\"";
+}
+
+void SharedRegister::tableChanged(const platform::Change& change)
+{
+    if (applying_ || !table_.isOpen()) return;
+    switch (change.kind) {
+    case platform::ChangeKind::RowInserted: {
+        Change c;
+        c.kind = ChangeKind::Insert;
+        c.values = valuesOfRow(table_, change.row);
+        submit(std::move(c), change.row);
+        break;
+    }
+    case platform::ChangeKind::RowChanged: {
+        const EntryValues values = valuesOfRow(table_, change.row);
+        Change c;
+        c.kind = ChangeKind::Update;
+        c.values = values;
+        submit(std::move(c), change.row);
+        break;
+    }
+    case platform::ChangeKind::RowDeleted: {
+        Change c;
+        c.kind = ChangeKind::Delete;
+        submit(std::move(c), change.row);
+        break;
+    }
+    case platform::ChangeKind::Reset:
+        reconcileAfterReset();
+        break;
+    default:
+        break;
+    }
+}
+
+// Rows deleted while the table told nobody (a group deleted at once), and
+// rows added so: found by which rows the table still holds.
+void SharedRegister::reconcileAfterReset()
+{
+    for (RowId row = 0; row < refs_.size(); ++row) {
+        const bool known = refs_[row].id != 0 || madeOffline_.count(row);
+        if (known && !table_.rowExists(row)) {
+            Change c;
+            c.kind = ChangeKind::Delete;
+            submit(std::move(c), row);
+        }
+    }
+    for (std::size_t p = 0; p < table_.recordCount(); ++p) {
+        const RowId row = table_.rowAt(p);
+        if (row < refs_.size() && (refs_[row].id != 0 || madeOffline_.count(row))) continue;
+        Change c;
+        c.kind = ChangeKind::Insert;
+        c.values = valuesOfRow(table_, row);
+        submit(std::move(c), row);
+    }
+}
+
+void SharedRegister::submit(Change c, RowId row)
+{
+    c.op = newOperationKey();
+    Ref& r = ref(row);
+    c.id = r.id;
+    c.baseVersion = r.version;
+    if (c.kind != ChangeKind::Insert && c.id == 0) {
+        const auto made = madeOffline_.find(row);
+        if (made == madeOffline_.end()) return;  // a row the server never had
+        c.createdBy = made->second;
+    }
+    // What the table now holds, as the server will hold it once this is sent.
+    switch (c.kind) {
+    case ChangeKind::Insert:
+        r = {0, 1};
+        madeOffline_[row] = c.op;
+        break;
+    case ChangeKind::Update:
+        r.version = c.baseVersion + 1;
+        break;
+    case ChangeKind::Delete:
+        if (r.id && indexBuilt_) byId_.erase(r.id);
+        r = {};
+        madeOffline_.erase(row);
+        break;
+    }
+    if (!journal_.append(c))
+        messages_.push_back("Non è stato possibile scrivere il giornale locale delle modifiche (\"" + journal_.path()
+                            + "\"): la modifica viene inviata al server senza copia locale.");
+    queue_.push_back(std::move(c));
+    flush();
+    if (hasMessages() || !connected_) work();
+}
+
+void SharedRegister::flush()
+{
+    while (connected_ && !queue_.empty()) {
+        const Change& c = queue_.front();
+        const CommitResult result = conn_.commit(c, changedBy_);
+        if (result.outcome == Outcome::ConnectionLost) {
+            goOffline();
+            return;
+        }
+        switch (result.outcome) {
+        case Outcome::Done:
+            if (c.kind == ChangeKind::Insert) {
+                for (auto it = madeOffline_.begin(); it != madeOffline_.end(); ++it) {
+                    if (it->second != c.op) continue;
+                    Ref& r = ref(it->first);
+                    r.id = result.id;
+                    r.version = result.version ? result.version : 1;
+                    if (indexBuilt_) byId_[result.id] = it->first;
+                    madeOffline_.erase(it);
+                    break;
+                }
+            }
+            break;
+        case Outcome::Gone:
+            break;
+        case Outcome::Conflict: {
+            const std::string what = c.kind == ChangeKind::Delete ? "La cancellazione di " : "La modifica di ";
+            const EntryValues& shown = c.kind == ChangeKind::Delete ? EntryValues{} : c.values;
+            std::string message = what + (c.kind == ChangeKind::Delete ? std::string("una scadenza") : describe(shown))
+                                  + " non è stata registrata: nel frattempo un'altra postazione l'ha "
+                                  + (result.rowExists ? "modificata" : "cancellata") + ".";
+            if (result.rowExists) message += " La scadenza è mostrata com'è ora nel registro.";
+            messages_.push_back(message);
+            if (result.rowExists) {
+                refetch_.insert(result.id);
+                gone_.erase(result.id);
+            } else {
+                gone_.insert(result.id);
+            }
+            break;
+        }
+        case Outcome::Failed:
+            messages_.push_back("Il server ha rifiutato la modifica di "
+                                + (c.kind == ChangeKind::Delete ? std::string("una scadenza") : describe(c.values))
+                                + ": " + result.message);
+            if (c.id) refetch_.insert(c.id);
+            break;
+        case Outcome::ConnectionLost:
+            break;
+        }
+        journal_.markDone(c.op);
+        queue_.pop_front();
+    }
+}
+
+void SharedRegister::goOffline()
+{
+    if (!connected_) return;
+    connected_ = false;
+    conn_.close();
+    work();
+}
+
+void SharedRegister::readNotices()
+{
+    if (!connected_) return;
+    std::vector<Notice> notices;
+    if (!conn_.takeNotices(notices)) {
+        goOffline();
+        return;
+    }
+    for (const Notice& n : notices) {
+        if (n.kind == 'U') {
+            refetch_.insert(n.id);
+            gone_.erase(n.id);
+        } else if (n.kind == 'D') {
+            gone_.insert(n.id);
+            refetch_.erase(n.id);
+        } else {
+            resync_ = true;
+        }
+    }
+    if (!notices.empty()) work();
+}
+
+void SharedRegister::ensureIndex()
+{
+    if (indexBuilt_) return;
+    byId_.reserve(refs_.size() + 1024);
+    for (RowId row = 0; row < refs_.size(); ++row)
+        if (refs_[row].id && table_.rowExists(row)) byId_[refs_[row].id] = row;
+    indexBuilt_ = true;
+}
+
+void SharedRegister::resync()
+{
+    const auto server = conn_.versions();
+    if (!server) {
+        goOffline();
+        return;
+    }
+    ensureIndex();
+    std::set<std::int64_t> there;
+    for (const auto& [id, version] : *server) {
+        there.insert(id);
+        const auto it = byId_.find(id);
+        if (it == byId_.end() || refs_[it->second].version != version) refetch_.insert(id);
+    }
+    for (const auto& [id, row] : byId_)
+        if (!there.count(id)) gone_.insert(id);
+    resync_ = false;
+}
+
+bool SharedRegister::applyRemoteChanges()
+{
+    if (!connected_ || !hasRemoteChanges()) return false;
+    // The row in the entry dialog stays as the user sees it.
+    if (table_.state() != platform::TableState::Browse) return true;
+    if (resync_) resync();
+    if (!connected_) return false;
+    ensureIndex();
+    std::vector<std::int64_t> ids(refetch_.begin(), refetch_.end());
+    refetch_.clear();
+    std::vector<ServerRow> rows;
+    if (!ids.empty()) {
+        auto fetched = conn_.fetch(ids);
+        if (!fetched) {
+            refetch_.insert(ids.begin(), ids.end());
+            goOffline();
+            return false;
+        }
+        rows = std::move(*fetched);
+    }
+    // Rows asked for and no longer there went meanwhile.
+    std::set<std::int64_t> found;
+    for (const ServerRow& r : rows) found.insert(r.id);
+    for (std::int64_t id : ids)
+        if (!found.count(id)) gone_.insert(id);
+
+    const platform::Bookmark mark = table_.bookmark();
+    applying_ = true;
+    try {
+        for (const ServerRow& r : rows) applyRow(r);
+        for (std::int64_t id : gone_) removeRow(id);
+    } catch (const platform::Error&) {
+    }
+    gone_.clear();
+    applying_ = false;
+    if (mark && table_.bookmarkValid(mark)) table_.gotoBookmark(mark);
+    return false;
+}
+
+void SharedRegister::applyRow(const ServerRow& r)
+{
+    const auto it = byId_.find(r.id);
+    if (it != byId_.end()) {
+        Ref& known = ref(it->second);
+        if (known.version == r.version && valuesOfRow(table_, it->second) == r.values) return;
+        table_.moveToRow(it->second);
+        table_.edit();
+        setPendingValues(table_, r.values);
+        table_.post();
+        known.version = r.version;
+        return;
+    }
+    table_.append();
+    setPendingValues(table_, r.values);
+    table_.post();
+    const RowId row = table_.currentRow();
+    ref(row) = {r.id, r.version};
+    byId_[r.id] = row;
+}
+
+void SharedRegister::removeRow(std::int64_t id)
+{
+    const auto it = byId_.find(id);
+    if (it == byId_.end()) return;
+    const RowId row = it->second;
+    byId_.erase(it);
+    if (row < refs_.size()) refs_[row] = {};
+    if (!table_.rowExists(row)) return;
+    table_.moveToRow(row);
+    table_.deleteCurrent();
+}
+
+bool SharedRegister::beginReconnect()
+{
+    if (connected_) return true;
+    return conn_.beginOpen(conninfo_);
+}
+
+Connection::Progress SharedRegister::pollReconnect()
+{
+    if (connected_) return Connection::Progress::Ready;
+    const Connection::Progress p = conn_.pollOpen();
+    if (p != Connection::Progress::Ready) return p;
+    if (!conn_.listen()) {
+        conn_.close();
+        return Connection::Progress::Failed;
+    }
+    connected_ = true;
+    flush();
+    if (!connected_) return Connection::Progress::Failed;
+    // Notifications sent while away were lost: compare everything.
+    resync_ = true;
+    work();
+    return Connection::Progress::Ready;
+}
+
+std::string SharedRegister::keepBackup()
+{
+    const std::string folder = RecoveryFolder();
+    if (folder.empty() || !table_.isOpen()) return {};
+    const std::string temp = folder + "Scaddata-condiviso-" + ProgramDirTag(programDir_) + ".tmp";
+    if (auto e = SaveDataFile(table_, temp)) return RegisterBackupFailureMessage(e->message);
+    std::string failure;
+    try {
+        KeepRegisterBackup(temp, programDir_);
+    } catch (const platform::Error& e) {
+        failure = RegisterBackupFailureMessage(e.what());
+    }
+    ::unlink(temp.c_str());
+    return failure;
+}
+
+std::string ExportSharedRegister(const std::string& programDir, const std::string& path)
+{
+    const std::optional<std::string> conninfo = ReadSharedRegisterSettings(programDir);
+    if (!conninfo) return "Manca il file \"" + programDir + SharedRegisterFileName + "\": il registro non è su un server.";
+    Connection conn;
+    if (!conn.open(*conninfo)) return std::string(kNotConnected) + ": " + conn.lastError();
+    // A copy reads, and nothing more: not even the tables are made.
+    if (!conn.prepareSchema(false)) return conn.lastError();
+    MemTable table(scad::scheduleFields());
+    scad::setUpScheduleTable(table);
+    table.open();
+    std::vector<std::int64_t> ids, versions;
+    if (!conn.loadInto(table, ids, versions)) return conn.lastError();
+    if (auto e = SaveDataFile(table, path)) return e->message;
+    return {};
+}
+
+} // namespace pg
+
+namespace pg {
+
+std::string ExportSharedRegisterOfProgram(const std::string& path)
+{
+    return ExportSharedRegister(RegisterFolder(ExecutableFolder()), path);
+}
+
+} // namespace pg

@@ -1,0 +1,248 @@
+// The real program on a register held by a real PostgreSQL server: two
+// copies on one register follow each other's changes, ride out a server
+// stopped and started again, keep a dated copy at the end of each run, and
+// a start that cannot use the server ends with its box and writes nothing.
+#include <QMultiMap>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "../data/pg_test_server.h"
+#include "fault_program_run.h"
+#include "virtual_desktop.h"
+
+namespace {
+
+using namespace fault;
+
+pgtest::Server* server = nullptr;
+std::string serverWhy;
+
+class PgEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        server = new pgtest::Server;
+        if (!server->start()) {
+            serverWhy = server->why();
+            delete server;
+            server = nullptr;
+        }
+    }
+    void TearDown() override
+    {
+        delete server;
+        server = nullptr;
+    }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PgEnvironment);
+
+// A desktop: a program folder with its Scaddata.pg, run as an ordinary user.
+struct Desktop {
+    explicit Desktop(const std::string& conninfo)
+    {
+        folder.install();
+        std::ofstream(folder.dir + "Scaddata.pg") << "# the office's register\n" << conninfo << "\n";
+        giveToNobody(folder.root());
+    }
+    std::unique_ptr<ProgramRun> start() { return std::make_unique<ProgramRun>(folder, unprivileged()); }
+    std::string lastBackup() const
+    {
+        const auto backups = folder.backupFiles();
+        return backups.empty() ? std::string() : readBytes(folder.recoveryFolder() + backups.back());
+    }
+    ProgramFolder folder;
+};
+
+class SharedRegisterProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!server) GTEST_SKIP() << "no PostgreSQL server here: " << serverWhy;
+        if (unprivileged().empty()) GTEST_SKIP() << "no ordinary user to run the program as";
+        db = server->newDatabase();
+    }
+    std::string db;
+};
+
+TEST_F(SharedRegisterProgram, twoCopiesFollowTheRegisterThroughAServerRestartAndKeepADatedCopy)
+{
+    Desktop a(server->conninfo(db)), b(server->conninfo(db));
+    // A data file beside the first copy: the empty register asks to take
+    // it in; the run is ended while the question is up, so nothing is copied.
+    writeBytes(a.folder.dataFile(), canonicalRegister(2));
+    {
+        auto first = a.start();
+        ASSERT_TRUE(first->waitUntilIdle()) << first->output();
+        EXPECT_EQ(first->endWithSigterm(), 0) << first->output();
+    }
+    EXPECT_EQ(server->value(db, "SELECT count(*) FROM scaddata"), "0");
+    EXPECT_EQ(readBytes(a.folder.dataFile()), canonicalRegister(2)) << "the data file is left as it was";
+    ::unlink(a.folder.dataFile().c_str());
+
+    auto runA = a.start();
+    auto runB = b.start();
+    ASSERT_TRUE(runA->waitUntilIdle()) << runA->output();
+    ASSERT_TRUE(runB->waitUntilIdle()) << runB->output();
+
+    // Another desktop posts; the server then goes down and comes back, and
+    // posts again while both copies are still running.
+    ASSERT_TRUE(server->sql(db, "INSERT INTO scaddata (d_scadenza, descrizione, importo_attivo, t_inserimento, numscad)"
+                                " VALUES ('2026-04-01', 'Prima del riavvio', 100, ' ', '260401120000')"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(server->stop());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(server->startAgain());
+    ASSERT_TRUE(server->sql(db, "INSERT INTO scaddata (d_scadenza, descrizione, importo_attivo, t_inserimento, numscad)"
+                                " VALUES ('2026-04-02', 'Dopo il riavvio', 250, ' ', '260402120000')"));
+    std::this_thread::sleep_for(std::chrono::seconds(4));  // a reconnection a second, then the notification
+
+    for (auto* run : {runA.get(), runB.get()}) EXPECT_EQ(run->endWithSigterm(), 0) << run->output();
+    for (const Desktop* d : {&a, &b}) {
+        const std::string copy = d->lastBackup();
+        EXPECT_NE(copy.find("Prima del riavvio\t"), std::string::npos) << copy;
+        EXPECT_NE(copy.find("02/04/2026\tDopo il riavvio\t\t\t\t250,00\t"), std::string::npos) << copy;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(d->folder.dataFile()))) << "no data file is written";
+    }
+
+    // The command line's copy of the register, in the data file's form.
+    const std::string exported = a.folder.root() + "/esportato.dat";
+    giveToNobody(a.folder.root());
+    std::vector<std::string> args = unprivileged();
+    const std::string command = [&] {
+        std::string c;
+        for (const auto& x : args) c += x + " ";
+        return c + "env XDG_DATA_HOME=" + a.folder.data + " " + a.folder.dir + "scadenzario --esporta " + exported;
+    }();
+    ASSERT_TRUE(shell(command));
+    EXPECT_EQ(readBytes(exported).substr(0, kHeader.size()), kHeader);
+    EXPECT_NE(readBytes(exported).find("Dopo il riavvio"), std::string::npos);
+}
+
+// Two copies on one X display, driven and read through the accessibility
+// bus (pg_two_desktops_view.py): an entry made in the first copy's entry
+// dialog shows in the second's grid with its sums; the same row modified in
+// both, the second "Conferma" is refused with its message and the second
+// grid shows the row as the first left it.
+TEST_F(SharedRegisterProgram, anEntryInOneCopyReachesTheOthersGridAndTheLaterOfTwoModifiesIsRefused)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    QProcess probe;
+    probe.start(python, {"-c", "import pyatspi"});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) GTEST_SKIP() << "Python without pyatspi";
+    if (findTool("dbus-run-session").isEmpty() || !QFile::exists("/usr/libexec/at-spi-bus-launcher"))
+        GTEST_SKIP() << "no session bus or accessibility bus";
+    VirtualDesktop desktop;
+    if (!desktop.start()) GTEST_SKIP() << "no virtual display (Xvfb, openbox, xdotool, xprop)";
+
+    Desktop a(server->conninfo(db)), b(server->conninfo(db));
+    QProcess driver;
+    QProcessEnvironment env = desktop.environment();
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("AT_SPI_BUS_ADDRESS");
+    driver.setProcessEnvironment(env);
+    QStringList args = {"--", python, QStringLiteral(SCAD_TEST_DATA "/pg_two_desktops_view.py")};
+    for (const Desktop* d : {&a, &b})
+        args << QString::fromStdString(d->folder.dir + "scadenzario") << QString::fromStdString(d->folder.data)
+             << QString::fromStdString(d->folder.home);
+    driver.start(findTool("dbus-run-session"), args);
+    ASSERT_TRUE(driver.waitForStarted(10000));
+    if (!driver.waitForFinished(240000)) {
+        driver.kill();
+        driver.waitForFinished(5000);
+    }
+    const QByteArray errors = driver.readAllStandardError();
+    const QByteArray read = driver.readAllStandardOutput();
+    QMultiMap<QString, QString> seen;
+    for (const QByteArray& line : read.split('\n')) {
+        const int tab = static_cast<int>(line.indexOf('\t'));
+        if (tab > 0) seen.insert(QString::fromUtf8(line.left(tab)), QString::fromUtf8(line.mid(tab + 1)));
+    }
+    enum Check { Is, Holds };
+    const struct {
+        const char* key;
+        const char* value;
+        Check check;
+    } cases[] = {
+        {"before.b.rows", "0", Is},
+        // The entry, in the other copy's grid and sums within a second.
+        {"seen_within_s", "1", Is},
+        {"b.rows", "1", Is},
+        {"b.cell.0.0", "15/07/2030", Is},
+        {"b.cell.0.1", "LUCE UFFICIO", Is},
+        {"b.cell.0.5", "250,00", Is},
+        {"b.sum.ATTIVO", "250,00", Is},
+        {"b.sum.SALDO", "250,00", Is},
+        // The second copy's dialog kept what its user typed; its "Conferma" is refused.
+        {"b.dialog_attivo", "300", Is},
+        {"b.refusal", "La modifica di", Holds},
+        {"b.refusal", "non è stata registrata: nel frattempo un'altra postazione l'ha modificata.", Holds},
+        {"b.refusal", "La scadenza è mostrata com'è ora nel registro.", Holds},
+        // Both grids show the row as the first copy left it.
+        {"b.after.rows", "1", Is},
+        {"b.after.cell.0.5", "400,00", Is},
+        {"b.after.sum.ATTIVO", "400,00", Is},
+        {"a.after.cell.0.5", "400,00", Is},
+        {"a.after.sum.ATTIVO", "400,00", Is},
+        {"exit.a", "0", Is},
+        {"exit.b", "0", Is},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        const QString found = seen.value(QString::fromLatin1(c.key), QStringLiteral("<not read>"));
+        if (c.check == Is)
+            EXPECT_EQ(found.toStdString(), c.value);
+        else
+            EXPECT_TRUE(found.contains(QString::fromUtf8(c.value))) << found.toStdString();
+    }
+    EXPECT_EQ(server->value(db, "SELECT string_agg(importo_attivo::text, ',') FROM scaddata"), "400");
+    EXPECT_TRUE(seen.values("missing").isEmpty()) << seen.values("missing").join(" / ").toStdString();
+    if (HasFailure()) ADD_FAILURE() << "what was read:\n" << read.toStdString() << "what the programs said:\n" << errors.toStdString();
+}
+
+struct RefusedStart {
+    const char* name;
+    void (*prepare)(const std::string& db);
+    std::string (*conninfo)(const std::string& db);
+};
+
+const RefusedStart kStarts[] = {
+    {"server_unreachable", [](const std::string&) {},
+     [](const std::string& db) { return "host=/nonexistent/socket dbname=" + db; }},
+    {"wrong_password", [](const std::string&) {},
+     [](const std::string& db) { return server->conninfo(db, "scadpw"); }},
+    {"tables_of_another_version",
+     [](const std::string& db) {
+         server->sql(db, "SET ROLE scad; CREATE TABLE scad_schema_version (version integer);"
+                         " INSERT INTO scad_schema_version VALUES (9)");
+     },
+     [](const std::string& db) { return server->conninfo(db); }},
+};
+
+class RefusedProgramStart : public SharedRegisterProgram, public ::testing::WithParamInterface<RefusedStart> {};
+
+TEST_P(RefusedProgramStart, endsWithItsBoxAndWritesNothing)
+{
+    GetParam().prepare(db);
+    Desktop d(GetParam().conninfo(db));
+    writeBytes(d.folder.dataFile(), canonicalRegister(2));
+    // The password the way users give it: in ~/.pgpass, here a wrong one.
+    writeBytes(d.folder.home + "/.pgpass", "*:*:*:scadpw:sbagliata\n");
+    ::chmod((d.folder.home + "/.pgpass").c_str(), 0600);
+    giveToNobody(d.folder.root());
+    auto run = d.start();
+    ASSERT_TRUE(run->waitUntilIdle()) << "the box is up: " << run->output();
+    EXPECT_EQ(run->endWithSigterm(), 1) << run->output();
+    EXPECT_EQ(readBytes(d.folder.dataFile()), canonicalRegister(2));
+    EXPECT_TRUE(d.folder.recoveryFiles().empty());
+    EXPECT_TRUE(d.folder.backupFiles().empty());
+    EXPECT_EQ(d.folder.programFiles(), QStringList({"Scaddata.dat", "Scaddata.pg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, RefusedProgramStart, ::testing::ValuesIn(kStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
