@@ -129,8 +129,8 @@ bool SharedRegister::copyInDataFile(const std::string& path)
     MemTable file(scad::scheduleFields());
     scad::setUpScheduleTable(file);
     file.open();
-    if (auto e = LoadDataFile(file, path)) {
-        error_ = "Il file \"" + path + "\" non è stato copiato nel registro sul server: " + e->message;
+    if (const platform::FileResult<void> read = LoadDataFile(file, path); !read.ok()) {
+        error_ = "Il file \"" + path + "\" non è stato copiato nel registro sul server: " + read.error().message;
         return false;
     }
     if (!conn_.copyIn(file, changedBy_)) {
