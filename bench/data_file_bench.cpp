@@ -84,8 +84,8 @@ int main(int argc, char** argv)
     const std::string saved = dir + "/Saved.dat";
     start = std::chrono::steady_clock::now();
     cpu = cpuSeconds();
-    if (const auto error = SaveDataFile(table, saved)) {
-        std::fprintf(stderr, "%s\n", error->message.c_str());
+    if (const auto written = SaveDataFile(table, saved); !written.ok()) {
+        std::fprintf(stderr, "%s\n", written.error().message.c_str());
         return 1;
     }
     const double save = secondsSince(start);

@@ -21,6 +21,7 @@
 using platform::Error;
 using platform::FileError;
 using platform::FileFault;
+using platform::FileResult;
 using platform::MemTable;
 
 namespace {
@@ -394,16 +395,16 @@ void writeText(MemTable& table, std::size_t flushAt, Write&& write)
 
 } // namespace
 
-std::optional<FileError> SaveDataFile(MemTable& table, const std::string& path)
+FileResult<void> SaveDataFile(MemTable& table, const std::string& path)
 {
     DataFileReplacement replacement;
     return SaveDataFile(table, path, replacement);
 }
 
-std::optional<FileError> SaveDataFile(MemTable& table, const std::string& path, DataFileReplacement& replacement)
+FileResult<void> SaveDataFile(MemTable& table, const std::string& path, DataFileReplacement& replacement)
 {
     replacement.unchanged = false;
-    if (!table.isOpen()) return std::nullopt;
+    if (!table.isOpen()) return {};
     bool created = false;
     try {
         // Written beside the old file and renamed over it once whole and on
@@ -414,7 +415,7 @@ std::optional<FileError> SaveDataFile(MemTable& table, const std::string& path, 
         if (replacement.skipUnchanged && out.sameAsReplaced()) {
             // The file holds every byte already: left as it is, times and all.
             replacement.unchanged = true;
-            return std::nullopt;
+            return {};
         }
         if (replacement.beforeReplacing) replacement.beforeReplacing(out.replacedFile());
         out.commit();
@@ -422,7 +423,7 @@ std::optional<FileError> SaveDataFile(MemTable& table, const std::string& path, 
     } catch (const Error& e) {
         return FileError{e.what(), 0, created ? FileFault::Stopped : FileFault::Open};
     }
-    return std::nullopt;
+    return {};
 }
 
 std::string DataFileBytes(MemTable& table)

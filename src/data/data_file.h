@@ -35,7 +35,7 @@ platform::FileResult<void> LoadDataFileBytes(platform::MemTable& table, std::str
 // Writes `table` to `path`, replacing the file there atomically; a closed
 // table writes nothing. Fails with "Cannot create file ..." (Open) or
 // "Stream write error" (Stopped); on failure the old file is left as it was.
-[[nodiscard]] std::optional<platform::FileError> SaveDataFile(platform::MemTable& table, const std::string& path);
+[[nodiscard]] platform::FileResult<void> SaveDataFile(platform::MemTable& table, const std::string& path);
 
 // How the end of the run replaces the data file.
 struct DataFileReplacement {
@@ -53,7 +53,7 @@ struct DataFileReplacement {
 };
 // SaveDataFile with those choices; the refusals of a name that no longer
 // leads to the expected file are Italian, as ReplacingFile gives them.
-[[nodiscard]] std::optional<platform::FileError> SaveDataFile(platform::MemTable& table, const std::string& path,
+[[nodiscard]] platform::FileResult<void> SaveDataFile(platform::MemTable& table, const std::string& path,
                                                               DataFileReplacement& replacement);
 // The bytes SaveDataFile writes for `table`, in memory; none for a closed
 // table.

@@ -238,10 +238,10 @@ void TDM1::saveToDataFile(const std::string& path)
             backupFailure = RegisterBackupFailureMessage(e.what());
         }
     };
-    if (const std::optional<platform::FileError> error = SaveDataFile(ScadData, path, replacement)) {
+    if (const platform::FileResult<void> saved = SaveDataFile(ScadData, path, replacement); !saved.ok()) {
         // The data file is the one the backup holds.
         if (!backup.empty()) ::unlink(backup.c_str());
-        reportError(FallbackSaveMessage(error->message, ScadData, ProgramDir));
+        reportError(FallbackSaveMessage(saved.error().message, ScadData, ProgramDir));
         return;
     }
     if (!replacement.unchanged) {

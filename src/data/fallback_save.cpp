@@ -16,8 +16,8 @@ std::string FallbackSaveMessage(const std::string& dataFileError, platform::MemT
             + "): le modifiche di questa sessione sono andate perse.";
     }
     const std::string copy = RecoveryCopyPath(programDir);
-    if (const std::optional<platform::FileError> error = SaveDataFile(table, copy)) {
-        return text + "Non è stato possibile salvare il registro neppure in \"" + copy + "\" (" + error->message
+    if (const platform::FileResult<void> saved = SaveDataFile(table, copy); !saved.ok()) {
+        return text + "Non è stato possibile salvare il registro neppure in \"" + copy + "\" (" + saved.error().message
             + "): le modifiche di questa sessione sono andate perse.";
     }
     return text + "Il registro di questa sessione non è andato perso: è stato salvato in \"" + copy

@@ -470,7 +470,7 @@ std::string SharedRegister::keepBackup()
     const std::string folder = RecoveryFolder();
     if (folder.empty() || !table_.isOpen()) return {};
     const std::string temp = folder + "Scaddata-condiviso-" + ProgramDirTag(programDir_) + ".tmp";
-    if (auto e = SaveDataFile(table_, temp)) return RegisterBackupFailureMessage(e->message);
+    if (const auto saved = SaveDataFile(table_, temp); !saved.ok()) return RegisterBackupFailureMessage(saved.error().message);
     std::string failure;
     try {
         KeepRegisterBackup(temp, programDir_);
@@ -494,7 +494,7 @@ std::string ExportSharedRegister(const std::string& programDir, const std::strin
     table.open();
     std::vector<std::int64_t> ids, versions;
     if (!conn.loadInto(table, ids, versions)) return conn.lastError();
-    if (auto e = SaveDataFile(table, path)) return e->message;
+    if (const auto saved = SaveDataFile(table, path); !saved.ok()) return saved.error().message;
     return {};
 }
 

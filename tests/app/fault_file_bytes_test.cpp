@@ -47,7 +47,7 @@ protected:
     std::string write(MemTable& table)
     {
         const std::string out = folder.dir + "written.dat";
-        if (const auto error = SaveDataFile(table, out)) ADD_FAILURE() << error->message;
+        if (const auto saved = SaveDataFile(table, out); !saved.ok()) ADD_FAILURE() << saved.error().message;
         return readBytes(out);
     }
     // What the program writes reads back to the same register: written

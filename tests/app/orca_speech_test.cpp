@@ -83,7 +83,8 @@ TEST(OrcaSpeech, speaksWhatTheUserMustHearAtEachTaskOfTheDay)
         {"filter_again_open", "Left Left Left Left Left Left Left Left F4", "Elenco"},
         {"filter_again", "b o l l Return", "Filtro: "},
         {"filter_box", "Tab", "Togli il filtro"},
-        {"filter_box_remove", "Return", "RIGA 40 140 01/01/1900"},
+        // The row the filter showed stays the focused one once the filter goes.
+        {"filter_box_remove", "Return", "BOLLETTA ACQUA 138 01/01/1900"},
         // The calculator of the document total in the entry dialog: the display read, the result stored.
         {"entry", "Tab Return", "Data Scadenza"},
         {"calculator", "Tab Tab Tab Tab F4", "Calcolatrice"},

@@ -81,8 +81,8 @@ protected:
 
     std::string save()
     {
-        const std::optional<platform::FileError> error = SaveDataFile(table, path);
-        return error ? error->message : "";
+        const platform::FileResult<void> saved = SaveDataFile(table, path);
+        return saved.ok() ? "" : saved.error().message;
     }
 
     // Every row's ten text forms joined by "|", in table order.
@@ -728,9 +728,9 @@ TEST_F(DataFileTest, aPathThatCannotBeReplacedSaysWhyAndLeavesNoTemporaryFile)
     EXPECT_EQ(readBytes(path + "/inside"), "x");
 
     const std::string missing = dir + "missing/Scaddata.dat";
-    const std::optional<platform::FileError> error = SaveDataFile(table, missing);
-    ASSERT_TRUE(error) << "no error";
-    EXPECT_EQ(error->message, "Cannot create file \"" + missing + "\". No such file or directory");
+    const platform::FileResult<void> saved = SaveDataFile(table, missing);
+    ASSERT_FALSE(saved.ok()) << "no error";
+    EXPECT_EQ(saved.error().message, "Cannot create file \"" + missing + "\". No such file or directory");
 }
 
 TEST_F(DataFileTest, aReadOnlyFileIsNotReplaced)

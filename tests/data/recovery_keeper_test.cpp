@@ -82,7 +82,7 @@ protected:
     std::string savedText()
     {
         const std::string p = root + "expected.dat";
-        if (const auto error = SaveDataFile(table, p)) ADD_FAILURE() << error->message;
+        if (const auto saved = SaveDataFile(table, p); !saved.ok()) ADD_FAILURE() << saved.error().message;
         return readBytes(p);
     }
 
