@@ -1,5 +1,7 @@
 #include "data/pg_connection.h"
 
+#include "platform/text/backslash_escape.h"
+
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -64,19 +66,6 @@ std::string amountText(double v)
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
-}
-
-void escapeInto(std::string& out, std::string_view text)
-{
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out.push_back(c);
-        }
-    }
 }
 
 bool isAscii(std::string_view text)
@@ -624,11 +613,11 @@ bool Connection::copyIn(const MemTable& table, const std::string& changedBy)
             } else if (isAmount(f)) {
                 chunk += amountText(table.amountValue(row, f));
             } else {
-                escapeInto(chunk, toWire(table.textValue(row, f)));
+                platform::appendBackslashEscaped(chunk, toWire(table.textValue(row, f)));
             }
             chunk += '\t';
         }
-        escapeInto(chunk, changedBy);
+        platform::appendBackslashEscaped(chunk, changedBy);
         chunk += '\n';
         if (chunk.size() > (1 << 16)) {
             ok = PQputCopyData(conn_, chunk.data(), static_cast<int>(chunk.size())) == 1;

@@ -1,5 +1,7 @@
 #include "data/pg_journal.h"
 
+#include "platform/text/backslash_escape.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,15 +26,7 @@ namespace {
 void putCell(std::string& out, const std::string& text)
 {
     out.push_back('\t');
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out.push_back(c);
-        }
-    }
+    platform::appendBackslashEscaped(out, text);
 }
 
 std::vector<std::string> cellsOf(const std::string& line, std::vector<bool>& nulls)

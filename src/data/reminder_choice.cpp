@@ -24,11 +24,11 @@ std::string amounts(const ReminderSum& sum, const platform::RegionalSettings& rs
 {
     std::string text;
     auto part = [&](const char* what, double value) {
-        if (GroupedAmount(value, rs) == GroupedAmount(0, rs)) return;
+        if (platform::formatGroupedAmount(value, rs) == platform::formatGroupedAmount(0, rs)) return;
         text += text.empty() ? ": " : ", ";
         text += what;
         text += ' ';
-        text += GroupedAmount(value, rs);
+        text += platform::formatGroupedAmount(value, rs);
     };
     part("da incassare", sum.collect);
     part("da pagare", sum.pay);
@@ -102,22 +102,6 @@ std::string ReminderText(const Reminders& r, const platform::RegionalSettings& r
         }
     }
     return text;
-}
-
-std::string GroupedAmount(double value, const platform::RegionalSettings& rs)
-{
-    const std::string plain = platform::formatAmount(value, rs);
-    const char thousands = rs.decimalSeparator == ',' ? '.' : ',';
-    const std::size_t sign = !plain.empty() && plain[0] == '-' ? 1 : 0;
-    const std::size_t point = plain.find(rs.decimalSeparator);
-    const std::size_t digits = (point == std::string::npos ? plain.size() : point) - sign;
-    std::string grouped = plain.substr(0, sign);
-    for (std::size_t i = 0; i < digits; ++i) {
-        if (i > 0 && (digits - i) % 3 == 0) grouped += thousands;
-        grouped += plain[sign + i];
-    }
-    grouped += plain.substr(sign + digits);
-    return grouped;
 }
 
 std::optional<platform::Date> ParseIsoDay(const std::string& text)

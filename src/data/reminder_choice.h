@@ -57,9 +57,6 @@ Reminders RemindersOfFile(const std::string& path, platform::Date today, int day
 // went wrong reading the register. Empty when there is nothing to tell.
 std::string ReminderText(const Reminders& reminders, const platform::RegionalSettings& rs = platform::currentRegional());
 
-// "###,###,##0.00": the thousands separator is the other one of "." and ","
-// than the decimal separator.
-std::string GroupedAmount(double value, const platform::RegionalSettings& rs = platform::currentRegional());
 
 // A day given as "yyyy-mm-dd" (the form of command lines and of the
 // environment); nullopt for anything else.

@@ -221,11 +221,11 @@ TEST(ReminderTextTest, CountsAndSumsInTheRegionalForm)
 TEST(ReminderTextTest, GroupsThousandsAsTheProgramShowsAmounts)
 {
     const platform::RegionalSettings it = platform::RegionalSettings::italian();
-    EXPECT_EQ(scad::GroupedAmount(0, it), "0,00");
-    EXPECT_EQ(scad::GroupedAmount(999.999, it), "1.000,00");
-    EXPECT_EQ(scad::GroupedAmount(-1234.5, it), "-1.234,50");
-    EXPECT_EQ(scad::GroupedAmount(-123.4, it), "-123,40");
-    EXPECT_EQ(scad::GroupedAmount(999999999999.99, it), "999.999.999.999,99");
+    EXPECT_EQ(platform::formatGroupedAmount(0, it), "0,00");
+    EXPECT_EQ(platform::formatGroupedAmount(999.999, it), "1.000,00");
+    EXPECT_EQ(platform::formatGroupedAmount(-1234.5, it), "-1.234,50");
+    EXPECT_EQ(platform::formatGroupedAmount(-123.4, it), "-123,40");
+    EXPECT_EQ(platform::formatGroupedAmount(999999999999.99, it), "999.999.999.999,99");
 }
 
 TEST(ReminderDayTest, ReadsAndWritesTheCommandLineForm)

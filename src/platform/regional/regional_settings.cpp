@@ -311,6 +311,22 @@ void appendAmount(std::string& out, double value, const RegionalSettings& rs)
     appendAmountSlow(out, value, rs.decimalSeparator);
 }
 
+std::string formatGroupedAmount(double value, const RegionalSettings& rs)
+{
+    const std::string plain = formatAmount(value, rs);
+    const char thousands = rs.decimalSeparator == ',' ? '.' : ',';
+    const std::size_t sign = !plain.empty() && plain[0] == '-' ? 1 : 0;
+    const std::size_t point = plain.find(rs.decimalSeparator);
+    const std::size_t digits = (point == std::string::npos ? plain.size() : point) - sign;
+    std::string grouped = plain.substr(0, sign);
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0) grouped += thousands;
+        grouped += plain[sign + i];
+    }
+    grouped += plain.substr(sign + digits);
+    return grouped;
+}
+
 std::string formatAmount(double value, const RegionalSettings& rs)
 {
     std::string out;

@@ -59,6 +59,9 @@ std::optional<Date> parseDate(std::string_view text, const RegionalSettings& rs 
 // from zero, no minus on a value that rounds to zero.
 std::string formatAmount(double value, const RegionalSettings& rs = currentRegional());
 void appendAmount(std::string& out, double value, const RegionalSettings& rs);
+// The same with the thousands grouped ("1.234,00" where the decimal
+// separator is a comma, "1,234.00" where it is a point), as people read it.
+std::string formatGroupedAmount(double value, const RegionalSettings& rs = currentRegional());
 
 // General notation: up to 15 significant digits, no trailing zeros, the
 // settings' decimal separator (1234.5 -> "1234,5" on an Italian desktop).

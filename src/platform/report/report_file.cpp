@@ -1,5 +1,7 @@
 #include "platform/report/report_file.h"
 
+#include "platform/text/backslash_escape.h"
+
 #include "platform/files/file_reader.h"
 #include "platform/files/replacing_file.h"
 
@@ -25,19 +27,6 @@ constexpr double kMaxPageSideMm = 100000;
 // larger one is a damaged file that would stall the painter or the PDF.
 constexpr double kMaxPointSize = 1000;
 constexpr double kMaxPenMm = 100;
-
-void appendEscaped(std::string& out, std::string_view text)
-{
-    for (char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-}
 
 std::optional<std::string> unescape(std::string_view text)
 {
@@ -231,7 +220,7 @@ void appendHeader(std::string& out, const Document& format, std::size_t pageCoun
     out += '\t';
     out += std::to_string(kVersion);
     out += "\ntitle\t";
-    appendEscaped(out, format.title);
+    appendBackslashEscaped(out, format.title);
     out += "\npage\t";
     appendNumber(out, format.pageWidth);
     out += '\t';
@@ -239,7 +228,7 @@ void appendHeader(std::string& out, const Document& format, std::size_t pageCoun
     out += '\n';
     for (const ItemStyle& style : format.styles()) {
         out += "style\t";
-        appendEscaped(out, style.font.family);
+        appendBackslashEscaped(out, style.font.family);
         out += '\t';
         appendNumber(out, style.font.pointSize);
         out += style.font.bold ? "\t1\t" : "\t0\t";
@@ -273,7 +262,7 @@ void appendPage(std::string& out, const Page& page)
             out += '\t';
             appendNumber(out, item.height);
             out += '\t';
-            appendEscaped(out, page.text(item));
+            appendBackslashEscaped(out, page.text(item));
         }
         out += '\n';
     }

@@ -52,7 +52,10 @@ int ReportPageCaret::moved(const QString& text, int position, int key, bool cont
 {
     const int size = static_cast<int>(text.size());
     position = std::clamp(position, 0, size);
-    const auto [start, end] = lineAround(text, position);
+    // Plain names, not a structured binding: the lambdas below capture them.
+    const auto line = lineAround(text, position);
+    const int start = line.first;
+    const int end = line.second;
     const bool last = end == size && (size == 0 || text.back() != QLatin1Char('\n'));
     const int lineEnd = last ? end : end - 1;
     auto linesDown = [&](int n) {

@@ -85,7 +85,7 @@ TEST(GroupedAmountTest, showsThousandsAndTwoDecimalsInTheDesktopsSeparators)
         SCOPED_TRACE(c.text);
         RegionalSettings rs;
         rs.decimalSeparator = c.decimal;
-        EXPECT_EQ(formatGroupedAmount(c.value, rs).toStdString(), c.text);
+        EXPECT_EQ(platform::qt::formatGroupedAmount(c.value, rs).toStdString(), c.text);
     }
 }
 
