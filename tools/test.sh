@@ -78,12 +78,13 @@ cmake --build "$build" -j "$(build_jobs)"
 # system libraries keep for the life of the process is listed in
 # tools/lsan.supp. The tests of windows and of the real program run without
 # leak detection until that list covers what Qt and the desktop's libraries
-# keep. The package is made and tried once, from the Release build.
+# keep. The package is made and tried, and the screen reader heard, once:
+# from the Release build.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$SOURCE_DIR/tools/lsan.supp":print_suppressions=0 \
     ctest --test-dir "$build" -j "$(build_jobs)" --timeout 900 -L core || status=1
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$build" -j "$(build_jobs)" --timeout 900 -LE "core|package" || status=1
+    ctest --test-dir "$build" -j "$(build_jobs)" --timeout 900 -LE "core|package|speech" || status=1
 
 echo "== Fuzzing"
 build="$SOURCE_DIR/build-fuzz"
