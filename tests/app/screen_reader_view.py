@@ -195,11 +195,10 @@ def read(program):
     names = [action.getName(i) for i in range(action.nActions)]
     for name in names:
         out("stampa_action", name)
+    # Opened without the mouse, its first item is the current one and is told.
+    del told[:]
     if "ShowMenu" in names:
         action.doAction(names.index("ShowMenu"))
-    pump(1)
-    del told[:]
-    xdotool("key", "Down")
     pump(1)
     items = [acc.name for acc in told if acc.getRole() == pyatspi.ROLE_MENU_ITEM]
     out("told_menu_item", items[-1] if items else "")

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QTimer>
 #include <QVariant>
 
@@ -57,6 +58,10 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object)
         if (widget == grid->groupByBox()) return new GridStripAccessible(widget, grid, GridStripAccessible::Kind::GroupByBox);
         if (widget == grid->footerRow()) return new GridStripAccessible(widget, grid, GridStripAccessible::Kind::Footer);
     }
+    // Every other single-line edit reads as ours do: the toolkit's own gives
+    // its text in runs of no length, and a screen reader then drops the last
+    // character of what it says.
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return new LineEditAccessible(edit, QAccessible::EditableText);
     return nullptr;
 }
 

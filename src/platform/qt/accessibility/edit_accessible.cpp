@@ -104,9 +104,12 @@ int LineEditAccessible::offsetAtPoint(const QPoint& point) const
 
 void LineEditAccessible::scrollToSubstring(int startIndex, int) { lineEdit()->setCursorPosition(startIndex); }
 
-QString LineEditAccessible::attributes(int offset, int* startOffset, int* endOffset) const
+// No attributes anywhere: one run over the whole text. An empty run makes a
+// screen reader that splits a line by runs drop the line's last character.
+QString LineEditAccessible::attributes(int, int* startOffset, int* endOffset) const
 {
-    *startOffset = *endOffset = offset;
+    *startOffset = 0;
+    *endOffset = characterCount();
     return {};
 }
 

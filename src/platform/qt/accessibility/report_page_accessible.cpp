@@ -117,9 +117,12 @@ QString ReportPageAccessible::text(int startOffset, int endOffset) const
 
 int ReportPageAccessible::characterCount() const { return static_cast<int>(pageText().size()); }
 
-QString ReportPageAccessible::attributes(int offset, int* startOffset, int* endOffset) const
+// No attributes anywhere: one run over the whole text. An empty run makes a
+// screen reader that splits a line by runs drop the line's last character.
+QString ReportPageAccessible::attributes(int, int* startOffset, int* endOffset) const
 {
-    *startOffset = *endOffset = offset;
+    *startOffset = 0;
+    *endOffset = characterCount();
     return {};
 }
 

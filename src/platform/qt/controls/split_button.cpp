@@ -22,7 +22,7 @@ QRect SplitButton::arrowRect() const
     return QRect(width() - kArrowWidth, 0, kArrowWidth, height());
 }
 
-void SplitButton::showDropDown()
+void SplitButton::showDropDown(OpenedBy by)
 {
     if (!menu_)
         return;
@@ -30,6 +30,13 @@ void SplitButton::showDropDown()
     const QPoint below(width() / 2 - menuSize.width() / 2, height());
     setDown(true);
     menu_->popup(mapToGlobal(below));
+    if (by == OpenedBy::Mouse) return;
+    for (QAction* action : menu_->actions()) {
+        if (action->isEnabled() && action->isVisible() && !action->isSeparator()) {
+            menu_->setActiveAction(action);
+            break;
+        }
+    }
 }
 
 void SplitButton::paintEvent(QPaintEvent*)
@@ -63,7 +70,7 @@ void SplitButton::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && arrowRect().contains(event->position().toPoint())) {
         setFocus(Qt::MouseFocusReason);
-        showDropDown();
+        showDropDown(OpenedBy::Mouse);
         event->accept();
         return;
     }

@@ -19,8 +19,11 @@ public:
     void setDropDownMenu(QMenu* menu);
     QMenu* dropDownMenu() const { return menu_; }
     QRect arrowRect() const;
-    // Opens the menu below the button, centred on it.
-    void showDropDown();
+    // Opens the menu below the button, centred on it. Opened without the
+    // mouse, its first command is the current one, so that Enter runs it and
+    // a screen reader says where the user is.
+    enum class OpenedBy { Mouse, Keyboard };
+    void showDropDown(OpenedBy by = OpenedBy::Keyboard);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

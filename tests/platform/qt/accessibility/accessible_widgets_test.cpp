@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -385,6 +386,10 @@ TEST_F(AccessibleEditsTest, areEditableTextsNamedByTheirCaptionsThatTakeTextAsTy
         text->selection(0, &start, &end);
         EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 4));
         EXPECT_EQ(c.edit->selectedText(), QString::fromLatin1(c.typed).mid(1, 3));
+        // One run of (no) attributes over the whole text: a screen reader
+        // that reads a line run by run then says its last character too.
+        text->attributes(2, &start, &end);
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, text->characterCount()));
         // The drop-down opens through its action, and its button says what it opens.
         ASSERT_TRUE(iface->actionInterface());
         EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
@@ -505,6 +510,33 @@ TEST_F(AccessibleEditsTest, anAmountShownAsOverflowMarksIsReadWhole)
     EXPECT_EQ(iface->text(QAccessible::Value), "123.456.789,50");
     EXPECT_EQ(iface->textInterface()->text(0, iface->textInterface()->characterCount()), "123.456.789,50");
     EXPECT_DOUBLE_EQ(iface->valueInterface()->currentValue().toDouble(), 123456789.5);
+}
+
+// Any other edit (a description, a filter's value) reads the same way: named
+// by its caption, its selection whole, one run of attributes.
+TEST(AccessiblePlainEdit, isNamedByItsCaptionAndGivesItsSelectionAndTextWhole)
+{
+    platform::qt::accessibility::install();
+    QWidget window;
+    auto* caption = new QLabel(QStringLiteral("Descrizione"), &window);
+    auto* edit = new QLineEdit(QStringLiteral("NUOVA VOCE"), &window);
+    caption->setBuddy(edit);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(caption);
+    layout->addWidget(edit);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    edit->selectAll();
+    QAccessibleInterface* iface = of(edit);
+    EXPECT_EQ(iface->role(), QAccessible::EditableText);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Descrizione");
+    QAccessibleTextInterface* text = iface->textInterface();
+    ASSERT_TRUE(text && iface->editableTextInterface());
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), "NUOVA VOCE");
+    text->attributes(9, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 10));
 }
 
 // The print preview's reading caret: where each key moves it in a page's

@@ -80,3 +80,24 @@ TEST(SplitButton, altOrShiftWithAnArrowKeyOpensTheMenu)
         f.menu->hide();
     }
 }
+
+// Opened from the keyboard the first command is the current one, so Enter
+// runs it at once; opened with the mouse none is, as menus are.
+TEST(SplitButton, openedFromTheKeyboardEnterRunsTheFirstCommand)
+{
+    Fixture f;
+    QSignalSpy triggered(f.menu, &QMenu::triggered);
+    QTest::mouseClick(f.button, Qt::LeftButton, {}, QPoint(120, 16));
+    ASSERT_TRUE(f.menu->isVisible());
+    EXPECT_EQ(f.menu->activeAction(), nullptr);
+    f.menu->hide();
+
+    f.button->setFocus();
+    QTest::keyClick(f.button, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(f.menu->isVisible());
+    EXPECT_EQ(f.menu->activeAction(), f.menu->actions().first());
+    QTest::keyClick(f.menu, Qt::Key_Return);
+    ASSERT_EQ(triggered.count(), 1);
+    EXPECT_EQ(triggered.first().first().value<QAction*>()->text(), QStringLiteral("Stampa TOTALE"));
+    EXPECT_FALSE(f.menu->isVisible());
+}
