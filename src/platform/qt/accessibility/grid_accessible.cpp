@@ -568,7 +568,9 @@ void GridAccessible::announceFocus(bool always)
     }
     if (!always && focused == announced_ && pending_.isEmpty()) return;
     if (always || focused != announced_) {
-        told_.clear();
+        // A message stays with the cell it was told with: the grid taking the
+        // focus right after the change it tells of announces the same cell again.
+        if (focused != announced_) told_.clear();
         announced_ = focused;
         QAccessibleEvent event(grid(), QAccessible::Focus);
         event.setChild(cellIndex(focused.first, focused.second));

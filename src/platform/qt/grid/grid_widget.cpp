@@ -691,6 +691,8 @@ void GridWidget::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
+    // Forgets the cell told last: back in the grid, its message is not told again.
+    accessibility::gridFocusMoved(this);
 }
 
 } // namespace platform::qt
