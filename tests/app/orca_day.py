@@ -20,8 +20,9 @@ import subprocess
 import sys
 import time
 
-# "SPEECH OUTPUT: 'text' {voice}": the text only.
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*(?:\{.*)?$")
+# "SPEECH OUTPUT: 'text' {voice}": the text only. Say-all logs each line it
+# reads as "SAY ALL: [object] 'line", the line's end on the next log line.
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*(?:\{.*)?$|SAY ALL: \[.*?\] '(.*?)'?$")
 
 
 def run_orca(log, prefs):
@@ -49,6 +50,11 @@ def run_orca(log, prefs):
     sys.exit(launcher["main"]())
 
 
+def joined(utterances):
+    """Orca's utterances (a cell each, ending in a full stop) as one text."""
+    return " | ".join(utterances).replace(". | ", " ").replace(" | ", " ")
+
+
 class Speech:
     """What Orca says, read from its log as it is written."""
 
@@ -68,20 +74,21 @@ class Speech:
         data = self.partial + data
         lines = data.split("\n")
         self.partial = lines.pop()
-        return [m.group(1) for m in (SPOKEN.search(line) for line in lines) if m]
+        return [m.group(1) if m.group(1) is not None else m.group(2)
+                for m in (SPOKEN.search(line) for line in lines) if m]
 
     def skip(self):
         self._new()
 
     def until(self, text, seconds, quiet=1.0):
-        """The utterances until one holds the text, and the rest of that burst."""
+        """The utterances until together they hold the text, and the rest of that burst."""
         heard = []
         deadline = time.monotonic() + seconds
         found_at = None
         while time.monotonic() < deadline:
             new = self._new()
             heard += new
-            if found_at is None and text and any(text in u for u in heard):
+            if found_at is None and text and text in joined(heard):
                 found_at = time.monotonic()
             if found_at is not None and time.monotonic() - found_at > quiet:
                 break

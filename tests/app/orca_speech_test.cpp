@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "virtual_desktop.h"
 
 namespace {
@@ -38,60 +40,20 @@ QByteArray registerFile()
     return data;
 }
 
-} // namespace
+// A task: the keys pressed (xdotool names) and a part of what Orca must say
+// after them. The tasks run in order on one run of the program.
+struct Task {
+    const char* name;
+    const char* keys;
+    const char* heard;
+};
 
-// Each task: the keys pressed (xdotool names) and what Orca must say after
-// them. The tasks run in order on one run of the program.
-TEST(OrcaSpeech, speaksWhatTheUserMustHearAtEachTaskOfTheDay)
+void expectHeard(const std::vector<Task>& tasks)
 {
     ASSERT_TRUE(QFileInfo(kPython).isExecutable());
     for (const char* tool : {"orca", "speech-dispatcher", "dbus-run-session"})
         ASSERT_FALSE(findTool(tool).isEmpty()) << "no " << tool;
     ASSERT_TRUE(QFileInfo::exists("/usr/lib/speech-dispatcher-modules/sd_dummy")) << "no speech-dispatcher dummy module";
-
-    struct Task {
-        const char* name;
-        const char* keys;
-        const char* heard;  // a part of one utterance
-    };
-    const Task tasks[] = {
-        // Into the register: the first row, every cell of it, an empty one as "vuoto".
-        {"first_row", "shift+Tab", "01/01/2030 RIGA 1 101 01/01/1900 0,00 10,00 0,00 vuoto vuoto"},
-        {"empty_cell", "Down Down", "03/01/2030 RIGA 3 vuoto 01/01/1900"},
-        // The last rows, below the first screen, each read whole.
-        {"end", "End", "09/02/2030 RIGA 40 140 01/01/1900 0,00 400,00 40,50"},
-        {"up", "Up", "08/02/2030 RIGA 39 vuoto 01/01/1900 0,00 390,00 0,00"},
-        {"up_again", "Up", "07/02/2030 BOLLETTA ACQUA 138"},
-        {"totals", "F2", "Totali, ATTIVO 8200,00, PASSIVO 430,00"},
-        // A filter on a description: the row and the filter said, then the filtered totals.
-        {"filter_open", "Right F4", "BOLLETTA"},
-        {"filter_set", "b o l l Return", "Filtro: "},
-        {"filter_totals", "F2", "Totali, ATTIVO 380,00"},
-        {"filter_off", "shift+F4", "Nessun filtro"},
-        {"row_after_filter", "Down", "RIGA"},
-        // Sorting by amount from the keyboard.
-        {"sort", "Right Right Right Right F5", "Ordinamento: ATTIVO crescente"},
-        {"sort_down", "F5", "Ordinamento: ATTIVO decrescente"},
-        {"sorted_first_row", "Home", "09/02/2030 RIGA 40"},
-        // Grouping by due date: a group row reads its sums with their captions.
-        {"group", "Home Left Left Left Left Left F6", "Raggruppamento: D.Scad."},
-        {"group_sums", "Home Down Down Down Down Down Down Down Down Down",
-         "D.Scad. : 10/01/2030, ATTIVO 210,00, PASSIVO 10,50"},
-        {"ungroup", "shift+F6", "Nessun raggruppamento"},
-        // The filter box after the grid: Tab reaches it, Enter on its first button removes the filter.
-        // (The column taken out of the grouping went back last.)
-        {"filter_again_open", "Left Left Left Left Left Left Left Left F4", "Elenco"},
-        {"filter_again", "b o l l Return", "Filtro: "},
-        {"filter_box", "Tab", "Togli il filtro"},
-        // The row the filter showed stays the focused one once the filter goes.
-        {"filter_box_remove", "Return", "BOLLETTA ACQUA 138 01/01/1900"},
-        // The calculator of the document total in the entry dialog: the display read, the result stored.
-        {"entry", "Tab Return", "Data Scadenza"},
-        {"calculator", "Tab Tab Tab Tab F4", "Calcolatrice"},
-        {"calculator_typed", "1 2 plus 3", "3 barra di stato"},
-        {"calculator_result", "equal", "15"},
-        {"entry_left", "Tab Tab Tab Tab Tab space", "Inserisci"},
-    };
 
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -141,10 +103,96 @@ TEST(OrcaSpeech, speaksWhatTheUserMustHearAtEachTaskOfTheDay)
     if (::testing::Test::HasFailure()) {
         QFile log(folder.filePath("orca/orca.log"));
         if (log.open(QIODevice::ReadOnly)) {
-            QFile keep(QDir::temp().filePath("orca_speech_test.log"));
+            const QString name = QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name());
+            QFile keep(QDir::temp().filePath(QStringLiteral("orca_speech_%1.log").arg(name)));
             if (keep.open(QIODevice::WriteOnly)) keep.write(log.readAll());
             ADD_FAILURE() << "Orca's log kept in " << keep.fileName().toStdString() << "\nall heard:\n"
                           << output.toStdString();
         }
     }
+}
+
+} // namespace
+
+// The register read: rows, totals, a filter on and off, a sort, a group's
+// sums, and the calculator of the entry dialog.
+TEST(OrcaSpeech, readsTheRegisterFiltersSortsGroupsAndTheCalculator)
+{
+    expectHeard({
+        // Into the register: the first row, every cell of it, an empty one as "vuoto".
+        {"first_row", "shift+Tab", "01/01/2030 RIGA 1 101 01/01/1900 0,00 10,00 0,00 vuoto vuoto"},
+        {"empty_cell", "Down Down", "03/01/2030 RIGA 3 vuoto 01/01/1900"},
+        // The last rows, below the first screen, each read whole.
+        {"end", "End", "09/02/2030 RIGA 40 140 01/01/1900 0,00 400,00 40,50"},
+        {"up", "Up", "08/02/2030 RIGA 39 vuoto 01/01/1900 0,00 390,00 0,00"},
+        {"up_again", "Up", "07/02/2030 BOLLETTA ACQUA 138"},
+        {"totals", "F2", "Totali, ATTIVO 8200,00, PASSIVO 430,00"},
+        // A filter on a description: the row and the filter said, then the filtered totals.
+        {"filter_open", "Right F4", "BOLLETTA"},
+        {"filter_set", "b o l l Return", "Filtro: "},
+        {"filter_totals", "F2", "Totali, ATTIVO 380,00"},
+        {"filter_off", "shift+F4", "Nessun filtro"},
+        {"row_after_filter", "Down", "RIGA"},
+        // Sorting by amount from the keyboard.
+        {"sort", "Right Right Right Right F5", "Ordinamento: ATTIVO crescente"},
+        {"sort_down", "F5", "Ordinamento: ATTIVO decrescente"},
+        {"sorted_first_row", "Home", "09/02/2030 RIGA 40"},
+        // Grouping by due date: a group row reads its sums with their captions.
+        {"group", "Home Left Left Left Left Left F6", "Raggruppamento: D.Scad."},
+        {"group_sums", "Home Down Down Down Down Down Down Down Down Down",
+         "D.Scad. : 10/01/2030, ATTIVO 210,00, PASSIVO 10,50"},
+        {"ungroup", "shift+F6", "Nessun raggruppamento"},
+        // The filter box after the grid: Tab reaches it, Enter on its first button removes the filter.
+        // (The column taken out of the grouping went back last.)
+        {"filter_again_open", "Left Left Left Left Left Left Left Left F4", "Elenco"},
+        {"filter_again", "b o l l Return", "Filtro: "},
+        {"filter_box", "Tab", "Togli il filtro"},
+        // The row the filter showed stays the focused one once the filter goes.
+        {"filter_box_remove", "Return", "BOLLETTA ACQUA 138 01/01/1900"},
+        // The calculator of the document total in the entry dialog: the display read, the result stored.
+        {"entry", "Tab Return", "Data Scadenza"},
+        {"calculator", "Tab Tab Tab Tab F4", "Calcolatrice"},
+        {"calculator_typed", "1 2 plus 3", "3 barra di stato"},
+        {"calculator_result", "equal", "15"},
+        {"entry_left", "Tab Tab Tab Tab Tab space", "Inserisci"},
+    });
+}
+
+// An entry inserted, found through a filter, modified and deleted through the
+// dialogs, then the whole register read in the print preview.
+TEST(OrcaSpeech, insertsFindsModifiesAndDeletesAnEntryAndReadsThePreview)
+{
+    expectHeard({
+        // From "Inserisci": a new entry typed field by field, confirmed, the series left.
+        {"insert_open", "Return", "INSERIMENTO/MODIFICA SCADENZA dialogo Data Scadenza"},
+        {"insert_fill", "1 5 slash 0 3 slash 2 0 3 0 Tab n u o v a space v o c e Tab Tab Tab Tab 1 2 3 comma 4 5",
+         "ATTIVO"},
+        {"insert_confirm", "Tab Tab Tab space", "Conferma pulsante"},
+        {"insert_leave", "shift+Tab space", "Inserisci pulsante"},
+        {"register", "shift+Tab", "tabella con 41 righe"},
+        // Found through a filter on its description, read whole.
+        {"find_open", "Right F4", "Elenco"},
+        {"find", "n u o v Return", "15/03/2030 NUOVA VOCE vuoto 01/01/1900 0,00 123,45 0,00 123,45 vuoto"},
+        // Modified: its amount typed over in the dialog, then read again in the grid.
+        {"modify_button", "Tab Tab Tab Tab Tab Tab Tab", "Modifica pulsante"},
+        {"modify_open", "space", "INSERIMENTO/MODIFICA SCADENZA"},
+        {"modify_amount", "Tab Tab Tab Tab Tab Tab 5 0 0", "ATTIVO"},
+        {"modify_confirm", "Tab Tab Tab space", "Modifica pulsante"},
+        {"modified", "shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab",
+         "15/03/2030 NUOVA VOCE vuoto 01/01/1900 0,00 500,00 0,00 500,00"},
+        // Deleted after the question, the filter removed from its box: the totals are the first ones.
+        {"delete_button", "Tab Tab Tab Tab Tab Tab Tab Tab", "Cancella pulsante"},
+        {"delete_asked", "space", "Confermi cancellazione scadenza ?"},
+        {"deleted", "Return", "Cancella pulsante"},
+        {"filter_box", "shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab", "Togli il filtro"},
+        {"filter_removed", "Return", "Nessun filtro"},
+        {"totals", "F2", "Totali, ATTIVO 8200,00, PASSIVO 430,00"},
+        // The preview from the print menu: its page read line by line, then all of it.
+        {"print_button", "Tab Tab Tab Tab", "Stampa pulsante"},
+        {"print_menu", "alt+Down", "Stampa TOTALE"},
+        {"preview", "Return", "documento STAMPA SCADENZARIO: Totale"},
+        {"preview_heading", "Down", "Scadenza Descrizione Numero/Data/Totale Documento Attivo Passivo"},
+        {"preview_line", "Down", "01/01/2030 RIGA 1 101 01/01/1900 0,00 10,00 0,00"},
+        {"preview_say_all", "KP_Add", "09/02/2030 RIGA 40 140 01/01/1900 0,00 400,00 40,50"},
+    });
 }
