@@ -20,9 +20,10 @@ import subprocess
 import sys
 import time
 
-# "SPEECH OUTPUT: 'text' {voice}": the text only. Say-all logs each line it
-# reads as "SAY ALL: [object] 'line", the line's end on the next log line.
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*(?:\{.*)?$|SAY ALL: \[.*?\] '(.*?)'?$")
+# "SPEECH OUTPUT: 'text' {voice}" (or "[{voice}]"): the text only. Say-all logs each piece it
+# reads as "SAY ALL: [object] 'text' (offsets)", or, for a line of a page,
+# "SAY ALL: [object] 'line" with the rest on the next log line.
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*(?:[{\[].*)?$|SAY ALL: \[.*?\] '(.*?)(?:' \(\d+-\d+, current: -?\d+\))?$")
 
 
 def run_orca(log, prefs):
@@ -40,6 +41,8 @@ def run_orca(log, prefs):
 
     debug.__class__ = LineLog
     settings.enableKeyEcho = False  # the keys pressed are not the answers
+    # A page is not read out whole as it loads: the tasks read it by its table.
+    settings.sayAllOnLoad = False
     settings.enableBraille = False
     sys.argv = ["orca", "--debug-file", log, "-u", prefs]
     launcher = {"__name__": "orca_launcher"}
@@ -96,6 +99,34 @@ class Speech:
         return heard
 
 
+def set_browser(home, profile):
+    """Chromium, open to the screen reader, as the desktop's browser for pages."""
+    applications = os.path.join(home, ".local", "share", "applications")
+    os.makedirs(applications, exist_ok=True)
+    flags = (
+        "--force-renderer-accessibility --no-first-run --no-default-browser-check --password-store=basic"
+        " --disable-features=Translate"
+    )
+    if os.geteuid() == 0:
+        flags += " --no-sandbox"  # it refuses to start as root otherwise
+    with open(os.path.join(applications, "day-browser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Browser\nMimeType=text/html;\n"
+                f"Exec=chromium {flags} --user-data-dir={profile} %U\n")
+    with open(os.path.join(home, ".config", "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\ntext/html=day-browser.desktop\n")
+
+
+def window_manager_settings(folder):
+    """openbox's settings without its Alt+Shift+arrow keys."""
+    with open("/etc/xdg/openbox/rc.xml", encoding="utf-8") as f:
+        rc = f.read()
+    rc = re.sub(r'<keybind key="S-A-(?:Left|Right|Up|Down)">.*?</keybind>', "", rc, flags=re.S)
+    path = os.path.join(folder, "openbox-rc.xml")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(rc)
+    return path
+
+
 def xdotool(*args):
     subprocess.run(["xdotool", *args], check=False, timeout=30)
 
@@ -117,11 +148,19 @@ def main():
         f.write('AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\nAudioOutputMethod "libao"\n')
     with open(os.path.join(home, ".libao"), "w") as f:
         f.write("default_driver=null\n")
+    browser_profile = os.path.join(folder, "browser")
+    set_browser(home, browser_profile)
     socket = os.path.join(runtime, "speech-dispatcher", "speechd.sock")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_RUNTIME_DIR=runtime,
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_DATA_HOME=os.path.join(home, ".local", "share"), XDG_RUNTIME_DIR=runtime,
                SPEECHD_ADDRESS="unix_socket:" + socket)
     log = os.path.join(folder, "orca.log")
     started = []
+
+    def close_browser():
+        # The browser the program opened is the desktop's, not a child of ours.
+        subprocess.run(["pkill", "-f", "--", "--user-data-dir=" + browser_profile], check=False)
+        time.sleep(1)
 
     def start(args, **kw):
         p = subprocess.Popen(args, env=kw.pop("env", env), stdout=kw.pop("stdout", subprocess.DEVNULL),
@@ -137,6 +176,10 @@ def main():
         with open(os.path.join(folder, "orca.out"), "w") as out:
             start(["/usr/bin/python3", os.path.abspath(__file__), "--orca", log, os.path.join(folder, "prefs")],
                   stdout=out)
+        # Orca moves between a web page's table cells with Alt+Shift and the
+        # arrows, which openbox's own settings keep for moving windows between
+        # desktops: a window manager without them takes its place.
+        start(["openbox", "--replace", "--config-file", window_manager_settings(folder)])
         heard = speech.until("Lettore schermo attivo", 60, quiet=2)
         if not heard:
             print("missing\tOrca speaking", flush=True)
@@ -152,12 +195,15 @@ def main():
                 xdotool("key", "--clearmodifiers", key)
                 time.sleep(0.4)
             print(f"{name}\t" + " | ".join(speech.until(text, 12)), flush=True)
+        # The browser first: Alt+F4 must reach the program's window.
+        close_browser()
         xdotool("search", "--onlyvisible", "--name", "^Scadenzario$", "windowactivate", "--sync", "key", "alt+F4")
         try:
             print(f"exit\t{app.wait(20)}", flush=True)
         except subprocess.TimeoutExpired:
             print("exit\tstill running", flush=True)
     finally:
+        close_browser()
         for p in reversed(started):
             if p.poll() is None:
                 p.terminate()

@@ -159,9 +159,11 @@ TEST(OrcaSpeech, readsTheRegisterFiltersSortsGroupsAndTheCalculator)
 }
 
 // An entry inserted, found through a filter, modified and deleted through the
-// dialogs, then the whole register read in the print preview.
+// dialogs, then the whole register read in the print preview and, exported,
+// in the browser.
 TEST(OrcaSpeech, insertsFindsModifiesAndDeletesAnEntryAndReadsThePreview)
 {
+    for (const char* tool : {"chromium", "xdg-open"}) ASSERT_FALSE(findTool(tool).isEmpty()) << "no " << tool;
     expectHeard({
         // From "Inserisci": a new entry typed field by field, confirmed, the series left.
         {"insert_open", "Return", "INSERIMENTO/MODIFICA SCADENZA dialogo Data Scadenza"},
@@ -194,5 +196,13 @@ TEST(OrcaSpeech, insertsFindsModifiesAndDeletesAnEntryAndReadsThePreview)
         {"preview_heading", "Down", "Scadenza Descrizione Numero/Data/Totale Documento Attivo Passivo"},
         {"preview_line", "Down", "01/01/2030 RIGA 1 101 01/01/1900 0,00 10,00 0,00"},
         {"preview_say_all", "KP_Add", "09/02/2030 RIGA 40 140 01/01/1900 0,00 400,00 40,50"},
+        // The grid exported from the same menu opens in the browser: its
+        // table read cell by cell, each new column with its header.
+        {"preview_closed", "alt+F4", "Stampa pulsante"},
+        {"export", "alt+Down Down Return", "La pagina ha 1 tabella"},
+        {"page_table", "t", "tabella con 42 righe 9 colonne D.Scad. intestazione di colonna"},
+        {"page_first_row", "alt+shift+Down", "01/01/2030 Riga 2, colonna 1"},
+        {"page_next_column", "alt+shift+Right", "Descrizione RIGA 1"},
+        {"page_amount", "alt+shift+Right alt+shift+Right alt+shift+Right alt+shift+Right", "ATTIVO 10,00"},
     });
 }
