@@ -59,6 +59,10 @@ public:
     // empty before the first.
     const std::string& filterFile() const { return filterFile_; }
     void setFilterFile(std::string path) { filterFile_ = std::move(path); }
+    // Where the builder's file dialogs start before the first file; empty:
+    // the program's folder.
+    const std::string& fileFolder() const { return fileFolder_; }
+    void setFileFolder(std::string folder) { fileFolder_ = std::move(folder); }
 
     // Told after every change of the filter, its switch or its lists.
     std::function<void()> changed;
@@ -81,6 +85,7 @@ private:
     std::vector<FilterNode> recentFilters_;
     std::vector<std::vector<FilterNode>> recentChoices_;
     std::string filterFile_;
+    std::string fileFolder_;
 };
 
 } // namespace platform::grid

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "data/program_files.h"
 #include "data/schedule_grid_columns.h"
 #include "platform/grid/grid_view.h"
 #include "platform/qt/filter/filter_grid_binding.h"
@@ -16,7 +17,10 @@ platform::qt::GridWidget* createcxGrid1(platform::DataSource& DSScad, QWidget* p
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     // What a screen reader calls the register.
     cxGrid1->setAccessibleName(QStringLiteral("Scadenze"));
-    // Header filter buttons, custom filter, filter box and builder.
-    new platform::qt::FilterGridBinding(cxGrid1);
+    // Header filter buttons, custom filter, filter box and builder. Filter
+    // files start out beside the register: installed from the package, the
+    // program's own folder is the system's and not the user's to write.
+    auto* filters = new platform::qt::FilterGridBinding(cxGrid1);
+    filters->state().setFileFolder(ProgramDir);
     return cxGrid1;
 }

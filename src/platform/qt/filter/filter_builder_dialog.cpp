@@ -470,10 +470,14 @@ QString FilterBuilderDialog::chooseFile(bool save)
     QFileDialog dialog(this, filterUiText(save ? "Save the active filter to file" : "Open an existing filter"));
     dialog.setObjectName(save ? "saveFilterDialog" : "openFilterDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // The program folder at first, then the folder of the last file.
-    dialog.setDirectory(state_.filterFile().empty()
-                            ? QCoreApplication::applicationDirPath()
-                            : QFileInfo(QString::fromStdString(state_.filterFile())).absolutePath());
+    // The folder given for filter files (else the program's) at first, then
+    // the folder of the last file.
+    if (!state_.filterFile().empty())
+        dialog.setDirectory(QFileInfo(QString::fromStdString(state_.filterFile())).absolutePath());
+    else if (!state_.fileFolder().empty())
+        dialog.setDirectory(QString::fromStdString(state_.fileFolder()));
+    else
+        dialog.setDirectory(QCoreApplication::applicationDirPath());
     dialog.setNameFilter(fileTypeFilter());
     dialog.setDefaultSuffix(filterUiText("flt"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -769,6 +769,24 @@ TEST_F(FilterWidgets, remembersTheLastFilterFileAndItsFolder)
     EXPECT_EQ(again.windowTitle(), "Generazione filtro - [scadenze.flt]");
 }
 
+// Given a folder for filter files (the register's, when the program lies in
+// a system folder), the first file dialog starts there.
+TEST_F(FilterWidgets, theFirstFilterFileDialogStartsInTheFolderGiven)
+{
+    QTemporaryDir dir;
+    binding->state().setFileFolder(dir.path().toStdString());
+    binding->state().setFilter(group(BoolOperator::And, {cond(S, FilterOperator::Equal, {"S"})}));
+    QString startedIn;
+    FilterBuilderDialog d(binding->state(), grid);
+    d.show();
+    whenModal<QFileDialog>([&](QFileDialog* f) {
+        startedIn = f->directory().absolutePath();
+        f->reject();
+    });
+    d.saveFile();
+    EXPECT_EQ(startedIn, QDir(dir.path()).absolutePath());
+}
+
 } // namespace
 
 // The filter box by keyboard and as a screen reader reads it: a named group
