@@ -16,6 +16,7 @@
 # written line by line and at the level that holds what it speaks.
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -158,8 +159,16 @@ def main():
     started = []
 
     def close_browser():
-        # The browser the program opened is the desktop's, not a child of ours.
-        subprocess.run(["pkill", "-f", "--", "--user-data-dir=" + browser_profile], check=False)
+        # The browser the program opened is the desktop's, not a child of ours:
+        # found by the profile it was given.
+        mark = ("--user-data-dir=" + browser_profile).encode()
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        os.kill(int(pid), signal.SIGTERM)
+            except (OSError, ValueError):
+                pass
         time.sleep(1)
 
     def start(args, **kw):
