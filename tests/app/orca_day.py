@@ -203,7 +203,7 @@ def main():
             for key in keys.split():
                 xdotool("key", "--clearmodifiers", key)
                 time.sleep(0.4)
-            print(f"{name}\t" + " | ".join(speech.until(text, 12)), flush=True)
+            print(f"{name}\t" + " | ".join(speech.until(text, 20)), flush=True)
         # The browser first: Alt+F4 must reach the program's window.
         close_browser()
         xdotool("search", "--onlyvisible", "--name", "^Scadenzario$", "windowactivate", "--sync", "key", "alt+F4")
