@@ -42,11 +42,20 @@ protected:
         const QByteArray id = desktop.run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Scadenzario$"}).split('\n').value(0);
         EXPECT_FALSE(id.isEmpty()) << "the main window did not appear";
         desktop.run("xdotool", {"windowactivate", "--sync", QString::fromLatin1(id)});
-        if (ending == Ending::AltF4)
-            desktop.run("xdotool", {"key", "--delay", "50", "alt+F4"});
-        else  // the focus starts on "Inserisci"; four Tabs reach "Esci"
+        bool ended = false;
+        if (ending == Ending::AltF4) {
+            // A slow start (a sanitizer build) may still be laying the window
+            // out when the first Alt+F4 comes, and the window manager drops
+            // it: asked again while the window is there, as a person would.
+            for (int attempt = 0; attempt < 4 && !ended; ++attempt) {
+                if (attempt == 0 || !desktop.run("xdotool", {"search", "--onlyvisible", "--name", "^Scadenzario$"}).isEmpty())
+                    desktop.run("xdotool", {"key", "--delay", "50", "alt+F4"});
+                ended = program.waitForFinished(5000);
+            }
+        } else {  // the focus starts on "Inserisci"; four Tabs reach "Esci"
             desktop.run("xdotool", {"key", "--delay", "50", "Tab", "Tab", "Tab", "Tab", "space"});
-        if (!program.waitForFinished(20000)) {
+        }
+        if (!ended && !program.waitForFinished(20000)) {
             program.kill();
             program.waitForFinished(5000);
             ADD_FAILURE() << "the program did not end; stderr: " << program.readAllStandardError().toStdString();
