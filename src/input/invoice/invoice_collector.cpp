@@ -87,7 +87,11 @@ void InvoiceCollector::readFile(const std::string& path, bool named)
 {
     // Archives may be large; everything else is an invoice, within its bound.
     auto opened = platform::openToRead(path, std::uint64_t(1) << 40);
-    if (!opened.ok()) return refuse(path, opened.error().message);
+    if (!opened.ok()) {
+        const platform::FileError& error = opened.error();
+        return refuse(path, error.fault == platform::FileFault::Open ? "impossibile aprire il file: " + error.message
+                                                                      : "il file " + error.message);
+    }
     platform::ReadableFile& file = opened.value();
     char head[16] = {};
     const ssize_t headSize = file.readAt(head, sizeof head, 0);

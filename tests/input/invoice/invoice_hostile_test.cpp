@@ -1,6 +1,7 @@
 // Files made to hurt the reader: each is refused with its reason, alone,
 // and nothing of it is read; the files beside it are read as ever.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -108,7 +109,8 @@ TEST(InvoiceAttachments, LargeAttachmentsAreSkipped)
 }
 
 // Another kind of XML found in a folder (a receipt of the exchange system)
-// is left out; named by the user, it is refused.
+// is left out; named by the user, it is refused, as are a missing file and
+// a pipe.
 TEST(InvoiceSources, OtherXmlInAFolderIsLeftOutNamedIsRefused)
 {
     TempFolder tmp;
@@ -119,10 +121,14 @@ TEST(InvoiceSources, OtherXmlInAFolderIsLeftOutNamedIsRefused)
     ASSERT_EQ(inFolder.refused.size(), 1u);
     EXPECT_FALSE(inFolder.refused[0].refused);
     EXPECT_EQ(inFolder.refused[0].reason, "non è una fattura elettronica (l'elemento radice è «RicevutaConsegna»)");
-    const ReadResult named = readInvoices({receipt, tmp.path("manca.xml")});
-    ASSERT_EQ(named.refused.size(), 2u);
+    // A pipe named as a file is refused at once, not waited on.
+    const std::string pipe = tmp.path("fattura.xml");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const ReadResult named = readInvoices({receipt, tmp.path("manca.xml"), pipe});
+    ASSERT_EQ(named.refused.size(), 3u);
     EXPECT_TRUE(named.refused[0].refused);
-    EXPECT_EQ(named.refused[1].reason, "No such file or directory");
+    EXPECT_TRUE(named.refused[1].reason.starts_with("impossibile aprire il file: ")) << named.refused[1].reason;
+    EXPECT_EQ(named.refused[2].reason, "il file è una FIFO (pipe con nome)");
 }
 
 struct HostileZip {
