@@ -203,6 +203,86 @@ TEST_F(SharedRegisterProgram, anEntryInOneCopyReachesTheOthersGridAndTheLaterOfT
     if (HasFailure()) ADD_FAILURE() << "what was read:\n" << read.toStdString() << "what the programs said:\n" << errors.toStdString();
 }
 
+// A row another client wrote in characters Windows-1252 lacks, in one copy
+// driven through the accessibility bus (pg_whole_characters_view.py): the
+// grid and the entry dialog show it whole, a modify of the amount alone
+// leaves the server's text as it was; the command line's copy writes it in
+// Windows-1252 and says how many characters it had to replace.
+TEST_F(SharedRegisterProgram, anotherClientsCharactersStayWholeThroughAModifyAndTheCopySaysWhatItReplaced)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    QProcess probe;
+    probe.start(python, {"-c", "import pyatspi"});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) GTEST_SKIP() << "Python without pyatspi";
+    if (findTool("dbus-run-session").isEmpty() || !QFile::exists("/usr/libexec/at-spi-bus-launcher"))
+        GTEST_SKIP() << "no session bus or accessibility bus";
+    VirtualDesktop desktop;
+    if (!desktop.start()) GTEST_SKIP() << "no virtual display (Xvfb, openbox, xdotool, xprop)";
+
+    const std::string whole = "Ωmega 😀 中文";
+    Desktop d(server->conninfo(db));
+    {
+        auto first = d.start();  // makes the register's tables
+        ASSERT_TRUE(first->waitUntilIdle()) << first->output();
+        EXPECT_EQ(first->endWithSigterm(), 0) << first->output();
+    }
+    ASSERT_TRUE(server->sql(db, "INSERT INTO scaddata (d_scadenza, descrizione, importo_attivo, t_inserimento, numscad)"
+                                " VALUES ('2030-07-15', '" + whole + "', 10, ' ', '300715120000')"));
+
+    QProcess driver;
+    QProcessEnvironment env = desktop.environment();
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("AT_SPI_BUS_ADDRESS");
+    driver.setProcessEnvironment(env);
+    driver.start(findTool("dbus-run-session"),
+                 {"--", python, QStringLiteral(SCAD_TEST_DATA "/pg_whole_characters_view.py"),
+                  QString::fromStdString(d.folder.dir + "scadenzario"), QString::fromStdString(d.folder.data),
+                  QString::fromStdString(d.folder.home)});
+    ASSERT_TRUE(driver.waitForStarted(10000));
+    if (!driver.waitForFinished(180000)) {
+        driver.kill();
+        driver.waitForFinished(5000);
+    }
+    const QByteArray read = driver.readAllStandardOutput();
+    QMultiMap<QString, QString> seen;
+    for (const QByteArray& line : read.split('\n')) {
+        const int tab = static_cast<int>(line.indexOf('\t'));
+        if (tab > 0) seen.insert(QString::fromUtf8(line.left(tab)), QString::fromUtf8(line.mid(tab + 1)));
+    }
+    const struct {
+        const char* key;
+        std::string value;
+    } cases[] = {
+        {"before.rows", "1"},
+        {"before.cell.0.1", whole},
+        {"dialog.descrizione", whole},
+        {"after.cell.0.1", whole},
+        {"after.cell.0.5", "42,00"},
+        {"exit", "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(seen.value(QString::fromLatin1(c.key), QStringLiteral("<not read>")).toStdString(), c.value) << c.key;
+    EXPECT_EQ(server->value(db, "SELECT descrizione || '|' || importo_attivo FROM scaddata"), whole + "|42");
+    if (HasFailure())
+        ADD_FAILURE() << "what was read:\n" << read.toStdString() << "what the program said:\n"
+                      << driver.readAllStandardError().toStdString();
+
+    // The command line's copy: Windows-1252, each character it lacks as "?", and a word of how many.
+    const std::string exported = d.folder.root() + "/esportato.dat";
+    giveToNobody(d.folder.root());
+    std::vector<std::string> command = unprivileged();
+    command.insert(command.end(), {"env", "XDG_DATA_HOME=" + d.folder.data, d.folder.dir + "scadenzario", "--esporta", exported});
+    QProcess copy;
+    QStringList args;
+    for (std::size_t i = 1; i < command.size(); ++i) args << QString::fromStdString(command[i]);
+    copy.start(QString::fromStdString(command[0]), args);
+    ASSERT_TRUE(copy.waitForFinished(60000));
+    EXPECT_EQ(copy.exitCode(), 0) << copy.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(copy.readAllStandardOutput()).contains(QStringLiteral("4 caratteri")));
+    EXPECT_NE(readBytes(exported).find("15/07/2030\t?mega ? ??\t"), std::string::npos) << readBytes(exported);
+    EXPECT_EQ(server->value(db, "SELECT descrizione FROM scaddata"), whole) << "the copy only reads";
+}
+
 struct RefusedStart {
     const char* name;
     void (*prepare)(const std::string& db);

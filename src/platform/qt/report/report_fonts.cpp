@@ -67,6 +67,11 @@ double QtTextMeasurer::width(const report::FontFace& font, std::string_view text
     return measured.metrics.horizontalAdvance(fromCp1252(text));
 }
 
+double QtTextMeasurer::widthUtf8(const report::FontFace& font, std::string_view utf8Text) const
+{
+    return measuringFont(font).metrics.horizontalAdvance(QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size())));
+}
+
 double QtTextMeasurer::lineHeight(const report::FontFace& font) const
 {
     return measuringFont(font).metrics.height();

@@ -78,12 +78,13 @@ void paintReportPage(QPainter& painter, const report::Document& document, const 
             painter.setPen(colors[item.style]);
             currentStyle = item.style;
         }
-        const QString text = fromCp1252(page.text(item));
+        const QString text = item.whole ? QString::fromStdString(page.utf8Text(item)) : fromCp1252(page.text(item));
         // The line as wide as fitting measured it (condensed to its box when
         // wider), anchored on its aligned edge.
         const double natural = metrics[item.style].horizontalAdvance(text);
         const double left = px(item.x), right = px(item.x + item.width);
-        const double wanted = report::printedLineWidthPx(measurer.width(style.font, page.text(item)), item.width);
+        const double measured = item.whole ? measurer.widthUtf8(style.font, page.text(item)) : measurer.width(style.font, page.text(item));
+        const double wanted = report::printedLineWidthPx(measured, item.width);
         const double anchor = style.alignment == report::Alignment::Right    ? right
                               : style.alignment == report::Alignment::Center ? (left + right) / 2
                                                                              : left;
