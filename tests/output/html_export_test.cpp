@@ -12,15 +12,14 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <string>
 
 #include "data/schedule_grid_columns.h"
 #include "file_bytes.h"
+#include "lent_texts.h"
 #include "output/html_text.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
-#include "platform/dataset/original_texts.h"
 #include "platform/files/error.h"
 #include "platform/files/replacing_file.h"
 #include "platform/text/cp1252.h"
@@ -151,14 +150,7 @@ TEST_F(HtmlExport, writesTheUngroupedGridInItsOrder)
 // another text is typed.
 TEST_F(HtmlExport, writesTheWholeTextOfADescriptionTheTableHoldsOnlyApproximately)
 {
-    struct Lent final : OriginalTexts {
-        std::map<RowId, std::string> texts;
-        const std::string* original(RowId row, int) const override
-        {
-            const auto it = texts.find(row);
-            return it == texts.end() ? nullptr : &it->second;
-        }
-    } lent;
+    LentTexts lent;
     SmallRegister r;
     r.table.setOriginalTexts(&lent);
     const std::string wholes[] = {"Ωmega 😀 中文", "a  <Ω> & b"};

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <stdexcept>
 
-#include "platform/dataset/original_texts.h"
+#include "lent_texts.h"
 #include "platform/report/mem_table_source.h"
 #include "platform/report/report_file.h"
 #include "platform/report/report_progress.h"
@@ -261,14 +260,7 @@ TEST(ReportRun, pagesAskedForWhileTheWalkGoesOnAreCompletedLater)
 // breaks; the page file keeps it whole.
 TEST(ReportRun, aWholeTextLentToTheTablePrintsWholeAndThePageFileKeepsIt)
 {
-    struct Lent final : OriginalTexts {
-        std::map<RowId, std::string> texts;
-        const std::string* original(RowId row, int) const override
-        {
-            const auto it = texts.find(row);
-            return it == texts.end() ? nullptr : &it->second;
-        }
-    } lent;
+    LentTexts lent;
     const std::string shortText = "Ωmega 😀 中文", longText = "Ωmega 😀 中文 e Ωmega 😀 中文 ancora";
     MemTable table({{"text", FieldType::Text, 75}});
     table.open();
