@@ -33,7 +33,10 @@ public:
     std::size_t size() const { return texts_.size(); }
 
 private:
-    static std::uint64_t key(platform::RowId row, int field) { return (std::uint64_t{row} << 8) | static_cast<std::uint8_t>(field); }
+    static std::uint64_t key(platform::RowId row, int field)
+    {
+        return (std::uint64_t{row} << 8) | static_cast<std::uint8_t>(field);
+    }
 
     const platform::MemTable& table_;
     std::unordered_map<std::uint64_t, std::string> texts_;

@@ -61,8 +61,8 @@ std::string replacedCharactersNotice(std::size_t replaced)
     if (replaced == 0) return {};
     const bool one = replaced == 1;
     return std::to_string(replaced) + (one ? " carattere" : " caratteri")
-           + " del registro che il file dati (Windows-1252) non può contenere " + (one ? "è stato scritto" : "sono stati scritti")
-           + " come \"?\"; nel registro sul server restano come sono.";
+           + " del registro che il file dati (Windows-1252) non può contenere "
+           + (one ? "è stato scritto" : "sono stati scritti") + " come \"?\"; nel registro sul server restano come sono.";
 }
 
 } // namespace

@@ -177,7 +177,8 @@ TEST_F(SharedRegisterProgram, anEntryInOneCopyReachesTheOthersGridAndTheLaterOfT
 
     Desktop a(server->conninfo(db)), b(server->conninfo(db));
     QByteArray read, errors;
-    const QMultiMap<QString, QString> seen = runDriver(desktop, "pg_two_desktops_view.py", {&a, &b}, 240000, read, errors);
+    const QMultiMap<QString, QString> seen =
+        runDriver(desktop, "pg_two_desktops_view.py", {&a, &b}, 240000, read, errors);
     enum Check { Is, Holds };
     const struct {
         const char* key;
@@ -242,7 +243,8 @@ TEST_F(SharedRegisterProgram, anotherClientsCharactersStayWholeThroughAModifyAnd
                                 " VALUES ('2030-07-15', '" + whole + "', 10, ' ', '300715120000')"));
 
     QByteArray read, errors;
-    const QMultiMap<QString, QString> seen = runDriver(desktop, "pg_whole_characters_view.py", {&d}, 180000, read, errors);
+    const QMultiMap<QString, QString> seen =
+        runDriver(desktop, "pg_whole_characters_view.py", {&d}, 180000, read, errors);
     const struct {
         const char* key;
         std::string value;
@@ -264,7 +266,8 @@ TEST_F(SharedRegisterProgram, anotherClientsCharactersStayWholeThroughAModifyAnd
     const std::string exported = d.folder.root() + "/esportato.dat";
     giveToNobody(d.folder.root());
     std::vector<std::string> command = unprivileged();
-    command.insert(command.end(), {"env", "XDG_DATA_HOME=" + d.folder.data, d.folder.dir + "scadenzario", "--esporta", exported});
+    command.insert(command.end(),
+                   {"env", "XDG_DATA_HOME=" + d.folder.data, d.folder.dir + "scadenzario", "--esporta", exported});
     QProcess copy;
     QStringList args;
     for (std::size_t i = 1; i < command.size(); ++i) args << QString::fromStdString(command[i]);

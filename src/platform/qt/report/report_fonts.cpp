@@ -69,7 +69,8 @@ double QtTextMeasurer::width(const report::FontFace& font, std::string_view text
 
 double QtTextMeasurer::widthUtf8(const report::FontFace& font, std::string_view utf8Text) const
 {
-    return measuringFont(font).metrics.horizontalAdvance(QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size())));
+    const QString text = QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
+    return measuringFont(font).metrics.horizontalAdvance(text);
 }
 
 double QtTextMeasurer::lineHeight(const report::FontFace& font) const
