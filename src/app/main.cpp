@@ -36,8 +36,10 @@ int main(int argc, char** argv)
         }
     // "--esporta FILE": the shared register to FILE in the data file's form.
     if (argc == 3 && std::strcmp(argv[1], "--esporta") == 0) {
-        const std::string failure = pg::ExportSharedRegisterOfProgram(argv[2]);
+        std::string notice;
+        const std::string failure = pg::ExportSharedRegisterOfProgram(argv[2], &notice);
         if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+        if (!notice.empty()) std::printf("%s\n", notice.c_str());
         return failure.empty() ? 0 : 1;
     }
     const StartOptions options = ReadStartOptions(argc, argv);

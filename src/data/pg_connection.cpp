@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "data/pg_journal.h"
@@ -95,13 +96,41 @@ void setPendingFromText(MemTable& table, int f, std::string_view text)
     }
 }
 
-// The same for a cell as the server sends it (UTF-8).
-void setPendingFromWire(MemTable& table, int f, std::string_view text)
+// The same for a cell as the server sends it (UTF-8). Returns how many
+// characters Windows-1252 lacks (each "?" in the table).
+std::size_t setPendingFromWire(MemTable& table, int f, std::string_view text)
 {
-    if (isAscii(text))
+    if (isAscii(text)) {
         setPendingFromText(table, f, text);
-    else
-        table.setPendingText(f, platform::utf8ToCp1252(text));
+        return 0;
+    }
+    std::size_t replaced = 0;
+    table.setPendingText(f, platform::utf8ToCp1252(text, replaced));
+    return replaced;
+}
+
+// An update of the fields in `fields` alone (their values the first
+// parameters, in field order), then who changed it; the row named by the
+// last two, its id and the version it was read at.
+std::string updateSql(std::uint32_t fields)
+{
+    static const char* const kColumns[] = {"d_scadenza",  "descrizione",    "data_documento",  "n_documento",
+                                           "t_documento", "importo_attivo", "importo_passivo", "saldo",
+                                           "t_inserimento", "numscad"};
+    static_assert(std::size(kColumns) == static_cast<std::size_t>(scad::kFieldCount));
+    std::string sql = "UPDATE scaddata SET ";
+    int n = 0;
+    for (int f = 0; f < scad::kFieldCount; ++f) {
+        if (!(fields & (1u << f))) continue;
+        const std::string param = "$" + std::to_string(++n);
+        sql += kColumns[f];
+        sql += " = ";
+        sql += isDate(f) ? "DATE '1899-12-30' + " + param + "::integer" : param;
+        sql += ", ";
+    }
+    sql += "changed_by = $" + std::to_string(n + 1) + ", changed_at = now(), row_version = row_version + 1 WHERE id = $"
+           + std::to_string(n + 2) + " AND row_version = $" + std::to_string(n + 3) + " RETURNING row_version";
+    return sql;
 }
 
 std::int64_t toInt64(const char* s)
@@ -300,6 +329,9 @@ public:
     }
     bool read(const unsigned char* p, std::size_t size);
     bool ended() const { return ended_; }
+    // Texts held only approximately, `row` the index of the row read.
+    std::vector<OriginalText> originals;
+    std::size_t replaced = 0;
 
 private:
     MemTable& table_;
@@ -353,7 +385,12 @@ bool BinaryRows::read(const unsigned char* p, std::size_t size)
                 if (length != 4) return false;
                 table_.setPendingDate(f, static_cast<std::int32_t>(bigEndian(p, 4)) + kPgEpochDay);
             } else {
-                setPendingFromWire(table_, f, std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length)));
+                const std::string_view text(reinterpret_cast<const char*>(p), static_cast<std::size_t>(length));
+                if (const std::size_t lacking = setPendingFromWire(table_, f, text)) {
+                    if (ids_.empty()) return false;
+                    replaced += lacking;
+                    originals.push_back({static_cast<RowId>(ids_.size() - 1), f, std::string(text)});
+                }
             }
             p += length;
         }
@@ -383,6 +420,8 @@ bool Connection::loadInto(MemTable& table, std::vector<std::int64_t>& ids, std::
                                " t_documento, importo_attivo, importo_passivo, saldo, t_inserimento, numscad)"
                                " TO STDOUT (FORMAT binary)"));
     if (PQresultStatus(start.get()) != PGRES_COPY_OUT) return setError(""), false;
+    loadedOriginals_.clear();
+    replacedCharacters_ = 0;
 
     // The insert defaults are for entries made here, not for rows read.
     auto afterInsert = std::move(table.afterInsert);
@@ -437,7 +476,26 @@ bool Connection::loadInto(MemTable& table, std::vector<std::int64_t>& ids, std::
             versions[row] = loadVersions[read];
         }
     }
+    keepLoadedOriginals(table, base, std::move(rows.originals));
+    replacedCharacters_ = rows.replaced;
     return true;
+}
+
+void Connection::keepLoadedOriginals(const MemTable& table, std::int32_t base, std::vector<OriginalText> byRead)
+{
+    if (byRead.empty()) return;
+    // Read order to RowId, as for the ids: RecIds were given in read order.
+    std::vector<RowId> rowOfRead(table.recordCount(), platform::kNoRow);
+    for (std::size_t p = 0; p < table.recordCount(); ++p) {
+        const RowId row = table.rowAt(p);
+        const auto read = static_cast<std::size_t>(table.recId(row) - base);
+        if (read < rowOfRead.size()) rowOfRead[read] = row;
+    }
+    for (OriginalText& o : byRead) {
+        if (o.row >= rowOfRead.size() || rowOfRead[o.row] == platform::kNoRow) continue;
+        o.row = rowOfRead[o.row];
+        loadedOriginals_.push_back(std::move(o));
+    }
 }
 
 std::optional<std::vector<ServerRow>> Connection::fetch(const std::vector<std::int64_t>& ids)
@@ -459,8 +517,11 @@ std::optional<std::vector<ServerRow>> Connection::fetch(const std::vector<std::i
                 row.values.nulls |= 1u << f;
             else if (const char* v = PQgetvalue(r.get(), i, f + 2); isAscii(v))
                 row.values.fields[static_cast<std::size_t>(f)] = v;
-            else
-                row.values.fields[static_cast<std::size_t>(f)] = platform::utf8ToCp1252(v);
+            else {
+                std::size_t lacking = 0;
+                row.values.fields[static_cast<std::size_t>(f)] = platform::utf8ToCp1252(v, lacking);
+                if (lacking) row.originals.push_back({platform::kNoRow, f, v});
+            }
         }
     }
     return rows;
@@ -561,14 +622,13 @@ CommitResult Connection::commit(const Change& change, const std::string& changed
     } else {
         Result r;
         if (change.kind == ChangeKind::Update) {
-            params.push_back(idText.c_str());
-            params.push_back(baseText.c_str());
-            r = run("UPDATE scaddata SET d_scadenza = DATE '1899-12-30' + $1::integer, descrizione = $2,"
-                    " data_documento = DATE '1899-12-30' + $3::integer, n_documento = $4, t_documento = $5,"
-                    " importo_attivo = $6, importo_passivo = $7, saldo = $8, t_inserimento = $9, numscad = $10,"
-                    " changed_by = $11, changed_at = now(), row_version = row_version + 1"
-                    " WHERE id = $12 AND row_version = $13 RETURNING row_version",
-                    params, PGRES_TUPLES_OK);
+            std::vector<const char*> named;
+            for (int f = 0; f < scad::kFieldCount; ++f)
+                if (change.fields & (1u << f)) named.push_back(params[static_cast<std::size_t>(f)]);
+            named.push_back(changedBy.c_str());
+            named.push_back(idText.c_str());
+            named.push_back(baseText.c_str());
+            r = run(updateSql(change.fields).c_str(), named, PGRES_TUPLES_OK);
         } else {
             r = run("DELETE FROM scaddata WHERE id = $1 AND row_version = $2 RETURNING 0",
                     {idText.c_str(), baseText.c_str()}, PGRES_TUPLES_OK);

@@ -44,12 +44,25 @@ EntryValues valuesOfRow(const platform::MemTable& table, platform::RowId row);
 // Sets the pending row of `table` (insert or edit state) to `values`.
 void setPendingValues(platform::MemTable& table, const EntryValues& values);
 
+// A text the server holds that Windows-1252 cannot hold whole: which row
+// and field, and the text as the server holds it (UTF-8).
+struct OriginalText {
+    platform::RowId row = platform::kNoRow;
+    int field = -1;
+    std::string text;
+};
+
 // A row as the server holds it.
 struct ServerRow {
     std::int64_t id = 0;
     std::int64_t version = 0;
     EntryValues values;
+    std::vector<OriginalText> originals;  // `row` unused
 };
+
+// All fields: what an insert writes, and an update of a journal line
+// that names no fields.
+inline constexpr std::uint32_t kAllFields = (1u << 10) - 1;
 
 enum class ChangeKind : char { Insert = 'I', Update = 'U', Delete = 'D' };
 
@@ -63,6 +76,9 @@ struct Change {
     std::string createdBy;  // op of the insert, when id is still 0
     std::int64_t baseVersion = 0;
     EntryValues values;
+    // Bit i: an update writes field i. The fields the user did not change
+    // are never written back: another client's text there stays whole.
+    std::uint32_t fields = kAllFields;
 };
 
 enum class Outcome {
@@ -122,6 +138,10 @@ public:
     // `versions` receive each row's server id and version indexed by
     // RowId. False with lastError() set; the table is then emptied.
     bool loadInto(platform::MemTable& table, std::vector<std::int64_t>& ids, std::vector<std::int64_t>& versions);
+    // Of the last loadInto: the texts the table holds only approximately
+    // (by RowId), and how many characters became "?" in the table.
+    std::vector<OriginalText> takeLoadedOriginals() { return std::move(loadedOriginals_); }
+    std::size_t replacedCharacters() const { return replacedCharacters_; }
     // The rows with the ids given (those still there).
     std::optional<std::vector<ServerRow>> fetch(const std::vector<std::int64_t>& ids);
     // Every row's id and version.
@@ -141,11 +161,14 @@ public:
 
 private:
     bool exec(const std::string& sql);
+    void keepLoadedOriginals(const platform::MemTable& table, std::int32_t base, std::vector<OriginalText> byRead);
     void setError(const std::string& what);
     bool broken() const;
 
     pg_conn* conn_ = nullptr;
     std::string error_;
+    std::vector<OriginalText> loadedOriginals_;
+    std::size_t replacedCharacters_ = 0;
 };
 
 } // namespace pg

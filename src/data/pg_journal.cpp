@@ -103,7 +103,7 @@ std::vector<Change> Journal::pending() const
         const std::vector<std::string> cells = cellsOf(line, nulls);
         if (cells.size() == 2 && cells[0] == "F") {
             done.insert(cells[1]);
-        } else if (cells.size() == 6 + 10 && cells[0] == "E" && cells[2].size() == 1) {
+        } else if ((cells.size() == 6 + 10 || cells.size() == 6 + 10 + 1) && cells[0] == "E" && cells[2].size() == 1) {
             // A line cut short by a crash has fewer cells: it was never sent.
             Change c;
             c.op = cells[1];
@@ -117,6 +117,9 @@ std::vector<Change> Journal::pending() const
                 else
                     c.values.fields[f] = cells[6 + f];
             }
+            // The fields an update writes; a line without them (an older
+            // journal) writes all.
+            if (cells.size() == 6 + 10 + 1) c.fields = static_cast<std::uint32_t>(number(cells[16])) & kAllFields;
             changes.push_back(std::move(c));
         }
     }
@@ -139,6 +142,7 @@ bool Journal::append(const Change& c)
         else
             putCell(line, c.values.fields[f]);
     }
+    putCell(line, std::to_string(c.fields));
     line.push_back('\n');
     return appendLine(path_, line);
 }

@@ -54,17 +54,51 @@ std::string whoChanges()
 
 const char* const kNotConnected = "Il registro condiviso sul server non è raggiungibile";
 
+// What a copy in the data file's form says of the `replaced` characters it
+// wrote as "?" ("" for none).
+std::string replacedCharactersNotice(std::size_t replaced)
+{
+    if (replaced == 0) return {};
+    const bool one = replaced == 1;
+    return std::to_string(replaced) + (one ? " carattere" : " caratteri")
+           + " del registro che il file dati (Windows-1252) non può contenere "
+           + (one ? "è stato scritto" : "sono stati scritti") + " come \"?\"; nel registro sul server restano come sono.";
+}
+
 } // namespace
 
 SharedRegister::SharedRegister(MemTable& table, std::string conninfo, std::string programDir)
     : table_(table), conninfo_(std::move(conninfo)), programDir_(std::move(programDir)), changedBy_(whoChanges()),
-      journal_(programDir_)
+      journal_(programDir_), originals_(table)
 {
 }
 
 SharedRegister::~SharedRegister()
 {
     if (observing_) table_.removeObserver(this);
+    if (table_.originalTexts() == &originals_) table_.setOriginalTexts(nullptr);
+}
+
+void SharedRegister::keepLoadedOriginals()
+{
+    originals_.clear();
+    for (const OriginalText& text : conn_.takeLoadedOriginals()) originals_.add(text);
+    table_.setOriginalTexts(&originals_);
+}
+
+// The fields the user changed in `row` since the edit began: those alone
+// go to the server. Unknown (the edit's start not seen): all.
+std::uint32_t SharedRegister::fieldsChangedByUser(RowId row, const EntryValues& now)
+{
+    if (row != editedRow_) return kAllFields;
+    editedRow_ = platform::kNoRow;
+    std::uint32_t fields = 0;
+    for (int f = 0; f < scad::kFieldCount; ++f) {
+        const std::uint32_t bit = 1u << f;
+        const auto i = static_cast<std::size_t>(f);
+        if ((beforeEdit_.nulls & bit) != (now.nulls & bit) || beforeEdit_.fields[i] != now.fields[i]) fields |= bit;
+    }
+    return fields;
 }
 
 SharedRegister::Ref& SharedRegister::ref(RowId row)
@@ -107,6 +141,7 @@ bool SharedRegister::open()
         return false;
     }
     loadRefs(ids, versions);
+    keepLoadedOriginals();
     refetch_.clear();
     gone_.clear();
     emptyAtStart_ = table_.recordCount() == 0;
@@ -144,6 +179,7 @@ bool SharedRegister::copyInDataFile(const std::string& path)
     const bool ok = conn_.loadInto(table_, ids, versions);
     applying_ = false;
     loadRefs(ids, versions);
+    keepLoadedOriginals();
     if (!ok) error_ = conn_.lastError();
     return ok;
 }
@@ -178,15 +214,26 @@ void SharedRegister::tableChanged(const platform::Change& change)
         submit(std::move(c), change.row);
         break;
     }
+    case platform::ChangeKind::StateChanged:
+        if (table_.state() == platform::TableState::Edit && change.row != platform::kNoRow) {
+            editedRow_ = change.row;
+            beforeEdit_ = valuesOfRow(table_, change.row);
+        }
+        break;
     case platform::ChangeKind::RowChanged: {
         const EntryValues values = valuesOfRow(table_, change.row);
         Change c;
         c.kind = ChangeKind::Update;
+        c.fields = fieldsChangedByUser(change.row, values);
+        if (c.fields == 0) break;  // posted as it was: nothing to tell the server
+        for (int f = 0; f < scad::kFieldCount; ++f)
+            if (c.fields & (1u << f)) originals_.forget(change.row, f);
         c.values = values;
         submit(std::move(c), change.row);
         break;
     }
     case platform::ChangeKind::RowDeleted: {
+        originals_.forgetRow(change.row);
         Change c;
         c.kind = ChangeKind::Delete;
         submit(std::move(c), change.row);
@@ -413,12 +460,16 @@ void SharedRegister::applyRow(const ServerRow& r)
     const auto it = byId_.find(r.id);
     if (it != byId_.end()) {
         Ref& known = ref(it->second);
-        if (known.version == r.version && valuesOfRow(table_, it->second) == r.values) return;
+        if (known.version == r.version && valuesOfRow(table_, it->second) == r.values) {
+            originals_.replaceRow(it->second, r.originals);
+            return;
+        }
         table_.moveToRow(it->second);
         table_.edit();
         setPendingValues(table_, r.values);
         table_.post();
         known.version = r.version;
+        originals_.replaceRow(it->second, r.originals);
         return;
     }
     table_.append();
@@ -427,6 +478,7 @@ void SharedRegister::applyRow(const ServerRow& r)
     const RowId row = table_.currentRow();
     ref(row) = {r.id, r.version};
     byId_[r.id] = row;
+    originals_.replaceRow(row, r.originals);
 }
 
 void SharedRegister::removeRow(std::int64_t id)
@@ -435,6 +487,7 @@ void SharedRegister::removeRow(std::int64_t id)
     if (it == byId_.end()) return;
     const RowId row = it->second;
     byId_.erase(it);
+    originals_.forgetRow(row);
     if (row < refs_.size()) refs_[row] = {};
     if (!table_.rowExists(row)) return;
     table_.moveToRow(row);
@@ -481,8 +534,9 @@ std::string SharedRegister::keepBackup()
     return failure;
 }
 
-std::string ExportSharedRegister(const std::string& programDir, const std::string& path)
+std::string ExportSharedRegister(const std::string& programDir, const std::string& path, std::string* notice)
 {
+    if (notice) notice->clear();
     const std::optional<std::string> conninfo = ReadSharedRegisterSettings(programDir);
     if (!conninfo) return "Manca il file \"" + programDir + SharedRegisterFileName + "\": il registro non è su un server.";
     Connection conn;
@@ -495,6 +549,7 @@ std::string ExportSharedRegister(const std::string& programDir, const std::strin
     std::vector<std::int64_t> ids, versions;
     if (!conn.loadInto(table, ids, versions)) return conn.lastError();
     if (const auto saved = SaveDataFile(table, path); !saved.ok()) return saved.error().message;
+    if (notice) *notice = replacedCharactersNotice(conn.replacedCharacters());
     return {};
 }
 
@@ -502,9 +557,9 @@ std::string ExportSharedRegister(const std::string& programDir, const std::strin
 
 namespace pg {
 
-std::string ExportSharedRegisterOfProgram(const std::string& path)
+std::string ExportSharedRegisterOfProgram(const std::string& path, std::string* notice)
 {
-    return ExportSharedRegister(RegisterFolder(ExecutableFolder()), path);
+    return ExportSharedRegister(RegisterFolder(ExecutableFolder()), path, notice);
 }
 
 } // namespace pg

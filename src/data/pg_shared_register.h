@@ -17,6 +17,7 @@
 
 #include "data/pg_connection.h"
 #include "data/pg_journal.h"
+#include "data/pg_original_texts.h"
 #include "platform/dataset/mem_table.h"
 
 // The file in the program folder whose presence puts the register on a server.
@@ -97,6 +98,8 @@ private:
     void reconcileAfterReset();
     void applyRow(const ServerRow& row);
     void removeRow(std::int64_t id);
+    void keepLoadedOriginals();
+    std::uint32_t fieldsChangedByUser(platform::RowId row, const EntryValues& now);
     void resync();
     std::string describe(const EntryValues& values) const;
 
@@ -117,12 +120,18 @@ private:
     bool emptyAtStart_ = false;
     std::vector<std::string> messages_;
     std::string error_;
+    OriginalTextStore originals_;
+    // The row being modified in the table, as it was when the edit began.
+    platform::RowId editedRow_ = platform::kNoRow;
+    EntryValues beforeEdit_;
 };
 
 // Writes the shared register of `programDir` to `path` in the data file's
-// form. Returns "" or the reason it could not (UTF-8).
-std::string ExportSharedRegister(const std::string& programDir, const std::string& path);
+// form. Returns "" or the reason it could not (UTF-8); `notice`, when
+// given, receives what the user should know of a copy made (the characters
+// the data file could not hold), else "".
+std::string ExportSharedRegister(const std::string& programDir, const std::string& path, std::string* notice = nullptr);
 // The same for the folder of the running executable.
-std::string ExportSharedRegisterOfProgram(const std::string& path);
+std::string ExportSharedRegisterOfProgram(const std::string& path, std::string* notice = nullptr);
 
 } // namespace pg

@@ -6,6 +6,7 @@
 
 #include "output/html_styles.h"
 #include "output/html_text.h"
+#include "platform/dataset/original_texts.h"
 #include "platform/files/replacing_file.h"
 
 namespace output {
@@ -122,7 +123,13 @@ public:
                 // The text the grid shows in the cell (GridView::cellText),
                 // made in place instead of in a string of its own.
                 const std::size_t from = out.size();
-                if (const int field = view_.fieldOf(column); field >= 0 && table)
+                const int field = view_.fieldOf(column);
+                // A text the table holds only approximately goes whole, as the grid shows it.
+                if (const std::string* whole = table ? platform::originalText(*table, line.row, field) : nullptr) {
+                    appendHtmlCellUtf8Text(out, *whole);
+                    continue;
+                }
+                if (field >= 0 && table)
                     table->appendDisplayText(out, line.row, field, regional_);
                 escapeHtmlCellTextFrom(out, from);
             }

@@ -97,13 +97,20 @@ void escapeHtmlCellTextFrom(std::string& out, std::size_t from)
     appendHtmlCellText(out, text);
 }
 
-void appendHtmlUtf8Text(std::string& out, std::string_view text)
+namespace {
+
+// Every character of a UTF-8 text beyond ASCII as a numeric character
+// reference; ASCII escaped as entities, or copied when `escapeAscii` is false.
+void appendUtf8References(std::string& out, std::string_view text, bool escapeAscii)
 {
     std::size_t i = 0;
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            appendEscaped(out, static_cast<char>(c));
+            if (escapeAscii)
+                appendEscaped(out, static_cast<char>(c));
+            else
+                out += static_cast<char>(c);
             ++i;
             continue;
         }
@@ -127,6 +134,19 @@ void appendHtmlUtf8Text(std::string& out, std::string_view text)
         out += ';';
         i += static_cast<std::size_t>(length);
     }
+}
+
+} // namespace
+
+void appendHtmlUtf8Text(std::string& out, std::string_view text) { appendUtf8References(out, text, true); }
+
+void appendHtmlCellUtf8Text(std::string& out, std::string_view text)
+{
+    // The cell's blanks and line breaks as for any cell (they are ASCII, and
+    // the bytes beyond it pass as they stand), then its other characters.
+    std::string cell;
+    appendHtmlCellText(cell, text);
+    appendUtf8References(out, cell, false);
 }
 
 } // namespace output

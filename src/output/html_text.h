@@ -21,4 +21,8 @@ void escapeHtmlCellTextFrom(std::string& out, std::size_t from);
 // the page's character set; an invalid byte becomes "?".
 void appendHtmlUtf8Text(std::string& out, std::string_view utf8Text);
 
+// A cell's text in UTF-8 (a character Windows-1252 lacks), escaped as
+// appendHtmlCellText does, every character beyond ASCII as a reference.
+void appendHtmlCellUtf8Text(std::string& out, std::string_view utf8Text);
+
 } // namespace output

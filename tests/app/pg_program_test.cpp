@@ -68,6 +68,48 @@ protected:
     std::string db;
 };
 
+// Why the copies cannot be driven through the accessibility bus here ("" when they can).
+std::string whyNoDriver()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"), {"-c", "import pyatspi"});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) return "Python without pyatspi";
+    if (findTool("dbus-run-session").isEmpty() || !QFile::exists("/usr/libexec/at-spi-bus-launcher"))
+        return "no session bus or accessibility bus";
+    return {};
+}
+
+// Runs the driver `script` (beside this file) on `desktops`' copies in a
+// session bus of its own, and gives the "key<TAB>value" lines it printed.
+QMultiMap<QString, QString> runDriver(const VirtualDesktop& desktop, const char* script,
+                                      std::initializer_list<const Desktop*> desktops, int ms, QByteArray& read,
+                                      QByteArray& errors)
+{
+    QProcess driver;
+    QProcessEnvironment env = desktop.environment();
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    env.remove("AT_SPI_BUS_ADDRESS");
+    driver.setProcessEnvironment(env);
+    QStringList args = {"--", QStringLiteral("/usr/bin/python3"), QStringLiteral(SCAD_TEST_DATA "/") + script};
+    for (const Desktop* d : desktops)
+        args << QString::fromStdString(d->folder.dir + "scadenzario") << QString::fromStdString(d->folder.data)
+             << QString::fromStdString(d->folder.home);
+    driver.start(findTool("dbus-run-session"), args);
+    QMultiMap<QString, QString> seen;
+    if (!driver.waitForStarted(10000)) return seen;
+    if (!driver.waitForFinished(ms)) {
+        driver.kill();
+        driver.waitForFinished(5000);
+    }
+    errors = driver.readAllStandardError();
+    read = driver.readAllStandardOutput();
+    for (const QByteArray& line : read.split('\n')) {
+        const int tab = static_cast<int>(line.indexOf('\t'));
+        if (tab > 0) seen.insert(QString::fromUtf8(line.left(tab)), QString::fromUtf8(line.mid(tab + 1)));
+    }
+    return seen;
+}
+
 TEST_F(SharedRegisterProgram, twoCopiesFollowTheRegisterThroughAServerRestartAndKeepADatedCopy)
 {
     Desktop a(server->conninfo(db)), b(server->conninfo(db));
@@ -129,38 +171,14 @@ TEST_F(SharedRegisterProgram, twoCopiesFollowTheRegisterThroughAServerRestartAnd
 // grid shows the row as the first left it.
 TEST_F(SharedRegisterProgram, anEntryInOneCopyReachesTheOthersGridAndTheLaterOfTwoModifiesIsRefused)
 {
-    const QString python = QStringLiteral("/usr/bin/python3");
-    QProcess probe;
-    probe.start(python, {"-c", "import pyatspi"});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) GTEST_SKIP() << "Python without pyatspi";
-    if (findTool("dbus-run-session").isEmpty() || !QFile::exists("/usr/libexec/at-spi-bus-launcher"))
-        GTEST_SKIP() << "no session bus or accessibility bus";
+    if (const std::string why = whyNoDriver(); !why.empty()) GTEST_SKIP() << why;
     VirtualDesktop desktop;
     if (!desktop.start()) GTEST_SKIP() << "no virtual display (Xvfb, openbox, xdotool, xprop)";
 
     Desktop a(server->conninfo(db)), b(server->conninfo(db));
-    QProcess driver;
-    QProcessEnvironment env = desktop.environment();
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    env.remove("AT_SPI_BUS_ADDRESS");
-    driver.setProcessEnvironment(env);
-    QStringList args = {"--", python, QStringLiteral(SCAD_TEST_DATA "/pg_two_desktops_view.py")};
-    for (const Desktop* d : {&a, &b})
-        args << QString::fromStdString(d->folder.dir + "scadenzario") << QString::fromStdString(d->folder.data)
-             << QString::fromStdString(d->folder.home);
-    driver.start(findTool("dbus-run-session"), args);
-    ASSERT_TRUE(driver.waitForStarted(10000));
-    if (!driver.waitForFinished(240000)) {
-        driver.kill();
-        driver.waitForFinished(5000);
-    }
-    const QByteArray errors = driver.readAllStandardError();
-    const QByteArray read = driver.readAllStandardOutput();
-    QMultiMap<QString, QString> seen;
-    for (const QByteArray& line : read.split('\n')) {
-        const int tab = static_cast<int>(line.indexOf('\t'));
-        if (tab > 0) seen.insert(QString::fromUtf8(line.left(tab)), QString::fromUtf8(line.mid(tab + 1)));
-    }
+    QByteArray read, errors;
+    const QMultiMap<QString, QString> seen =
+        runDriver(desktop, "pg_two_desktops_view.py", {&a, &b}, 240000, read, errors);
     enum Check { Is, Holds };
     const struct {
         const char* key;
@@ -201,6 +219,64 @@ TEST_F(SharedRegisterProgram, anEntryInOneCopyReachesTheOthersGridAndTheLaterOfT
     EXPECT_EQ(server->value(db, "SELECT string_agg(importo_attivo::text, ',') FROM scaddata"), "400");
     EXPECT_TRUE(seen.values("missing").isEmpty()) << seen.values("missing").join(" / ").toStdString();
     if (HasFailure()) ADD_FAILURE() << "what was read:\n" << read.toStdString() << "what the programs said:\n" << errors.toStdString();
+}
+
+// A row another client wrote in characters Windows-1252 lacks, in one copy
+// driven through the accessibility bus (pg_whole_characters_view.py): the
+// grid and the entry dialog show it whole, a modify of the amount alone
+// leaves the server's text as it was; the command line's copy writes it in
+// Windows-1252 and says how many characters it had to replace.
+TEST_F(SharedRegisterProgram, anotherClientsCharactersStayWholeThroughAModifyAndTheCopySaysWhatItReplaced)
+{
+    if (const std::string why = whyNoDriver(); !why.empty()) GTEST_SKIP() << why;
+    VirtualDesktop desktop;
+    if (!desktop.start()) GTEST_SKIP() << "no virtual display (Xvfb, openbox, xdotool, xprop)";
+
+    const std::string whole = "Ωmega 😀 中文";
+    Desktop d(server->conninfo(db));
+    {
+        auto first = d.start();  // makes the register's tables
+        ASSERT_TRUE(first->waitUntilIdle()) << first->output();
+        EXPECT_EQ(first->endWithSigterm(), 0) << first->output();
+    }
+    ASSERT_TRUE(server->sql(db, "INSERT INTO scaddata (d_scadenza, descrizione, importo_attivo, t_inserimento, numscad)"
+                                " VALUES ('2030-07-15', '" + whole + "', 10, ' ', '300715120000')"));
+
+    QByteArray read, errors;
+    const QMultiMap<QString, QString> seen =
+        runDriver(desktop, "pg_whole_characters_view.py", {&d}, 180000, read, errors);
+    const struct {
+        const char* key;
+        std::string value;
+    } cases[] = {
+        {"before.rows", "1"},
+        {"before.cell.0.1", whole},
+        {"dialog.descrizione", "ΩMEGA 😀 中文"},  // the field shows capitals, as it does every text
+        {"after.cell.0.1", whole},
+        {"after.cell.0.5", "42,00"},
+        {"exit", "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(seen.value(QString::fromLatin1(c.key), QStringLiteral("<not read>")).toStdString(), c.value) << c.key;
+    EXPECT_EQ(server->value(db, "SELECT descrizione || '|' || importo_attivo FROM scaddata"), whole + "|42");
+    if (HasFailure())
+        ADD_FAILURE() << "what was read:\n" << read.toStdString() << "what the program said:\n" << errors.toStdString();
+
+    // The command line's copy: Windows-1252, each character it lacks as "?", and a word of how many.
+    const std::string exported = d.folder.root() + "/esportato.dat";
+    giveToNobody(d.folder.root());
+    std::vector<std::string> command = unprivileged();
+    command.insert(command.end(),
+                   {"env", "XDG_DATA_HOME=" + d.folder.data, d.folder.dir + "scadenzario", "--esporta", exported});
+    QProcess copy;
+    QStringList args;
+    for (std::size_t i = 1; i < command.size(); ++i) args << QString::fromStdString(command[i]);
+    copy.start(QString::fromStdString(command[0]), args);
+    ASSERT_TRUE(copy.waitForFinished(60000));
+    EXPECT_EQ(copy.exitCode(), 0) << copy.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(copy.readAllStandardOutput()).contains(QStringLiteral("4 caratteri")));
+    EXPECT_NE(readBytes(exported).find("15/07/2030\t?mega ? ??\t"), std::string::npos) << readBytes(exported);
+    EXPECT_EQ(server->value(db, "SELECT descrizione FROM scaddata"), whole) << "the copy only reads";
 }
 
 struct RefusedStart {

@@ -20,6 +20,7 @@
 #include "data/scad_fields.h"
 #include "pg_test_server.h"
 #include "platform/dataset/mem_table.h"
+#include "platform/dataset/original_texts.h"
 
 namespace {
 
@@ -173,7 +174,9 @@ TEST_F(SharedRegister, makesItsTablesOnFirstUseAndReadsTheRegisterBackExactly)
 
 // Rows written by another client (psql here) in characters Windows-1252
 // lacks: the register still reads, at the start and as another desktop's
-// change, each such character held as "?".
+// change, each such character held as "?" in the table and whole beside it,
+// for what shows the row; a modify of another field leaves the text on the
+// server as it was, and only a text the user retyped replaces it.
 TEST_F(SharedRegister, readsRowsOfOtherClientsWithCharactersWindows1252Lacks)
 {
     Desktop a(conninfo());
@@ -197,7 +200,11 @@ TEST_F(SharedRegister, readsRowsOfOtherClientsWithCharactersWindows1252Lacks)
     };
     for (const auto& c : cases) ASSERT_TRUE(psql(c.written, "Nº 1 ł")) << c.written;
     ASSERT_TRUE(a.catchUp());
-    for (const auto& c : cases) EXPECT_NE(a.rowWith(c.held), platform::kNoRow) << "brought in: " << c.written;
+    for (const auto& c : cases) {
+        const RowId row = a.rowWith(c.held);
+        ASSERT_NE(row, platform::kNoRow) << "brought in: " << c.written;
+        EXPECT_EQ(platform::displayTextUtf8(a.table, row, scad::kDescrizione, platform::currentRegional()), c.written);
+    }
 
     Desktop b(conninfo());
     ASSERT_TRUE(b.shared->open()) << b.shared->error();
@@ -206,12 +213,52 @@ TEST_F(SharedRegister, readsRowsOfOtherClientsWithCharactersWindows1252Lacks)
         const RowId row = b.rowWith(c.held);
         ASSERT_NE(row, platform::kNoRow) << "read at the start: " << c.written;
         EXPECT_EQ(b.table.textValue(row, scad::kNDocumento), "N\xBA 1 ?");
+        EXPECT_EQ(platform::displayTextUtf8(b.table, row, scad::kDescrizione, platform::currentRegional()), c.written);
+        EXPECT_EQ(platform::displayTextUtf8(b.table, row, scad::kNDocumento, platform::currentRegional()), "Nº 1 ł");
+        EXPECT_EQ(platform::originalText(b.table, row, scad::kImportoAttivo), nullptr);
     }
 
-    // A change made here goes back in UTF-8: what Windows-1252 holds is kept.
-    b.modify("Fattura \x80 10", 2);
+    // A modify of the amount names the amount alone: the texts stay whole.
+    b.modify("Cena ? pagata", 2);
     EXPECT_EQ(server->value(db, "SELECT descrizione || '|' || n_documento FROM scaddata WHERE importo_attivo = 2"),
-              "Fattura € 10|Nº 1 ?");
+              "Cena 🍝 pagata|Nº 1 ł");
+    ASSERT_TRUE(a.catchUp());
+    EXPECT_EQ(a.attivo("Cena ? pagata"), 2);
+    EXPECT_EQ(platform::displayTextUtf8(a.table, a.rowWith("Cena ? pagata"), scad::kDescrizione,
+                                        platform::currentRegional()),
+              "Cena 🍝 pagata");
+
+    // A text the user typed replaces the server's, whole as Windows-1252 holds it.
+    b.table.moveToRow(b.rowWith("Fattura \x80 10"));
+    b.table.edit();
+    b.table.setPendingText(scad::kNDocumento, "N\xBA 2");
+    b.table.post();
+    const RowId retyped = b.rowWith("Fattura \x80 10");
+    EXPECT_EQ(server->value(db, "SELECT descrizione || '|' || n_documento FROM scaddata WHERE n_documento LIKE 'Nº 2'"),
+              "Fattura € 10|Nº 2");
+    EXPECT_EQ(platform::originalText(b.table, retyped, scad::kNDocumento), nullptr);
+    EXPECT_EQ(platform::displayTextUtf8(b.table, retyped, scad::kNDocumento, platform::currentRegional()), "Nº 2");
+    ASSERT_TRUE(a.catchUp());
+    EXPECT_EQ(platform::displayTextUtf8(a.table, a.rowWith("Fattura \x80 10"), scad::kNDocumento,
+                                        platform::currentRegional()),
+              "Nº 2");
+
+    // A post that changed nothing sends nothing.
+    const std::string version = server->value(db, "SELECT row_version FROM scaddata WHERE importo_attivo = 2");
+    b.modify("Cena ? pagata", 2);
+    EXPECT_EQ(server->value(db, "SELECT row_version FROM scaddata WHERE importo_attivo = 2"), version);
+
+    // The journal keeps which fields an update names, for one sent after a restart.
+    pg::Journal journal("/scad/other/program/");
+    pg::Change amountOnly;
+    amountOnly.op = pg::newOperationKey();
+    amountOnly.kind = pg::ChangeKind::Update;
+    amountOnly.id = 7;
+    amountOnly.fields = 1u << scad::kImportoAttivo;
+    ASSERT_TRUE(journal.append(amountOnly));
+    ASSERT_EQ(journal.pending().size(), 1u);
+    EXPECT_EQ(journal.pending()[0].fields, amountOnly.fields);
+    journal.markDone(amountOnly.op);
 }
 
 TEST_F(SharedRegister, bringsAnotherDesktopsChangesInButNeverIntoTheRowBeingEdited)

@@ -16,11 +16,13 @@
 
 #include "data/schedule_grid_columns.h"
 #include "file_bytes.h"
+#include "lent_texts.h"
 #include "output/html_text.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/files/error.h"
 #include "platform/files/replacing_file.h"
+#include "platform/text/cp1252.h"
 
 namespace {
 
@@ -140,6 +142,40 @@ TEST_F(HtmlExport, writesTheUngroupedGridInItsOrder)
     r.view.clickHeader(Descr, GridView::ClickModifier::None);
     r.view.moveColumn(S, 1);
     expectPage(exportPage(r), path_, "ungrouped.html");
+}
+
+// A description the table holds only approximately (another client wrote
+// characters Windows-1252 lacks) goes to the page whole, escaped as any
+// cell, as the grid shows it; the row being modified shows it until
+// another text is typed.
+TEST_F(HtmlExport, writesTheWholeTextOfADescriptionTheTableHoldsOnlyApproximately)
+{
+    LentTexts lent;
+    SmallRegister r;
+    r.table.setOriginalTexts(&lent);
+    const std::string wholes[] = {"Ωmega 😀 中文", "a  <Ω> & b"};
+    const char* const days[] = {"01/06/2005", "02/06/2005"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        r.add({days[i], utf8ToCp1252(wholes[i]).c_str(), "1", " "});
+        lent.texts[r.table.currentRow()] = wholes[i];
+    }
+    r.add({"03/06/2005", "Luce", "2", " "});
+    r.table.first();
+    const std::string page = exportPage(r);
+    EXPECT_NE(page.find("<td>&#937;mega &#128512; &#20013;&#25991;<td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>a &nbsp;&lt;&#937;&gt; &amp; b<td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>Luce<td>"), std::string::npos) << page;
+    const std::string shown[] = {wholes[0], wholes[1], "Luce"};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(r.view.cellTextUtf8(r.table.rowAt(i), Descr), shown[i]);
+
+    // The row being modified shows the whole text until another is typed.
+    r.table.first();
+    r.table.edit();
+    EXPECT_EQ(r.view.cellTextUtf8(r.table.rowAt(0), Descr), wholes[0]);
+    r.table.field(Descr).setAsString("Omega");
+    EXPECT_EQ(r.view.cellTextUtf8(r.table.rowAt(0), Descr), "Omega");
+    r.table.cancel();
 }
 
 TEST_F(HtmlExport, expandsCollapsedGroupsOfTwoLevelsAndListsEveryRow)

@@ -65,6 +65,7 @@ public:
 };
 
 class MemTable;
+class OriginalTexts;
 
 // A field of the current row (the pending row in insert or edit state).
 // Writing needs insert or edit state, else "Dataset not in edit or insert mode".
@@ -182,6 +183,11 @@ public:
     std::string displayText(RowId row, int field) const;
     void appendDisplayText(std::string& out, RowId row, int field, const RegionalSettings& rs) const;
 
+    // The whole texts of rows it holds only approximately, lent by whoever
+    // read them (original_texts.h); none by default. Not owned.
+    void setOriginalTexts(const OriginalTexts* originals) { originals_ = originals; }
+    const OriginalTexts* originalTexts() const { return originals_; }
+
     // Rows whose key field holds `key`, in table order (lookup index).
     std::vector<RowId> locateKey(std::string_view key) const;
 
@@ -198,6 +204,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    const OriginalTexts* originals_ = nullptr;
 };
 
 } // namespace platform

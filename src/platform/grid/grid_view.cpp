@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dataset/original_texts.h"
 #include "platform/grid/column_value_index.h"
 #include "platform/grid/column_widths.h"
 #include "platform/grid/grid_texts.h"
@@ -12,6 +13,7 @@
 #include "platform/grid/group_tree.h"
 #include "platform/grid/rank_sort.h"
 #include "platform/regional/regional_settings.h"
+#include "platform/text/cp1252.h"
 
 namespace platform::grid {
 
@@ -546,6 +548,20 @@ std::string GridView::cellText(RowId row, int column) const
     std::string out;
     t->appendDisplayText(out, row, f, currentRegional());
     return out;
+}
+
+std::string GridView::cellTextUtf8(RowId row, int column) const
+{
+    const int f = columns_[column].field;
+    const MemTable* t = table();
+    if (row != kNoRow && t && f >= 0) {
+        // The row being modified shows the whole text too, until the user types another.
+        const bool pending = t->state() == TableState::Edit && row == t->currentRow();
+        if (const std::string* whole = originalText(*t, row, f);
+            whole && (!pending || (!t->pendingIsNull(f) && t->pendingText(f) == t->textValue(row, f))))
+            return *whole;
+    }
+    return cp1252ToUtf8(cellText(row, column));
 }
 
 std::string GridView::sumText(const GroupNode& node, int column) const

@@ -124,6 +124,9 @@ public:
 
     // Texts as shown.
     std::string cellText(RowId row, int column) const;
+    // The same in UTF-8, with the whole text where the table holds only an
+    // approximation of it (original_texts.h): what the screen shows.
+    std::string cellTextUtf8(RowId row, int column) const;
     FieldType columnType(int column) const { return columns_[column].type; }  // its field's; Text when unbound
     std::string groupText(const Line& groupLine) const;    // "%s : %s"
     std::string groupFooterText(const Line& footerLine, int column) const;

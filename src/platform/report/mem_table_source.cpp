@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dataset/original_texts.h"
+
 namespace platform::report {
 
 MemTableSource::MemTableSource(MemTable& table) : table_(table)
@@ -71,6 +73,17 @@ void MemTableSource::appendDisplayText(std::string& out, int field) const
         }
     }
     table_.appendDisplayText(out, row, field, currentRegional());
+}
+
+const std::string* MemTableSource::wholeText(int field) const
+{
+    if (position_ >= rows_.size())
+        return nullptr;
+    const RowId row = rows_[position_];
+    // A row changed since the start prints as it was, from the texts kept.
+    if (!kept_.empty() && kept_.count(row))
+        return nullptr;
+    return originalText(table_, row, field);
 }
 
 void MemTableSource::finished()

@@ -33,6 +33,7 @@ public:
     void seek(std::size_t position) override;
     int fieldIndex(std::string_view name) const override;
     void appendDisplayText(std::string& out, int field) const override;
+    const std::string* wholeText(int field) const override;
     // Leaves the table on its last row; a change the user has pending in
     // the entry dialog is left alone.
     void finished() override;

@@ -29,6 +29,9 @@ public:
     // Appends the display text of `field` in the current row; may throw, and
     // the report then prints that element blank.
     virtual void appendDisplayText(std::string& out, int field) const = 0;
+    // The whole text (UTF-8) of `field` in the current row where its display
+    // text holds only an approximation of it (original_texts.h), else null.
+    virtual const std::string* wholeText(int /*field*/) const { return nullptr; }
     // Called once when the run has printed its last row.
     virtual void finished() {}
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/text/cp1252.h"
+
 namespace platform::report {
 
 double printedLineWidthPx(double measuredPx, double boxWidthMm)
@@ -27,6 +29,22 @@ void Page::addText(std::uint16_t style, float x, float y, float width, float hei
     item.textLength = static_cast<std::uint32_t>(text.size());
     text_ += text;
     items_.push_back(item);
+}
+
+void Page::addWholeText(std::uint16_t style, float x, float y, float width, float height, std::string_view utf8Text)
+{
+    addText(style, x, y, width, height, utf8Text);
+    items_.back().whole = true;
+}
+
+std::string Page::utf8Text(const Item& item) const
+{
+    return item.whole ? std::string(text(item)) : cp1252ToUtf8(text(item));
+}
+
+std::string Page::cp1252Text(const Item& item) const
+{
+    return item.whole ? utf8ToCp1252(text(item)) : std::string(text(item));
 }
 
 void Page::addLine(std::uint16_t style, float x, float y, float width)
@@ -55,7 +73,7 @@ std::string Page::plainText() const
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0)
             out += rowOf(texts[i]) == rowOf(texts[i - 1]) ? " | " : "\n";
-        out += text(*texts[i]);
+        out += cp1252Text(*texts[i]);
     }
     return out;
 }

@@ -38,6 +38,9 @@ struct Item {
     std::uint16_t style = 0;
     float x = 0, y = 0, width = 0, height = 0;  // mm
     std::uint32_t textOffset = 0, textLength = 0;
+    // The text is UTF-8, a whole text with characters Windows-1252 lacks
+    // (original_texts.h); else Windows-1252, as every other text.
+    bool whole = false;
 };
 
 class Page {
@@ -48,6 +51,11 @@ public:
         return std::string_view(text_).substr(item.textOffset, item.textLength);
     }
     void addText(std::uint16_t style, float x, float y, float width, float height, std::string_view text);
+    // A line of a whole text (UTF-8).
+    void addWholeText(std::uint16_t style, float x, float y, float width, float height, std::string_view utf8Text);
+    // The item's text in UTF-8, and in Windows-1252 ("?" for what it lacks).
+    std::string utf8Text(const Item& item) const;
+    std::string cp1252Text(const Item& item) const;
     void addLine(std::uint16_t style, float x, float y, float width);
     void reserve(std::size_t items, std::size_t textBytes)
     {

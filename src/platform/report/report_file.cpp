@@ -163,7 +163,9 @@ public:
             }
             if (!page)
                 return fail("manca l'inizio della pagina");
-            const bool text = fields[0] == "T";
+            // W: a whole text, in UTF-8 (Item::whole).
+            const bool whole = fields[0] == "W";
+            const bool text = fields[0] == "T" || whole;
             if (!(text && fields.size() == 7) && !(fields[0] == "L" && fields.size() == 5))
                 return fail("elemento della pagina non valido");
             unsigned style = 0;
@@ -183,7 +185,10 @@ public:
             auto value = unescape(fields[6]);
             if (!value)
                 return fail("testo non valido");
-            page->addText(static_cast<std::uint16_t>(style), x, y, width, height, *value);
+            if (whole)
+                page->addWholeText(static_cast<std::uint16_t>(style), x, y, width, height, *value);
+            else
+                page->addText(static_cast<std::uint16_t>(style), x, y, width, height, *value);
         }
         if (fields.empty())
             return fail("manca la riga di fine");
@@ -252,7 +257,7 @@ void appendPage(std::string& out, const Page& page)
 {
     out += "P\n";
     for (const Item& item : page.items()) {
-        out += item.kind == ItemKind::Text ? "T\t" : "L\t";
+        out += item.kind == ItemKind::Text ? (item.whole ? "W\t" : "T\t") : "L\t";
         out += std::to_string(item.style);
         for (float v : {item.x, item.y, item.width}) {
             out += '\t';

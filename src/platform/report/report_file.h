@@ -11,6 +11,7 @@
 //   pages<TAB><count>
 //   P                                                      (a new page)
 //   T<TAB><style><TAB><x><TAB><y><TAB><width><TAB><height><TAB><text>
+//   W<TAB>... as T, the text in UTF-8 (a text with characters Windows-1252 lacks)
 //   L<TAB><style><TAB><x><TAB><y><TAB><width>
 //   end
 // Texts are single-byte as in the document, with "\\", "\t", "\n" and "\r"

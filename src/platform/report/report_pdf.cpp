@@ -111,7 +111,9 @@ std::string pageContent(const Document& format, const Page& page, const TextMeas
             out += " l S Q\n";
             continue;
         }
-        const std::string_view text = page.text(item);
+        // The standard faces hold Windows-1252 alone: a whole text's other characters print as "?".
+        const std::string held = page.cp1252Text(item);
+        const std::string_view text = held;
         const double size = style.font.pointSize;
         // The width the layout measured (condensed to the box when wider), in
         // points; the face's own width for Courier (every character 0.6 of

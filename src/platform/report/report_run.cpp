@@ -134,6 +134,10 @@ void ReportRun::printBand(const PreparedBand& band, bool withData)
         }
         if (scratch_.empty())
             continue;
+        if (const std::string* whole = source_.wholeText(e.field)) {
+            printWholeText(e, x, y, *whole);
+            continue;
+        }
         const bool oneLine = scratch_.find_first_of("\r\n") == std::string::npos;
         // A line that must not be cut keeps the box as designed even when it
         // is wider: it is printed condensed to it, not over its neighbour.
@@ -143,6 +147,39 @@ void ReportRun::printBand(const PreparedBand& band, bool withData)
             addLines(fitLines(scratch_, e.font, e.fittingWidthPx, e.maxLines, measurer_));
     }
     position_ += band.height;
+}
+
+// A text the source holds only approximately (scratch_, one byte for each
+// character of `whole`), printed whole: its lines are broken as those of
+// the approximation, each then taken from the whole text.
+void ReportRun::printWholeText(const PreparedElement& e, float x, float y, std::string_view whole)
+{
+    std::vector<std::size_t> starts;  // the byte each character starts at, and the end
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        if ((static_cast<unsigned char>(whole[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    starts.push_back(whole.size());
+    Page& page = laidOut_;
+    const bool oneLine = scratch_.find_first_of("\r\n") == std::string::npos;
+    if (oneLine && (e.neverCut || measurer_.widthUtf8(e.font, whole) + 1.0 <= e.fittingWidthPx)) {
+        page.addWholeText(e.style, x, y, e.width, e.lineHeight, whole);
+        return;
+    }
+    const std::vector<std::string> lines = fitLines(scratch_, e.font, e.fittingWidthPx, e.maxLines, measurer_);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty())
+            continue;
+        const float lineY = y + e.lineHeight * static_cast<float>(i);
+        const std::size_t at = scratch_.find(lines[i], from);
+        if (at == std::string::npos || starts.size() != scratch_.size() + 1) {
+            page.addText(e.style, x, lineY, e.width, e.lineHeight, lines[i]);
+            continue;
+        }
+        from = at + lines[i].size();
+        page.addWholeText(e.style, x, lineY, e.width, e.lineHeight,
+                          whole.substr(starts[at], starts[from] - starts[at]));
+    }
 }
 
 void ReportRun::moveSourceTo(std::size_t row)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/report/report_data_source.h"
@@ -64,6 +65,7 @@ private:
     PreparedBand prepare(const Band& band);
     void begin();
     void printBand(const PreparedBand& band, bool withData);
+    void printWholeText(const PreparedElement& e, float x, float y, std::string_view whole);
     void moveSourceTo(std::size_t row);
 
     Report report_;

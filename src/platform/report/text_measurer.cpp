@@ -2,7 +2,14 @@
 
 #include <cmath>
 
+#include "platform/text/cp1252.h"
+
 namespace platform::report {
+
+double TextMeasurer::widthUtf8(const FontFace& font, std::string_view utf8Text) const
+{
+    return width(font, utf8ToCp1252(utf8Text));
+}
 
 double FixedWidthMeasurer::width(const FontFace& font, std::string_view text) const
 {

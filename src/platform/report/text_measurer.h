@@ -13,6 +13,8 @@ public:
     virtual ~TextMeasurer() = default;
     // `text` is single-byte Windows-1252.
     virtual double width(const FontFace& font, std::string_view text) const = 0;
+    // The same for a UTF-8 text; by default as its Windows-1252 form.
+    virtual double widthUtf8(const FontFace& font, std::string_view utf8Text) const;
     // Distance from one line's top to the next line's top.
     virtual double lineHeight(const FontFace& font) const = 0;
 };

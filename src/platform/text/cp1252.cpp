@@ -58,6 +58,13 @@ std::string cp1252ToUtf8(std::string_view text)
 
 std::string utf8ToCp1252(std::string_view text)
 {
+    std::size_t replaced = 0;
+    return utf8ToCp1252(text, replaced);
+}
+
+std::string utf8ToCp1252(std::string_view text, std::size_t& replaced)
+{
+    replaced = 0;
     std::string out;
     out.reserve(text.size());
     const std::size_t n = text.size();
@@ -75,7 +82,7 @@ std::string utf8ToCp1252(std::string_view text)
         if (b >= 0xC2 && b <= 0xDF) { extra = 1; cp = b & 0x1F; min = 0x80; }
         else if (b >= 0xE0 && b <= 0xEF) { extra = 2; cp = b & 0x0F; min = 0x800; }
         else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; min = 0x10000; }
-        else { out.push_back('?'); ++i; continue; }
+        else { out.push_back('?'); ++replaced; ++i; continue; }
         // A broken sequence becomes one "?" for its lead byte and the
         // continuation bytes that were valid; decoding resumes after them.
         std::size_t j = i + 1;
@@ -86,10 +93,12 @@ std::string utf8ToCp1252(std::string_view text)
         }
         if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             out.push_back('?');
+            ++replaced;
             i = j;
             continue;
         }
         out.push_back(toCp1252(cp));
+        if (out.back() == '?') ++replaced;
         i = j;
     }
     return out;

@@ -4,7 +4,11 @@
 
 #include <stdexcept>
 
+#include "lent_texts.h"
+#include "platform/report/mem_table_source.h"
+#include "platform/report/report_file.h"
 #include "platform/report/report_progress.h"
+#include "platform/text/cp1252.h"
 
 namespace platform::report {
 namespace {
@@ -249,6 +253,50 @@ TEST(ReportRun, pagesAskedForWhileTheWalkGoesOnAreCompletedLater)
     EXPECT_EQ(run.page(1).plainText(), "r7\nr8\nr9\nr10\nr11\nr12\nr13\nr14");
     EXPECT_EQ(run.page(2).plainText(), "r15\nr16\nr17\nr18\nr19\nr20");
     EXPECT_EQ(rows.finishedCalls, 1);
+}
+
+// A text the table holds only approximately (characters Windows-1252
+// lacks) prints whole: on one line, or broken where its approximation
+// breaks; the page file keeps it whole.
+TEST(ReportRun, aWholeTextLentToTheTablePrintsWholeAndThePageFileKeepsIt)
+{
+    LentTexts lent;
+    const std::string shortText = "Ωmega 😀 中文", longText = "Ωmega 😀 中文 e Ωmega 😀 中文 ancora";
+    MemTable table({{"text", FieldType::Text, 75}});
+    table.open();
+    for (const std::string& text : {shortText, longText, std::string("plain")}) {
+        table.append();
+        table.field(0).setAsString(utf8ToCp1252(text));
+        table.post();
+        if (text != "plain")
+            lent.texts[table.currentRow()] = text;
+    }
+    table.setOriginalTexts(&lent);
+    Report report = smallReport();
+    report.bands[1].height = 20;
+    report.bands[1].elements[0].height = 14;  // three lines
+    MemTableSource source(table);
+    ReportRun run(report, source, kMeasurer);
+    const Document doc = run.layOutAll();
+    const FileResult<Document> reloaded = readReport(writeReport(doc));
+    ASSERT_TRUE(reloaded.ok());
+    for (const Document* d : {&doc, &reloaded.value()}) {
+        std::vector<std::pair<bool, std::string>> texts;
+        for (const Item& item : d->page(0).items())
+            if (item.kind == ItemKind::Text)
+                texts.emplace_back(item.whole, d->page(0).utf8Text(item));
+        ASSERT_GE(texts.size(), 5u);
+        EXPECT_EQ(texts[0], std::make_pair(false, std::string("HEADING")));
+        EXPECT_EQ(texts[1], std::make_pair(true, shortText));
+        std::string joined;
+        std::size_t i = 2;
+        for (; i < texts.size() && texts[i].first; ++i)
+            joined += texts[i].second;
+        EXPECT_GT(i, 3u) << "broken over lines";
+        EXPECT_EQ(joined, longText);
+        EXPECT_EQ(texts.back(), std::make_pair(false, std::string("plain")));
+        EXPECT_EQ(d->page(0).plainText().substr(0, 24), "HEADING\n?mega ? ??\n?mega");
+    }
 }
 
 TEST(ProgressDisplay, movesInStepsOfFiveAndIsBlankAtBothEnds)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace platform {
@@ -45,7 +46,14 @@ TEST(Cp1252, writesAQuestionMarkForWhatItCannotHold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
         EXPECT_EQ(utf8ToCp1252(c.utf8), c.cp1252);
+        // Each "?" it wrote is counted as replaced.
+        std::size_t replaced = 99;
+        const std::string held = utf8ToCp1252(c.utf8, replaced);
+        EXPECT_EQ(replaced, static_cast<std::size_t>(std::count(held.begin(), held.end(), '?')));
     }
+    std::size_t replaced = 99;
+    EXPECT_EQ(utf8ToCp1252("? \xCE\xA9mega \xF0\x9F\x98\x80 \xE4\xB8\xAD\xE6\x96\x87 \xE2\x82\xAC", replaced), "? ?mega ? ?? \x80");
+    EXPECT_EQ(replaced, 4u) << "a question mark written is not one replaced";
 }
 
 } // namespace

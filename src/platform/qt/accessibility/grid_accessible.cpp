@@ -131,7 +131,7 @@ public:
         switch (line.kind) {
         case LineKind::Data: {
             // An empty cell is told as such, not passed over in silence.
-            const QString shown = fromCp1252(view().cellText(line.row, column));
+            const QString shown = QString::fromStdString(view().cellTextUtf8(line.row, column));
             return shown.trimmed().isEmpty() ? accessibility::text(Text::Empty) : shown;
         }
         case LineKind::Group: return position_ == 0 ? groupRowText(*grid_, line) : QString();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/dataset/original_texts.h"
 #include "platform/files/error.h"
 #include "platform/qt/app/error_box.h"
 #include "platform/qt/app/cp1252_text.h"
@@ -78,6 +79,14 @@ bool DbLineEdit::rowWritable() const
 
 QString DbLineEdit::fieldText(const Field& field, bool) const
 {
+    // A text the table holds only approximately shows whole, as long as the
+    // row still holds that approximation (not yet retyped).
+    if (const MemTable* t = table(); t && t->state() != TableState::Insert && t->currentRow() != kNoRow) {
+        const RowId row = t->currentRow();
+        const std::string* whole = originalText(*t, row, fieldIndex_);
+        if (whole && !field.isNull() && field.asString() == t->textValue(row, fieldIndex_))
+            return QString::fromStdString(*whole);
+    }
     return fromCp1252(field.displayText());
 }
 

@@ -290,7 +290,8 @@ GridWidget::CellText GridWidget::lineCellText(const Line& line, int column, int 
     const QRect cell(columnLeft(column), y, view_->columnWidth(column), rowHeight_);
     switch (line.kind) {
     case LineKind::Data:
-        return {cell.adjusted(3, 0, -3, 0), styleFont(def.contentStyle), fromCp1252(view_->cellText(line.row, column)),
+        return {cell.adjusted(3, 0, -3, 0), styleFont(def.contentStyle),
+                QString::fromStdString(view_->cellTextUtf8(line.row, column)),
                 view_->columnType(column) != FieldType::Text};
     case LineKind::GroupFooter:
         if (!def.summed) break;

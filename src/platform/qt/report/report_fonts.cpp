@@ -67,6 +67,12 @@ double QtTextMeasurer::width(const report::FontFace& font, std::string_view text
     return measured.metrics.horizontalAdvance(fromCp1252(text));
 }
 
+double QtTextMeasurer::widthUtf8(const report::FontFace& font, std::string_view utf8Text) const
+{
+    const QString text = QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
+    return measuringFont(font).metrics.horizontalAdvance(text);
+}
+
 double QtTextMeasurer::lineHeight(const report::FontFace& font) const
 {
     return measuringFont(font).metrics.height();

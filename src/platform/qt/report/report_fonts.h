@@ -15,6 +15,7 @@ QFont reportPaintingFont(const report::FontFace& face);
 class QtTextMeasurer final : public report::TextMeasurer {
 public:
     double width(const report::FontFace& font, std::string_view text) const override;
+    double widthUtf8(const report::FontFace& font, std::string_view utf8Text) const override;
     double lineHeight(const report::FontFace& font) const override;
 };
 

@@ -10,7 +10,6 @@
 #include "platform/qt/report/report_fonts.h"
 #include "platform/report/report_definition.h"
 #include "platform/report/report_pdf.h"
-#include "platform/qt/app/cp1252_text.h"
 
 namespace platform::qt {
 namespace {
@@ -78,12 +77,14 @@ void paintReportPage(QPainter& painter, const report::Document& document, const 
             painter.setPen(colors[item.style]);
             currentStyle = item.style;
         }
-        const QString text = fromCp1252(page.text(item));
+        const QString text = QString::fromStdString(page.utf8Text(item));
         // The line as wide as fitting measured it (condensed to its box when
         // wider), anchored on its aligned edge.
         const double natural = metrics[item.style].horizontalAdvance(text);
         const double left = px(item.x), right = px(item.x + item.width);
-        const double wanted = report::printedLineWidthPx(measurer.width(style.font, page.text(item)), item.width);
+        const double measured =
+            item.whole ? measurer.widthUtf8(style.font, page.text(item)) : measurer.width(style.font, page.text(item));
+        const double wanted = report::printedLineWidthPx(measured, item.width);
         const double anchor = style.alignment == report::Alignment::Right    ? right
                               : style.alignment == report::Alignment::Center ? (left + right) / 2
                                                                              : left;
