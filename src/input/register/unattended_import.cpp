@@ -109,6 +109,8 @@ Written enterIntoDataFile(const std::string& programDir, const ImportPlan& plan,
         return w;
     }
     check = CheckAgainstRegister(plan.entries, dm.ScadData);
+    // Nothing new: the register is not touched at all.
+    if (check.toEnter.empty()) dm.LeaveFilesAsTheyAre();
     for (const PlannedEntry& e : check.toEnter) EnterPlannedEntry(dm.ScadData, e);
     dm.WriteRegister();
     if (!problems.empty()) {
