@@ -21,6 +21,7 @@ APP_ID=it.scadenzario.Scadenzario
 RUN_PACKAGES=(
     g++ cmake ninja-build
     qt6-base-dev qt6-base-dev-tools qt6-wayland libgl-dev libcups2-dev zlib1g-dev libpq-dev
+    libexpat1-dev libssl-dev libzip-dev pkg-config
     fonts-liberation fonts-dejavu-core xdg-utils qt6-translations-l10n
 )
 

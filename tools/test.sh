@@ -20,6 +20,7 @@ TEST_PACKAGES=(
     dunst dbus-bin
     lintian dpkg-dev file
     postgresql-15
+    libxml2-utils zip openssl
 )
 
 install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
