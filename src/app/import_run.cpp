@@ -52,7 +52,8 @@ ImportOptions ReadImportOptions(int argc, char** argv)
             }
         }
     }
-    if (importing && options.paths.empty())
+    // The menu's entry passes the files it was given, none when started from the menu.
+    if (importing && options.paths.empty() && options.withoutWindow)
         options.error = "--importa vuole uno o più file, cartelle o archivi ZIP di fatture elettroniche";
     else if (!importing && (options.withoutWindow || options.companyId))
         options.error = std::string(options.withoutWindow ? "--senza-finestra" : "--partita-iva") + " vale solo con --importa";

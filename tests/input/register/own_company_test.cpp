@@ -28,7 +28,7 @@ TEST(OwnCompany, anIdIsReadAsUsersWriteIt)
         {"IT", nullptr},
         {"IT0123-456", nullptr},
         {"IT01234567890;DROP", nullptr},
-        {"IT\xC3\xA901234567890", nullptr},
+        {"IT\xC3\xA9" "01234567890", nullptr},
         {"IT0123456789012345678901234567890", nullptr},
     };
     for (const auto& [text, want] : cases) {

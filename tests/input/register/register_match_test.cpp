@@ -107,7 +107,10 @@ TEST_F(RegisterMatch, whatWasEnteredAndWrittenToTheFileIsFoundThereAtTheNextImpo
     EXPECT_EQ(check.alreadyPresent.size(), 2u);
     // The entry as the register holds it: unsettled, on its side, the
     // description in the register's character set.
-    const platform::RowId row = reread.rowAt(0);
+    platform::RowId row = reread.rowAt(0);
+    if (reread.textValue(row, scad::kNDocumento) != "12/2026") row = reread.rowAt(1);
+    EXPECT_EQ(reread.textValue(reread.rowAt(0) == row ? reread.rowAt(1) : reread.rowAt(0), scad::kNDocumento),
+              "FT-2026-000000000000") << "the number cut to the field's 20 characters";
     EXPECT_EQ(reread.textValue(row, scad::kTInserimento), " ");
     EXPECT_EQ(reread.textValue(row, scad::kDescrizione), "Societ\xE0 Caff\xE8 M\xFCller S.r.l. - bonifico");
     EXPECT_DOUBLE_EQ(reread.amountValue(row, scad::kImportoAttivo), 610.1);
