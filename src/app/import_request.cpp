@@ -30,16 +30,17 @@ void importNow(const std::vector<std::string>& paths, const std::optional<std::s
     std::optional<std::string> company = given;
     const RememberedCompany remembered = ReadOwnCompany(ProgramDir);
     if (!company) company = remembered.id;
-    if (!company) {
+    // Files without a single invoice need no company: the window tells why.
+    if (const std::vector<Party> parties = partiesOf(*read); !company && !parties.empty()) {
         if (!remembered.error.empty()) platform::qt::showErrorBox(remembered.error);
-        company = AskOwnCompany(partiesOf(*read), FFMAIN);
+        company = AskOwnCompany(parties, FFMAIN);
         if (!company) return;
     }
-    if (!remembered.id && remembered.error.empty())
+    if (company && !remembered.id && remembered.error.empty())
         if (const std::string failure = WriteOwnCompany(ProgramDir, *company); !failure.empty())
             platform::qt::showErrorBox(failure);
 
-    const ImportPlan plan = planEntries(*read, *company);
+    const ImportPlan plan = planEntries(*read, company.value_or(std::string()));
     const RegisterCheck check = CheckAgainstRegister(plan.entries, DM1->ScadData);
     ImportWindow window(plan, check, FFMAIN);
     if (window.exec() != QDialog::Accepted) return;

@@ -24,7 +24,7 @@ struct InstanceRequest {
     // Show the pending entries due up to this day, through the grid's filter.
     std::optional<platform::Date> dueUntil;
     // Show the import of these invoice files (absolute paths).
-    std::vector<std::string> importPaths;
+    std::vector<std::string> importPaths{};
 };
 
 // The socket's path for the program in `programDir` (ending with "/"), run

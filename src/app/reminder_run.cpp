@@ -204,7 +204,7 @@ int RunReminder(int& argc, char** argv, int days)
         reminders.anyDue() ? std::optional<platform::Date>(reminders.lastDay()) : std::nullopt;
     ReminderAnswer* answer = nullptr;
     answer = new ReminderAnswer(bus, id, [&] {
-        if (HandOverToRunningCopy(programDir, InstanceRequest{dueUntil, {}})) return;
+        if (HandOverToRunningCopy(programDir, InstanceRequest{dueUntil})) return;
         QProcess program;
         program.setProgram(QString::fromStdString(programDir) + QStringLiteral("scadenzario"));
         if (dueUntil)

@@ -134,16 +134,17 @@ int ImportWithoutWindow(const UnattendedImport& request, const std::string& prog
     }
     const ReadResult read = readInvoices(request.paths);
     if (!company) company = remembered.id;
-    if (!company) {
+    // Files without a single invoice need no company: the lines tell why.
+    if (const std::vector<Party> parties = partiesOf(read); !company && !parties.empty()) {
         std::string text = "Quale di queste parti è l'azienda del registro? Indicarla con --partita-iva:";
-        for (const Party& p : partiesOf(read)) text += "\n  " + p.id() + "  " + p.name;
+        for (const Party& p : parties) text += "\n  " + p.id() + "  " + p.name;
         say(err, text);
         return 2;
     }
-    if (!remembered.id && remembered.error.empty())
+    if (company && !remembered.id && remembered.error.empty())
         if (const std::string failure = WriteOwnCompany(programDir, *company); !failure.empty()) say(err, failure);
 
-    const ImportPlan plan = planEntries(read, *company);
+    const ImportPlan plan = planEntries(read, company.value_or(std::string()));
     RegisterCheck check;
     const std::optional<std::string> conninfo = ReadSharedRegisterSettings(programDir);
     const Written written = conninfo ? enterIntoSharedRegister(*conninfo, plan, check, err)
