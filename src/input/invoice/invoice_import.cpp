@@ -1,5 +1,6 @@
 #include "input/invoice/invoice_import.h"
 
+#include "input/invoice/invoice_collector.h"
 #include "input/invoice/invoice_model.h"
 
 namespace scad::invoice {
@@ -18,31 +19,9 @@ ReadResult& ReadResult::operator=(ReadResult&&) noexcept = default;
 ReadResult readInvoices(const std::vector<std::string>& paths)
 {
     ReadResult result;
-    (void)paths;
+    InvoiceCollector collector(result);
+    for (const std::string& path : paths) collector.readPath(path);
     return result;
-}
-
-std::vector<Party> partiesOf(const ReadResult& read)
-{
-    std::vector<Party> parties;
-    for (const Invoice& invoice : read.invoices) {
-        for (const Party* p : {&invoice.seller, &invoice.buyer}) {
-            bool known = false;
-            for (const Party& q : parties) known = known || q.id() == p->id();
-            if (!known && !p->id().empty()) parties.push_back(*p);
-        }
-    }
-    return parties;
-}
-
-ImportPlan planEntries(const ReadResult& read, const std::string& ownId)
-{
-    ImportPlan plan;
-    (void)ownId;
-    plan.leftOut = read.refused;
-    plan.filesRead = read.filesRead;
-    plan.invoicesRead = static_cast<int>(read.invoices.size());
-    return plan;
 }
 
 } // namespace scad::invoice
