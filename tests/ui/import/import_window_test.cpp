@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -54,6 +55,14 @@ Import threeEntriesOneThere()
     i.plan.filesRead = 5;
     i.plan.invoicesRead = 4;
     return i;
+}
+
+// The window as the user meets it: active, the keyboard in its first table.
+QWidget* active(QWidget* modal)
+{
+    modal->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
+    return QApplication::focusWidget() ? QApplication::focusWidget() : modal;
 }
 
 QString cell(QTableWidget* t, int row, int column) { return t->item(row, column) ? t->item(row, column)->text() : QString(); }
@@ -112,18 +121,19 @@ TEST_F(ImportWindowTest, returnConfirmsEscapeLeavesAndTabGoesRoundInOrder)
     const Import i = threeEntriesOneThere();
     {
         ImportWindow w(i.plan, i.check);
-        answerNextModal([](QWidget* m) { QTest::keyClick(m->focusWidget(), Qt::Key_Return); });
+        answerNextModal([](QWidget* m) { QTest::keyClick(active(m), Qt::Key_Return); });
         EXPECT_EQ(w.exec(), QDialog::Accepted);
     }
     {
         ImportWindow w(i.plan, i.check);
-        answerNextModal([](QWidget* m) { QTest::keyClick(m->focusWidget(), Qt::Key_Escape); });
+        answerNextModal([](QWidget* m) { QTest::keyClick(active(m), Qt::Key_Escape); });
         EXPECT_EQ(w.exec(), QDialog::Rejected);
     }
     {
         ImportWindow w(i.plan, i.check);
         std::vector<QWidget*> seen;
         answerNextModal([&seen](QWidget* m) {
+            active(m);
             for (int k = 0; k < 5; ++k) {
                 seen.push_back(QApplication::focusWidget());
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -142,7 +152,7 @@ TEST_F(ImportWindowTest, withNothingToEnterOnlyEsciIsThereForReturn)
     ImportWindow w(i.plan, i.check);
     EXPECT_EQ(w.Entries->rowCount(), 0);
     EXPECT_FALSE(w.BBConferma->isEnabled());
-    answerNextModal([](QWidget* m) { QTest::keyClick(m->focusWidget(), Qt::Key_Return); });
+    answerNextModal([](QWidget* m) { QTest::keyClick(active(m), Qt::Key_Return); });
     EXPECT_EQ(w.exec(), QDialog::Rejected);
 }
 
@@ -152,11 +162,12 @@ TEST_F(ImportWindowTest, theFirstImportAsksWhichPartyIsTheCompany)
                                                        {"IT", "09876543210", "", "Bianchi S.p.A."}};
     answerNextModal([](QWidget* m) {
         auto* box = static_cast<CompanyChoice*>(m);
+        active(box);
         QTest::keyClick(box->Parties, Qt::Key_Down);
         QTest::keyClick(box->Parties, Qt::Key_Return);
     });
     EXPECT_EQ(AskOwnCompany(parties, nullptr), std::optional<std::string>("IT09876543210"));
-    answerNextModal([](QWidget* m) { QTest::keyClick(m->focusWidget(), Qt::Key_Escape); });
+    answerNextModal([](QWidget* m) { QTest::keyClick(active(m), Qt::Key_Escape); });
     EXPECT_EQ(AskOwnCompany(parties, nullptr), std::nullopt);
 }
 
