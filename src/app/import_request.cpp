@@ -48,16 +48,24 @@ void importNow(const std::vector<std::string>& paths, const std::optional<std::s
     for (const PlannedEntry& e : check.toEnter) EnterPlannedEntry(DM1->ScadData, e);
 }
 
+void showWhenFree(const std::vector<std::string>& paths, const std::optional<std::string>& companyId)
+{
+    // After the start's own boxes, never over the entry dialog.
+    if (!FFMAIN || !DM1 || QApplication::activeModalWidget()) {
+        QTimer::singleShot(kRetryMs, qApp, [paths, companyId] { showWhenFree(paths, companyId); });
+        return;
+    }
+    FFMAIN->BringForward();
+    importNow(paths, companyId);
+}
+
 } // namespace
 
 void ShowImport(const std::vector<std::string>& paths, const std::optional<std::string>& companyId)
 {
     if (paths.empty()) return;
-    // After the start's own boxes, never over the entry dialog.
-    if (!FFMAIN || !DM1 || QApplication::activeModalWidget()) {
-        QTimer::singleShot(kRetryMs, qApp, [paths, companyId] { ShowImport(paths, companyId); });
-        return;
-    }
-    FFMAIN->BringForward();
-    importNow(paths, companyId);
+    // Always from the event loop: the window's own loop must not run inside
+    // whatever asked for it (the channel's socket, a drop), which may be
+    // gone by the time the window closes.
+    QTimer::singleShot(0, qApp, [paths, companyId] { showWhenFree(paths, companyId); });
 }
