@@ -1,4 +1,5 @@
-// The import without a window, as users run it: `scadenzario --importa
+// The import through a second start ("Apri con" in the file manager) and
+// without a window, as users run it: `scadenzario --importa
 // ... --senza-finestra` on a data file (the register's lock, the file
 // written as the end of a run writes it) and on a register held by a real
 // PostgreSQL server (every invoice's entries in one transaction), as an
@@ -13,6 +14,7 @@
 
 #include "../data/pg_test_server.h"
 #include "fault_program_run.h"
+#include "virtual_desktop.h"
 
 namespace {
 
@@ -157,6 +159,45 @@ TEST_F(ImportRun, refusesWhatItCannotDoWithTheRightStatus)
         EXPECT_TRUE(o.has(c.says)) << c.says << " in:\n" << o.output;
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.dataFile()))) << "no register was written";
+}
+
+// "Apri con" while the program is open: the second start hands the files
+// over and ends; the open copy shows the import window, whose "Conferma"
+// (Return) enters them, and the run ends as usual with the entries written.
+TEST_F(ImportRun, aSecondStartHandsTheFilesToTheOpenCopyWhichShowsThemForConferma)
+{
+    VirtualDesktop desktop;
+    if (!desktop.start()) GTEST_SKIP() << "no virtual display (Xvfb, openbox, xdotool, xprop)";
+    writeBytes(folder.dir + "Scaddata.azienda", "IT01234567890\n");
+    ::chmod((folder.dir + "Scaddata.azienda").c_str(), 0600);
+    const std::vector<std::string> env = {"DISPLAY=" + desktop.display().toStdString(), "QT_QPA_PLATFORM=xcb"};
+    // Starts the program, hands it the invoice from a second start and
+    // waits for the import window; its X id, empty when none came.
+    auto openWithImport = [&](std::unique_ptr<ProgramRun>& open) {
+        open = std::make_unique<ProgramRun>(folder, std::vector<std::string>{}, env);
+        if (!open->waitUntilIdle()) return QByteArray();
+        ProgramRun second(folder, {}, env, {"--importa", kReceived});
+        EXPECT_EQ(second.waitForEnd(), 0) << second.output();
+        return desktop.xdotool({"search", "--sync", "--onlyvisible", "--name", "^IMPORTAZIONE FATTURE ELETTRONICHE$"})
+            .split('\n')
+            .value(0);
+    };
+    std::unique_ptr<ProgramRun> open;
+    // The desktop's session ends while the window is up: nothing entered,
+    // the run ends in order.
+    ASSERT_FALSE(openWithImport(open).isEmpty()) << "the open copy shows the import window\n" << open->output();
+    EXPECT_EQ(open->endWithSigterm(), 0) << open->output();
+    EXPECT_EQ(readBytes(folder.dataFile()).find("A-7"), std::string::npos);
+
+    const QByteArray id = openWithImport(open);
+    ASSERT_FALSE(id.isEmpty()) << open->output();
+    desktop.xdotool({"windowactivate", "--sync", QString::fromLatin1(id)});
+    desktop.xdotool({"key", "--delay", "50", "Return"});
+    for (int i = 0; i < 100 && !desktop.xdotool({"search", "--onlyvisible", "--name", "^IMPORTAZIONE"}).isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(open->endWithSigterm(), 0) << open->output();
+    EXPECT_NE(readBytes(folder.dataFile()).find("\t20/01/2026\tA-7\t244,00\t0,00\t244,00\t"), std::string::npos)
+        << readBytes(folder.dataFile());
 }
 
 class SharedImportRun : public ImportRun {
