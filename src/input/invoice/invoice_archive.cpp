@@ -17,8 +17,6 @@ namespace scad::invoice {
 
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
-
 // "..", as a whole part of the path, or an absolute path: a name made to
 // write outside the folder it would be unpacked in.
 bool hostileName(std::string_view name)
@@ -79,11 +77,10 @@ void InvoiceCollector::readEntry(struct zip* archive, std::uint64_t index, const
                                                                                   : "voce dell'archivio illeggibile");
     }
     // One byte more than declared shows a size that lies.
-    std::vector<char> buffer(kChunk);
     std::uint64_t done = 0;
     bool lying = false;
     const auto next = [&]() -> zip_int64_t {
-        const zip_int64_t got = zip_fread(entry.get(), buffer.data(), std::min<std::uint64_t>(st.size - done + 1, kChunk));
+        const zip_int64_t got = zip_fread(entry.get(), buffer_.get(), std::min<std::uint64_t>(st.size - done + 1, kChunk));
         if (got > 0) done += static_cast<std::uint64_t>(got);
         lying = done > st.size;
         return lying ? -1 : got;
@@ -93,12 +90,12 @@ void InvoiceCollector::readEntry(struct zip* archive, std::uint64_t index, const
     };
     zip_int64_t got = next();
     if (got < 0) return failed();
-    const std::string_view head(buffer.data(), static_cast<std::size_t>(got));
+    const std::string_view head(buffer_.get(), static_cast<std::size_t>(got));
     if (!looksZip(head) && !looksSigned(head)) {
-        XmlInvoiceReader reader(source);
+        XmlInvoiceReader& reader = readerFor(source);
         bool ok = true;
         while (got > 0 && ok) {
-            ok = reader.feed(buffer.data(), static_cast<std::size_t>(got));
+            ok = reader.feed(buffer_.get(), static_cast<std::size_t>(got));
             if (ok && (got = next()) < 0) return failed();
         }
         return take(reader, source, false, ok);
@@ -109,7 +106,7 @@ void InvoiceCollector::readEntry(struct zip* archive, std::uint64_t index, const
     std::string whole;
     whole.reserve(static_cast<std::size_t>(st.size));
     while (got > 0) {
-        whole.append(buffer.data(), static_cast<std::size_t>(got));
+        whole.append(buffer_.get(), static_cast<std::size_t>(got));
         if ((got = next()) < 0) return failed();
     }
     entry.reset();

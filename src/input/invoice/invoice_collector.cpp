@@ -17,8 +17,6 @@ namespace scad::invoice {
 
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
-
 bool endsWithIgnoringCase(std::string_view s, std::string_view tail)
 {
     return s.size() >= tail.size() && platform::equalIgnoringCase(s.substr(s.size() - tail.size()), tail);
@@ -34,6 +32,16 @@ bool looksZip(std::string_view head)
 bool isInvoiceFileName(std::string_view name)
 {
     return endsWithIgnoringCase(name, ".xml") || endsWithIgnoringCase(name, ".p7m") || endsWithIgnoringCase(name, ".zip");
+}
+
+InvoiceCollector::InvoiceCollector(ReadResult& into) : result_(into) {}
+InvoiceCollector::~InvoiceCollector() = default;
+
+XmlInvoiceReader& InvoiceCollector::readerFor(const std::string& source)
+{
+    if (reader_) reader_->restart(source);
+    else reader_ = std::make_unique<XmlInvoiceReader>(source);
+    return *reader_;
 }
 
 void InvoiceCollector::refuse(const std::string& source, std::string reason, bool refused)
@@ -79,7 +87,11 @@ void InvoiceCollector::readFile(const std::string& path, bool named)
 {
     // Archives may be large; everything else is an invoice, within its bound.
     auto opened = platform::openToRead(path, std::uint64_t(1) << 40);
-    if (!opened.ok()) return refuse(path, opened.error().message);
+    if (!opened.ok()) {
+        const platform::FileError& error = opened.error();
+        return refuse(path, error.fault == platform::FileFault::Open ? "impossibile aprire il file: " + error.message
+                                                                      : "il file " + error.message);
+    }
     platform::ReadableFile& file = opened.value();
     char head[16] = {};
     const ssize_t headSize = file.readAt(head, sizeof head, 0);
@@ -107,18 +119,17 @@ void InvoiceCollector::readFile(const std::string& path, bool named)
         whole.resize(done);
         return readContent(path, whole, 0, named);
     }
-    XmlInvoiceReader reader(path);
-    std::vector<char> buffer(kChunk);
+    XmlInvoiceReader& reader = readerFor(path);
     bool ok = true;
     for (;;) {
-        const ssize_t got = file.read(buffer.data(), buffer.size());
+        const ssize_t got = file.read(buffer_.get(), kChunk);
         if (got < 0) {
             if (!file.tooLarge()) return refuse(path, "lettura interrotta");
             ok = false;
             break;
         }
         if (got == 0) break;
-        if (!reader.feed(buffer.data(), static_cast<std::size_t>(got))) {
+        if (!reader.feed(buffer_.get(), static_cast<std::size_t>(got))) {
             ok = false;
             break;
         }
@@ -149,10 +160,10 @@ void InvoiceCollector::readContent(const std::string& source, std::string_view b
         auto opened = signedContent(bytes);
         if (const auto* no = std::get_if<SignedRefusal>(&opened)) return refuse(source, no->reason);
         const std::string& xml = std::get<SignedContent>(opened).content;
-        XmlInvoiceReader reader(source);
+        XmlInvoiceReader& reader = readerFor(source);
         return take(reader, source, true, reader.feed(xml.data(), xml.size()));
     }
-    XmlInvoiceReader reader(source);
+    XmlInvoiceReader& reader = readerFor(source);
     take(reader, source, named, reader.feed(bytes.data(), bytes.size()));
 }
 

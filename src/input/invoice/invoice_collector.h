@@ -3,6 +3,7 @@
 // each file told apart by its content (XML, signed, ZIP) and read within
 // the bounds of import_limits.h. Nothing is unpacked to disk.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,8 @@ class XmlInvoiceReader;
 
 class InvoiceCollector {
 public:
-    explicit InvoiceCollector(ReadResult& into) : result_(into) {}
+    explicit InvoiceCollector(ReadResult& into);
+    ~InvoiceCollector();
 
     // A path the user named: a file of any name, or a folder, whose invoice
     // files (.xml, .p7m, .zip) are read at every depth.
@@ -34,7 +36,13 @@ private:
     void readEntry(struct zip* archive, std::uint64_t index, const std::string& archiveSource, int depth);
     void take(XmlInvoiceReader& reader, const std::string& source, bool named, bool ok);
     void refuse(const std::string& source, std::string reason, bool refused = true);
+    // The one reader of the collector, made ready for `source`.
+    XmlInvoiceReader& readerFor(const std::string& source);
 
+    // Each file's or entry's pieces pass through this one buffer.
+    static constexpr std::size_t kChunk = 64 * 1024;
+    std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+    std::unique_ptr<XmlInvoiceReader> reader_;
     ReadResult& result_;
     // What the outermost archive being read has expanded to so far.
     std::uint64_t expanded_ = 0;

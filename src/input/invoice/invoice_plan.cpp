@@ -119,6 +119,8 @@ ImportPlan planEntries(const ReadResult& read, const std::string& ownId)
             continue;
         }
         const Party& other = issued ? inv.buyer : inv.seller;
+        // A party without a name is known by its tax number.
+        const std::string& otherName = other.name.empty() ? other.id() : other.name;
         // A credit note is owed the other way: a supplier's is to collect.
         const bool attivo = issued != isCreditNote(inv.documentType);
         const std::string key = (attivo ? "A|" : "P|") + other.id() + "|" + inv.number + "|" + std::to_string(inv.date);
@@ -143,13 +145,13 @@ ImportPlan planEntries(const ReadResult& read, const std::string& ownId)
             PlannedEntry e = base;
             e.dueDate = inv.date;
             e.toCheck = true;
-            e.description = description(other.name, "");
+            e.description = description(otherName, "");
             add(std::move(e), inv.total.value_or(inv.summaryTotal));
             continue;
         }
         for (const Payment& pay : inv.payments) {
             PlannedEntry e = base;
-            e.description = description(other.name, pay.method);
+            e.description = description(otherName, pay.method);
             if (pay.due) {
                 e.dueDate = *pay.due;
             } else if (pay.termsDays) {

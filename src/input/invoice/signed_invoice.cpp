@@ -85,6 +85,7 @@ std::variant<SignedContent, SignedRefusal> signedContent(std::string_view file)
     }
     if (OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed)
         return SignedRefusal{"il file non contiene dati firmati"};
+    if (sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(cms.get())) <= 0) return SignedRefusal{"il file non contiene alcuna firma"};
     const ASN1_OCTET_STRING* const* content = CMS_get0_content(cms.get());
     if (!content || !*content) return SignedRefusal{"la firma non contiene il documento (firma separata)"};
     std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));

@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <random>
 #include <string_view>
 
 #include "input/invoice/import_limits.h"
@@ -21,7 +22,6 @@ namespace scad::invoice {
 
 namespace {
 
-constexpr char kNsSeparator = '\x01';
 // The invoices' namespaces: the ordinary invoice (1.2, and 1.1 before it)
 // and the simplified one (1.0).
 constexpr std::array<std::string_view, 3> kNamespaces = {
@@ -33,10 +33,31 @@ constexpr std::array<std::string_view, 3> kVersions = {"FPA12", "FPR12", "FSM10"
 // A field is a few dozen characters; more is kept no further.
 constexpr std::size_t kMaxFieldText = 4096;
 
+// The name without its prefix. Namespaces are not processed by the parser
+// (it costs a third of the reading): the root's is checked by hand, and the
+// schema leaves every other element without one.
 std::string_view localName(std::string_view name)
 {
-    const auto cut = name.rfind(kNsSeparator);
+    const auto cut = name.find(':');
     return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+// The elements the reader looks at; any other name is kept as "".
+constexpr std::array<std::string_view, 39> kKnownNames = {
+    "Allegati", "Anagrafica", "CedentePrestatore", "CessionarioCommittente", "CodiceFiscale", "Cognome",
+    "DataRiferimentoTerminiPagamento", "DataScadenzaPagamento", "DatiAnagrafici", "DatiBeniServizi",
+    "DatiGenerali", "DatiGeneraliDocumento", "DatiPagamento", "DatiRiepilogo", "DatiRitenuta",
+    "DatiTrasmissione", "DettaglioPagamento", "Data", "Denominazione", "FatturaElettronicaBody",
+    "FatturaElettronicaHeader", "FormatoTrasmissione", "GiorniTerminiPagamento", "IdCodice", "IdFiscaleIVA",
+    "IdPaese", "IdentificativiFiscali", "Importo", "ImportoPagamento", "ImportoTotaleDocumento",
+    "ImponibileImporto", "Imposta", "ModalitaPagamento", "Nome", "Numero", "RappresentanteFiscale", "Sede",
+    "StabileOrganizzazione", "TipoDocumento",
+};
+std::string_view knownName(std::string_view local)
+{
+    for (const std::string_view known : kKnownNames)
+        if (known.size() == local.size() && known == local) return known;
+    return {};
 }
 
 std::string_view trimmed(std::string_view s)
@@ -136,7 +157,7 @@ struct XmlInvoiceReader::State {
     bool notAnInvoice = false;
     bool rootSeen = false;
 
-    std::vector<std::string> stack;  // local names from the root down
+    std::vector<std::string_view> stack;  // known names from the root down (kKnownNames)
     std::string text;                // the current element's text
     int skipDepth = 0;               // > 0: inside the attachments
     XML_Index attachmentStart = 0;
@@ -160,8 +181,8 @@ struct XmlInvoiceReader::State {
     {
         if (bodyProblem.empty()) bodyProblem = std::move(why);
     }
-    std::string_view at(std::size_t i) const { return i < stack.size() ? std::string_view(stack[i]) : std::string_view(); }
-    std::string_view parent() const { return stack.size() >= 2 ? std::string_view(stack[stack.size() - 2]) : std::string_view(); }
+    std::string_view at(std::size_t i) const { return i < stack.size() ? stack[i] : std::string_view(); }
+    std::string_view parent() const { return stack.size() >= 2 ? stack[stack.size() - 2] : std::string_view(); }
 
     void start(std::string_view name, const XML_Char** atts);
     void end();
@@ -179,15 +200,19 @@ void XmlInvoiceReader::State::start(std::string_view name, const XML_Char** atts
     const std::string_view local = localName(name);
     if (!rootSeen) {
         rootSeen = true;
-        const auto cut = name.rfind(kNsSeparator);
-        const std::string_view ns = cut == std::string_view::npos ? std::string_view() : name.substr(0, cut);
+        // The root's namespace, declared on the root itself for its prefix.
+        const auto cut = name.find(':');
+        const std::string nsAttribute = cut == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(name.substr(0, cut));
+        std::string_view ns;
+        std::string version;
+        for (int i = 0; atts[i]; i += 2) {
+            if (atts[i] == nsAttribute) ns = atts[i + 1];
+            if (std::string_view(atts[i]) == "versione") version = trimmed(atts[i + 1]);
+        }
         if (local != "FatturaElettronica" || std::find(kNamespaces.begin(), kNamespaces.end(), ns) == kNamespaces.end()) {
             notAnInvoice = true;
             return stop("non è una fattura elettronica (l'elemento radice è " + shown(local) + ")");
         }
-        std::string version;
-        for (int i = 0; atts[i]; i += 2)
-            if (localName(atts[i]) == "versione") version = trimmed(atts[i + 1]);
         if (std::find(kVersions.begin(), kVersions.end(), version) == kVersions.end())
             return stop("versione del formato non riconosciuta: " + shown(version));
         format = version;
@@ -199,9 +224,9 @@ void XmlInvoiceReader::State::start(std::string_view name, const XML_Char** atts
     }
     if (static_cast<int>(stack.size()) >= kMaxElementDepth)
         return stop("elementi annidati oltre " + std::to_string(kMaxElementDepth) + " livelli");
-    stack.emplace_back(local);
+    stack.push_back(knownName(local));
     text.clear();
-    if (stack.size() == 2 && local == "FatturaElettronicaBody") {
+    if (stack.size() == 2 && stack[1] == "FatturaElettronicaBody") {
         body.emplace();
         body->format = format;
         body->seller = seller;
@@ -334,10 +359,18 @@ void XmlInvoiceReader::State::endBody()
 
 XmlInvoiceReader::XmlInvoiceReader(std::string source) : state_(std::make_unique<State>())
 {
+    state_->parser = XML_ParserCreate(nullptr);
+    restart(std::move(source));
+}
+
+void XmlInvoiceReader::restart(std::string source)
+{
+    XML_Parser parser = state_->parser;
+    *state_ = State();
     State& s = *state_;
     s.source = std::move(source);
-    s.parser = XML_ParserCreateNS(nullptr, kNsSeparator);
-    if (!s.parser) {
+    s.parser = parser;
+    if (!s.parser || !XML_ParserReset(s.parser, nullptr)) {
         s.error = "memoria insufficiente per leggere il file";
         return;
     }
@@ -345,6 +378,10 @@ XmlInvoiceReader::XmlInvoiceReader(std::string source) : state_(std::make_unique
     // Parameter entities and external subsets are never read; a DOCTYPE or
     // an entity declaration stops the reading at once.
     XML_SetParamEntityParsing(s.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    // One random salt for the parser's hash tables per run, not one system
+    // call for each file of an archive.
+    static const unsigned long salt = std::random_device()() | 1u;
+    XML_SetHashSalt(s.parser, salt);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(s.parser, 10.0f);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(s.parser, 64 * 1024);
     XML_SetUnknownEncodingHandler(s.parser, cp1252Encoding, nullptr);
@@ -363,7 +400,8 @@ XmlInvoiceReader::XmlInvoiceReader(std::string source) : state_(std::make_unique
         [](void* data, const XML_Char*) { static_cast<State*>(data)->end(); });
     XML_SetCharacterDataHandler(s.parser, [](void* data, const XML_Char* chars, int len) {
         State& st = *static_cast<State*>(data);
-        if (st.skipDepth > 0 || st.text.size() >= kMaxFieldText) return;
+        // Only the text of the elements looked at is kept.
+        if (st.skipDepth > 0 || st.stack.empty() || st.stack.back().empty() || st.text.size() >= kMaxFieldText) return;
         st.text.append(chars, std::min<std::size_t>(static_cast<std::size_t>(len), kMaxFieldText - st.text.size()));
     });
 }

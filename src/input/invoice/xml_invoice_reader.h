@@ -20,6 +20,9 @@ public:
     XmlInvoiceReader(const XmlInvoiceReader&) = delete;
     XmlInvoiceReader& operator=(const XmlInvoiceReader&) = delete;
 
+    // Ready for another file, as if made anew (the parser's memory is kept).
+    void restart(std::string source);
+
     // The next piece of the file; false once reading stopped (error() says why).
     bool feed(const char* data, std::size_t size);
     // The end of the file; false when it is not a whole invoice file.
