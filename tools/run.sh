@@ -97,6 +97,12 @@ install_menu_entry() {
     cp "$program_dir/share/applications/$APP_ID.desktop" "$share/applications/"
     cp "$program_dir/share/metainfo/$APP_ID.metainfo.xml" "$share/metainfo/"
     cp -r "$program_dir/share/icons/hicolor/." "$share/icons/hicolor/"
+    # The invoices' file type, so that "Apri con" offers the program.
+    mkdir -p "$share/mime/packages"
+    cp "$program_dir/share/mime/packages/$APP_ID-fatturapa.xml" "$share/mime/packages/"
+    if command -v update-mime-database >/dev/null; then
+        update-mime-database "$share/mime" || true
+    fi
     # Menus and icon caches notice the change by the folders' times.
     touch "$share/icons/hicolor" "$share/applications"
     if command -v update-desktop-database >/dev/null; then

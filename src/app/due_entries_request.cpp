@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/import_request.h"
 #include "platform/grid/filter_state.h"
 #include "ui/main/main_window.h"
 
@@ -62,4 +63,5 @@ void ServeRequest(const InstanceRequest& request)
         box->activateWindow();
     }
     applyWhenFree(request.dueUntil);
+    ShowImport(request.importPaths);
 }

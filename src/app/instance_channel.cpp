@@ -43,9 +43,16 @@ long peerUid(qintptr descriptor)
     return static_cast<long>(cred.uid);
 }
 
-// One line each way: "avanti" or "filtro yyyy-mm-dd", answered by "ok".
+// One line each way: "avanti", "filtro yyyy-mm-dd" or "importa" and the
+// paths, each percent-encoded, answered by "ok".
 QByteArray requestLine(const InstanceRequest& request)
 {
+    if (!request.importPaths.empty()) {
+        QByteArray line = "importa";
+        for (const std::string& path : request.importPaths)
+            line += ' ' + QByteArray::fromStdString(path).toPercentEncoding("/");
+        return line + "\n";
+    }
     if (!request.dueUntil) return "avanti\n";
     return QByteArray("filtro ") + QByteArray::fromStdString(scad::IsoDay(*request.dueUntil)) + "\n";
 }
@@ -54,13 +61,21 @@ std::optional<InstanceRequest> parseRequest(const QByteArray& line)
 {
     const QByteArray text = line.trimmed();
     if (text == "avanti") return InstanceRequest{};
+    if (text.startsWith("importa ")) {
+        InstanceRequest request;
+        for (const QByteArray& part : text.mid(8).split(' '))
+            if (!part.isEmpty()) request.importPaths.push_back(QByteArray::fromPercentEncoding(part).toStdString());
+        if (request.importPaths.empty()) return std::nullopt;
+        return request;
+    }
     if (!text.startsWith("filtro ")) return std::nullopt;
     const std::optional<platform::Date> day = scad::ParseIsoDay(text.mid(7).toStdString());
     if (!day) return std::nullopt;
-    return InstanceRequest{day};
+    return InstanceRequest{day, {}};
 }
 
-constexpr qint64 kMaxLine = 64;
+// A request names at most a few thousand files.
+constexpr qint64 kMaxLine = 1 << 20;
 
 } // namespace
 

@@ -2,14 +2,17 @@
 // The way a second start reaches the copy that runs on the same program
 // folder, for the same user on the same machine: a local socket in the
 // user's runtime folder, named after the program folder. Through it a
-// second start asks the running copy to come forward, and the reminder's
-// "Apri" to come forward showing the entries it named. Another user, or a
+// second start asks the running copy to come forward, the reminder's
+// "Apri" to come forward showing the entries it named, and "Apri con" of
+// invoice files to show their import. Another user, or a
 // copy on another machine, never finds it and meets the register's lock.
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/regional/regional_settings.h"
 
@@ -20,6 +23,8 @@ class QLocalSocket;
 struct InstanceRequest {
     // Show the pending entries due up to this day, through the grid's filter.
     std::optional<platform::Date> dueUntil;
+    // Show the import of these invoice files (absolute paths).
+    std::vector<std::string> importPaths{};
 };
 
 // The socket's path for the program in `programDir` (ending with "/"), run

@@ -10,6 +10,8 @@
 
 #include "app/desktop_identity.h"
 #include "app/due_entries_request.h"
+#include "app/import_request.h"
+#include "app/import_run.h"
 #include "app/instance_channel.h"
 #include "app/reminder_run.h"
 #include "app/session_guard.h"
@@ -48,8 +50,14 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.reminder) return RunReminder(argc, argv, options.days);
+    const ImportOptions import = ReadImportOptions(argc, argv);
+    if (!import.error.empty()) {
+        std::fprintf(stderr, "scadenzario: %s\n", import.error.c_str());
+        return 2;
+    }
+    if (import.withoutWindow) return RunImportWithoutWindow(import);
     // A copy of this user already runs on this folder: it comes forward instead.
-    const InstanceRequest request{options.dueUntil};
+    const InstanceRequest request{options.dueUntil, import.paths};
     if (HandOverToRunningCopy(ExecutableFolder(), request)) return 0;
     UCXTRANSLATE();
     platform::qt::Application app(argc, argv);
@@ -76,10 +84,12 @@ int main(int argc, char** argv)
     FFQRSTSCAD = new TFFQRSTSCAD;
     FFINFO = new TFFINFO;
 
+    FFMAIN->onFilesDropped = [](const std::vector<std::string>& paths) { ShowImport(paths); };
     QObject::connect(FFMAIN, &TFFMAIN::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     FFMAIN->showMaximized();
     QTimer::singleShot(0, [busy] { delete busy; });
     if (options.dueUntil) ServeRequest(request);
+    if (!import.paths.empty()) ShowImport(import.paths, import.companyId);
     const int result = app.exec();
 
     delete FFINFO;

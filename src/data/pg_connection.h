@@ -159,6 +159,14 @@ public:
     // changes are left out. False when the connection broke.
     bool takeNotices(std::vector<Notice>& out);
 
+    // The import's writes (pg_import.cpp). The office's settings, in a
+    // table of their own made on first write; `value` is left alone when
+    // the setting is not there. False with lastError() set.
+    bool readSetting(const std::string& name, std::optional<std::string>& value);
+    bool writeSetting(const std::string& name, const std::string& value);
+    // Inserts `rows` in one transaction: all of them or none.
+    bool insertAll(const std::vector<EntryValues>& rows, const std::string& changedBy);
+
 private:
     bool exec(const std::string& sql);
     void keepLoadedOriginals(const platform::MemTable& table, std::int32_t base, std::vector<OriginalText> byRead);

@@ -83,9 +83,15 @@ TEST_F(InstanceRequest_, TheChannelCarriesTheRequestAndServingItBringsTheWindowF
     };
     EXPECT_TRUE(handOver({}));
     EXPECT_TRUE(handOver({platform::makeDate(2030, 3, 17)}));
-    ASSERT_EQ(received.size(), 2u);
+    // "Apri con" of invoice files: their paths, whatever they hold.
+    const std::vector<std::string> invoices = {"/home/a/Fatture 2026/IT01234567890_00012.xml",
+                                               "/tmp/x%20y\n.xml.p7m", "/tmp/strano\xE8 nome.zip"};
+    EXPECT_TRUE(handOver({std::nullopt, invoices}));
+    ASSERT_EQ(received.size(), 3u);
     EXPECT_FALSE(received[0].dueUntil.has_value());
     EXPECT_EQ(received[1].dueUntil, platform::makeDate(2030, 3, 17));
+    EXPECT_EQ(received[2].importPaths, invoices);
+    received.pop_back();
 
     // Another program folder has no copy running.
     EXPECT_FALSE(HandOverToRunningCopy(programDir + "altro/", {}));

@@ -76,6 +76,7 @@ files=(
     "/usr/share/icons/hicolor/48x48/apps/$APP_ID.png"
     "/usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"
     "/usr/share/metainfo/$APP_ID.metainfo.xml"
+    "/usr/share/mime/packages/$APP_ID-fatturapa.xml"
     /usr/share/man/man1/scadenzario.1.gz
     /usr/share/doc/scadenzario/copyright
 )
@@ -83,7 +84,7 @@ check "the program is root's, for everyone to run" root_file /usr/bin/scadenzari
 for f in "${files[@]:1}"; do
     check "$f is installed" root_file "$f" 644
 done
-check "the menu entry starts the installed program" grep -qx 'Exec="/usr/bin/scadenzario"' \
+check "the menu entry starts the installed program" grep -qx 'Exec="/usr/bin/scadenzario" --importa %F' \
     "/usr/share/applications/$APP_ID.desktop"
 check "desktop-file-validate accepts the entry" desktop-file-validate "/usr/share/applications/$APP_ID.desktop"
 check "appstreamcli accepts the description" appstreamcli validate --no-net "/usr/share/metainfo/$APP_ID.metainfo.xml"

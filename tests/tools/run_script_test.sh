@@ -141,7 +141,7 @@ echo "== a program folder whose path holds blanks, quotes, \$, % and \`"
 # with ", \`, \$ and \\ escaped and % doubled, then each backslash doubled for
 # the key's string value.
 odd="$home/Odd folder 'a' \"b\" \$HOME %u \`c\` ;d"
-odd_exec='Exec="'"$home"'/Odd folder '"'a'"' \\"b\\" \\$HOME %%u \\`c\\` ;d/scadenzario"'
+odd_exec='Exec="'"$home"'/Odd folder '"'a'"' \\"b\\" \\$HOME %%u \\`c\\` ;d/scadenzario" --importa %F'
 status=0
 as_user PATH="$fake:/usr/local/bin:/usr/bin:/bin" SCADENZARIO_NO_START=1 SCADENZARIO_DIR="$odd" \
     bash "$home/source/tools/run.sh" >"$work/odd.out" 2>&1 || status=$?

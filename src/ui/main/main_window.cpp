@@ -1,6 +1,10 @@
 #include "ui/main/main_window.h"
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -145,6 +149,9 @@ TFFMAIN::TFFMAIN(QWidget* parent) : QWidget(parent)
     setTabOrder(BBCancella, BBStampa);
     setTabOrder(BBStampa, BBEsci);
 
+    // Invoice files dropped on the window are offered for import.
+    setAcceptDrops(true);
+
     // Restored: 966 x 587, its frame centred on the desktop.
     resize(966, 587);
     platform::qt::centreOnScreen(this);
@@ -198,4 +205,31 @@ void TFFMAIN::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     if (event->isAccepted())
         emit closed();
+}
+
+namespace {
+
+std::vector<std::string> droppedFiles(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return paths;
+}
+
+} // namespace
+
+void TFFMAIN::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (onFilesDropped && !droppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TFFMAIN::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths = droppedFiles(event->mimeData());
+    if (!onFilesDropped || paths.empty()) return;
+    event->acceptProposedAction();
+    // After the drop has ended: the import window is modal.
+    QMetaObject::invokeMethod(this, [this, paths = std::move(paths)] { onFilesDropped(paths); }, Qt::QueuedConnection);
 }

@@ -3,6 +3,10 @@
 // the right, the banner on top and the maker's notice at the bottom.
 #include <QWidget>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/dataset/mem_table.h"
 
 class QAction;
@@ -72,6 +76,9 @@ public:
     QPushButton* BBHelp;
     QPushButton* BBInforma;
 
+    // Files dropped on the window (local paths): invoices to import.
+    std::function<void(const std::vector<std::string>& paths)> onFilesDropped;
+
 signals:
     // The window was closed: the run ends.
     void closed();
@@ -81,6 +88,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // The row "Modifica" and "Cancella" act on: the one the grid shows
     // focused; kNoRow when it shows none.
