@@ -251,14 +251,14 @@ apri
 for _ in $(seq 200); do [[ -n "$(programs)" ]] && break; sleep 0.1; done
 check "no copy open: \"Apri\" starts the installed program on the entries due" sh -c \
     "pgrep -u '$user' -x scadenzario -a | grep -qx '[0-9]* /usr/bin/scadenzario --filtro-promemoria 2026-03-22'"
-open_pid=$(programs | cut -d' ' -f1)
+open_pid=$(programs | head -n 1 | cut -d' ' -f1)
 window=
 for _ in $(seq 200); do
-    window=$(DISPLAY=$display xdotool search --onlyvisible --pid "$open_pid" --name Scadenzario 2>/dev/null | head -n 1)
+    window=$(DISPLAY=$display xdotool search --onlyvisible --pid "$open_pid" --name Scadenzario 2>/dev/null | head -n 1) || true
     [[ -n "$window" ]] && break
     sleep 0.1
 done
-DISPLAY=$display xdotool windowminimize --sync "$window" 2>/dev/null || true
+DISPLAY=$display timeout 10 xdotool windowminimize --sync "$window" 2>/dev/null || true
 apri
 sleep 1
 check "a copy open: \"Apri\" starts no second one" test "$(programs | wc -l)" = 1
@@ -280,26 +280,33 @@ data2="$home2/.local/share/Scadenzario"
 # Starts the package's program as the second user, answers the question
 # with key $1 and the word that follows with Return, then ends the run.
 answer_offer() {
-    local key=$1 shot=$2 pid box
+    local key=$1 shot=$2 pid= box=
     bus=
     as_desktop "$user2" "$home2" /usr/bin/scadenzario >>"$work/offer.out" 2>&1 &
-    pid=$!
     for _ in $(seq 300); do
-        box=$(DISPLAY=$display xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+        pid=$(pgrep -u "$user2" -x scadenzario | head -n 1) || true
+        [[ -n "$pid" ]] && box=$(DISPLAY=$display xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1) || true
         [[ -n "$box" ]] && break
         sleep 0.1
     done
+    [[ -n "$box" ]] || { echo "FAILED: no box of the program ($shot)"; failures=$((failures + 1)); return 0; }
     sleep 1
     DISPLAY=$display import -window root "$work/$shot-question.png" 2>/dev/null || true
-    DISPLAY=$display xdotool windowactivate --sync "$box" key "$key" 2>/dev/null || true
+    DISPLAY=$display timeout 10 xdotool windowactivate --sync "$box" key "$key" 2>/dev/null || true
     sleep 1.5
     DISPLAY=$display import -window root "$work/$shot-told.png" 2>/dev/null || true
-    box=$(DISPLAY=$display xdotool getactivewindow 2>/dev/null)
-    DISPLAY=$display xdotool key --window "$box" Return 2>/dev/null || true
+    # The box that says where the registers are, which has the focus.
+    DISPLAY=$display xdotool key Return 2>/dev/null || true
     sleep 1.5
     check "the program goes on to its window ($shot)" kill -0 "$pid"
     kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "FAILED: the run ($shot) did not end on SIGTERM"
+        failures=$((failures + 1))
+        kill -KILL "$pid"
+        sleep 0.5
+    fi
 }
 answer_offer Return si
 check "\"Sì\": the register is copied into the data folder" cmp -s "$data2/Scaddata.dat" "$work/old.register"
