@@ -262,7 +262,7 @@ DISPLAY=$display timeout 10 xdotool windowminimize --sync "$window" 2>/dev/null 
 apri
 sleep 1
 check "a copy open: \"Apri\" starts no second one" test "$(programs | wc -l)" = 1
-check "and brings the open copy forward" test "$(DISPLAY=$display xdotool getactivewindow 2>/dev/null)" = "$window"
+check "and brings the open copy forward" test -n "$window" -a "$(DISPLAY=$display xdotool getactivewindow 2>/dev/null)" = "$window"
 check "the reminder finds the program where it is" sh -c "! grep -q execv '$work/apri.out'"
 cat "$work/apri.out"
 kill -TERM "$open_pid" 2>/dev/null || true
