@@ -28,8 +28,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.velmaro.example/)
 # Japanese and Korean another client may write), the browser opener,
 # Qt's own texts in the desktop's language.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, xdg-utils, init-system-helpers (>= 1.62)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, fonts-dejavu-core, fonts-wqy-microhei")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The daily reminder's timer switched on for every user (deb-systemd-helper
+# --user, from init-system-helpers), its link removed with the package.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  "${CMAKE_SOURCE_DIR}/desktop/debian/postinst;${CMAKE_SOURCE_DIR}/desktop/debian/postrm")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -118,7 +118,14 @@ install_menu_entry() {
 # switched off stays off (the user's changes to the units live in drop-ins).
 install_reminder() {
     local program_dir=$1 config="${XDG_CONFIG_HOME:-$HOME/.config}"
-    local autostart="$config/autostart/$APP_ID-promemoria.desktop"
+    # Not the package's name: an entry of the user's by that name would hide
+    # the package's login entry, also once this copy is gone.
+    local autostart="$config/autostart/$APP_ID-promemoria-cartella.desktop"
+    local older="$config/autostart/$APP_ID-promemoria.desktop"
+    # An entry of this copy under that name, from an earlier install: renamed, the user's changes kept.
+    if [[ ! -e "$autostart" && -f "$older" ]] && grep -qF -- "$program_dir/scadenzario" "$older"; then
+        mv "$older" "$autostart"
+    fi
     if [[ ! -e "$autostart" ]]; then
         mkdir -p "$config/autostart"
         cp "$program_dir/share/autostart/$APP_ID-promemoria.desktop" "$autostart"

@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstring>
 
 #include "data/program_files.h"
 #include "input/register/own_company.h"
@@ -23,39 +22,23 @@ std::string absolutePath(const std::string& path)
 
 } // namespace
 
-ImportOptions ReadImportOptions(int argc, char** argv)
+ImportOptions ReadImportOptions(const StartOptions& start)
 {
     ImportOptions options;
-    bool importing = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--importa") {
-            importing = true;
-            // Every argument up to the next option is a path ("./--x" for a
-            // file whose name starts so).
-            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
-                options.paths.push_back(absolutePath(argv[++i]));
-        } else if (arg == "--senza-finestra") {
-            options.withoutWindow = true;
-        } else if (arg == "--partita-iva" || arg.rfind("--partita-iva=", 0) == 0) {
-            std::string value;
-            if (arg.size() > 13) {
-                value = arg.substr(14);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            }
-            options.companyId = scad::invoice::NormalCompanyId(value);
-            if (!options.companyId) {
-                options.error = "--partita-iva vuole la partita IVA o il codice fiscale dell'azienda, come "
-                                "IT01234567890 (\"" + value + "\")";
-                return options;
-            }
+    options.withoutWindow = start.withoutWindow;
+    for (const std::string& path : start.imports) options.paths.push_back(absolutePath(path));
+    if (start.vatId) {
+        options.companyId = scad::invoice::NormalCompanyId(*start.vatId);
+        if (!options.companyId) {
+            options.error = "--partita-iva vuole la partita IVA o il codice fiscale dell'azienda, come "
+                            "IT01234567890 (\"" + *start.vatId + "\")";
+            return options;
         }
     }
     // The menu's entry passes the files it was given, none when started from the menu.
-    if (importing && options.paths.empty() && options.withoutWindow)
+    if (start.importing && options.paths.empty() && options.withoutWindow)
         options.error = "--importa vuole uno o più file, cartelle o archivi ZIP di fatture elettroniche";
-    else if (!importing && (options.withoutWindow || options.companyId))
+    else if (!start.importing && (options.withoutWindow || options.companyId))
         options.error = std::string(options.withoutWindow ? "--senza-finestra" : "--partita-iva") + " vale solo con --importa";
     return options;
 }

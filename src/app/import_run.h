@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+
 struct ImportOptions {
     std::vector<std::string> paths;        // --importa, made absolute
     bool withoutWindow = false;            // --senza-finestra
     std::optional<std::string> companyId;  // --partita-iva, normalised
     std::string error;                     // not empty: the line is wrong, say so and end with 2
 };
-ImportOptions ReadImportOptions(int argc, char** argv);
+ImportOptions ReadImportOptions(const StartOptions& start);
 
 // The whole run without a window; returns the exit status.
 int RunImportWithoutWindow(const ImportOptions& options);

@@ -101,6 +101,14 @@ bool HandOverToRunningCopy(const std::string& programDir, const InstanceRequest&
     return socket.readLine(kMaxLine).trimmed() == "ok";
 }
 
+bool RunningCopyListens(const std::string& programDir)
+{
+    const QString path = InstanceSocketPath(programDir);
+    struct stat st{};
+    return !path.isEmpty() && ::lstat(path.toLocal8Bit().constData(), &st) == 0 && S_ISSOCK(st.st_mode)
+        && st.st_uid == ::geteuid();
+}
+
 InstanceChannel::InstanceChannel(const std::string& programDir, std::function<void(const InstanceRequest&)> onRequest,
                                  QObject* parent)
     : QObject(parent), server_(new QLocalServer(this)), onRequest_(std::move(onRequest))

@@ -36,6 +36,10 @@ QString InstanceSocketPath(const std::string& programDir);
 // Needs no application object.
 bool HandOverToRunningCopy(const std::string& programDir, const InstanceRequest& request, int timeoutMs = 3000);
 
+// Whether a copy of this user has opened its channel for `programDir` (it
+// may not answer yet: it answers once its windows are up).
+bool RunningCopyListens(const std::string& programDir);
+
 // The running copy's end: listens while it lives and passes every request
 // of the same user on.
 class InstanceChannel : public QObject {

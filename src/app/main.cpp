@@ -5,15 +5,16 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/desktop_identity.h"
 #include "app/due_entries_request.h"
 #include "app/import_request.h"
 #include "app/import_run.h"
 #include "app/instance_channel.h"
 #include "app/reminder_run.h"
+#include "app/run_script_register_offer.h"
 #include "app/session_guard.h"
 #include "data/data_module.h"
 #include "data/program_files.h"
@@ -30,27 +31,31 @@
 
 int main(int argc, char** argv)
 {
-    // Answered before anything else: no display, no register.
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("Scadenzario %s\n", SCAD_VERSION);
-            return 0;
-        }
-    // "--esporta FILE": the shared register to FILE in the data file's form.
-    if (argc == 3 && std::strcmp(argv[1], "--esporta") == 0) {
-        std::string notice;
-        const std::string failure = pg::ExportSharedRegisterOfProgram(argv[2], &notice);
-        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
-        if (!notice.empty()) std::printf("%s\n", notice.c_str());
-        return failure.empty() ? 0 : 1;
-    }
+    // Read before anything else: a wrong line, --help and --version touch
+    // neither the display nor the register.
     const StartOptions options = ReadStartOptions(argc, argv);
     if (!options.error.empty()) {
         std::fprintf(stderr, "scadenzario: %s\n", options.error.c_str());
         return 2;
     }
+    if (options.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("Scadenzario %s\n", SCAD_VERSION);
+        return 0;
+    }
+    // "--esporta FILE": the shared register to FILE in the data file's form.
+    if (options.exportTo) {
+        std::string notice;
+        const std::string failure = pg::ExportSharedRegisterOfProgram(*options.exportTo, &notice);
+        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+        if (!notice.empty()) std::printf("%s\n", notice.c_str());
+        return failure.empty() ? 0 : 1;
+    }
     if (options.reminder) return RunReminder(argc, argv, options.days);
-    const ImportOptions import = ReadImportOptions(argc, argv);
+    const ImportOptions import = ReadImportOptions(options);
     if (!import.error.empty()) {
         std::fprintf(stderr, "scadenzario: %s\n", import.error.c_str());
         return 2;
@@ -67,7 +72,15 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
     setDesktopIdentity(app);
     SessionGuard session;
-    if (!session.lockRegister()) return 1;
+    switch (session.lockRegister([&request] { return HandOverToRunningCopy(ExecutableFolder(), request); },
+                                 [] { return RunningCopyListens(ExecutableFolder()); })) {
+    case SessionGuard::LockResult::Locked: break;
+    case SessionGuard::LockResult::HandedOver: return 0;
+    case SessionGuard::LockResult::Refused: return 1;
+    }
+    // A user of a tools/run.sh copy starting this program (the package's):
+    // their register is offered, or at least named.
+    OfferRunScriptRegister(RegisterFolder(ExecutableFolder()), [&session] { return session.endRequested(); });
     InstanceChannel channel(ExecutableFolder(), ServeRequest);
 
     new TDM1([](const std::string& message) { platform::qt::showErrorBox(message); });

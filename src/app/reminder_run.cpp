@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,9 +54,14 @@ QDBusMessage notificationsCall(const QString& method, const QVariantList& argume
     return call;
 }
 
-QString escapedMarkup(QString text)
+// The body as no service can take for markup: servers differ in what they
+// parse whatever capabilities they advertise (tags without "body-markup",
+// entities left raw, the rest dropped after a tag they refuse), so the
+// three characters markup is made of go as look-alikes none of them parses.
+// The body quotes file text (a damaged cell, a folder's name).
+QString inertBody(QString text)
 {
-    return text.replace('&', QStringLiteral("&amp;")).replace('<', QStringLiteral("&lt;")).replace('>', QStringLiteral("&gt;"));
+    return text.replace('<', QChar(0x2039)).replace('>', QChar(0x203A)).replace('&', QChar(0xFF06));
 }
 
 } // namespace
@@ -110,45 +114,6 @@ private:
     bool done_ = false;
 };
 
-StartOptions ReadStartOptions(int argc, char** argv)
-{
-    StartOptions options;
-    bool daysGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](const std::string& name) -> std::optional<std::string> {
-            if (arg.rfind(name + "=", 0) == 0) return arg.substr(name.size() + 1);
-            if (arg != name) return std::nullopt;
-            if (i + 1 < argc) return std::string(argv[++i]);
-            options.error = name + " vuole un valore";
-            return std::string();
-        };
-        if (arg == "--promemoria") {
-            options.reminder = true;
-        } else if (auto days = value("--giorni")) {
-            char* end = nullptr;
-            errno = 0;
-            const long n = std::strtol(days->c_str(), &end, 10);
-            if (days->empty() || *end != '\0' || errno != 0 || n < 0 || n > scad::kMaxReminderDays) {
-                options.error = "--giorni vuole un numero di giorni da 0 a " + std::to_string(scad::kMaxReminderDays)
-                    + " (\"" + *days + "\")";
-                return options;
-            }
-            options.days = static_cast<int>(n);
-            daysGiven = true;
-        } else if (auto day = value("--filtro-promemoria")) {
-            options.dueUntil = scad::ParseIsoDay(*day);
-            if (!options.dueUntil) {
-                options.error = "--filtro-promemoria vuole una data aaaa-mm-gg (\"" + *day + "\")";
-                return options;
-            }
-        }
-        if (!options.error.empty()) return options;
-    }
-    if (daysGiven && !options.reminder) options.error = "--giorni vale solo con --promemoria";
-    return options;
-}
-
 platform::Date ReminderToday()
 {
     if (const char* fixed = std::getenv("SCADENZARIO_OGGI"); fixed && *fixed)
@@ -165,8 +130,12 @@ int RunReminder(int& argc, char** argv, int days)
     });
     QCoreApplication app(argc, argv);
     platform::qt::installRegionalFromSystem();
-    const std::string programDir = RegisterFolder(ExecutableFolder());
-    const scad::Reminders reminders = scad::RemindersOfFile(programDir + DataFileName, ReminderToday(), days);
+    // The register where the program keeps it; the program and its running
+    // copy where the program itself is (for the package, /usr/bin and the
+    // user's data folder are two places).
+    const std::string programDir = ExecutableFolder();
+    const scad::Reminders reminders =
+        scad::RemindersOfFile(RegisterFolder(programDir) + DataFileName, ReminderToday(), days);
     if (!reminders.worthTelling()) return 0;
     const QString text = QString::fromStdString(scad::ReminderText(reminders));
 
@@ -183,7 +152,6 @@ int RunReminder(int& argc, char** argv, int days)
                     + capabilities.error().message().toStdString() + ")");
         return 0;
     }
-    const bool markup = capabilities.value().contains(QStringLiteral("body-markup"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), kAppId);
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(reminders.fault ? 2 : 1)));
@@ -192,7 +160,7 @@ int RunReminder(int& argc, char** argv, int days)
                                  QStringLiteral("Apri")};
     const QDBusReply<uint> sent = bus.call(notificationsCall(
         QStringLiteral("Notify"), {QStringLiteral("Scadenzario"), uint(0), notificationIcon(programDir),
-                                   QStringLiteral("Scadenze"), markup ? escapedMarkup(text) : text, actions, hints,
+                                   QStringLiteral("Scadenze"), inertBody(text), actions, hints,
                                    int(-1)}));
     if (!sent.isValid()) {
         sayOnStderr("il servizio di notifica ha rifiutato il promemoria (" + sent.error().message().toStdString() + ")");
@@ -206,7 +174,7 @@ int RunReminder(int& argc, char** argv, int days)
     answer = new ReminderAnswer(bus, id, [&] {
         if (HandOverToRunningCopy(programDir, InstanceRequest{dueUntil})) return;
         QProcess program;
-        program.setProgram(QString::fromStdString(programDir) + QStringLiteral("scadenzario"));
+        program.setProgram(QCoreApplication::applicationFilePath());
         if (dueUntil)
             program.setArguments(
                 {QStringLiteral("--filtro-promemoria"), QString::fromStdString(scad::IsoDay(*dueUntil))});

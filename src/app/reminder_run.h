@@ -10,16 +10,6 @@
 
 #include "platform/regional/regional_settings.h"
 
-// What the command line asks for; the program's other arguments (Qt's own)
-// pass untouched.
-struct StartOptions {
-    bool reminder = false;                   // --promemoria
-    int days = 7;                            // --giorni N
-    std::optional<platform::Date> dueUntil;  // --filtro-promemoria yyyy-mm-dd
-    std::string error;                       // not empty: the line is wrong, say so and end
-};
-StartOptions ReadStartOptions(int argc, char** argv);
-
 // The whole reminder run; returns the exit status. Without a session bus or
 // a notification service it shows nothing, says so in one line on standard
 // error and ends with 0.

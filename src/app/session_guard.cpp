@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "app/pg_link.h"
 #include "app/session_end.h"
@@ -95,14 +97,38 @@ void SessionGuard::endWithoutDisplay()
     lock_.reset();
 }
 
-bool SessionGuard::lockRegister()
+SessionGuard::LockResult SessionGuard::lockRegister(const std::function<bool()>& handOver,
+                                                    const std::function<bool()>& channelThere)
 {
-    lock_ = std::make_unique<InstanceLock>(programFolder());
+    // Two starts a moment apart: the first may hold the lock before its
+    // channel listens, or before it has written its name in the lock file.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    constexpr auto kNameWritten = std::chrono::seconds(1);
+    constexpr auto kLongestWait = std::chrono::seconds(10);
+    for (;;) {
+        lock_ = std::make_unique<InstanceLock>(programFolder());
+        if (lock_->outcome() != InstanceLock::Outcome::HeldByOther) break;
+        const LockOwner& owner = lock_->owner();
+        const Clock::duration waited = Clock::now() - start;
+        // In its first moment the holder may not have written its name yet
+        // (or still shows the one a killed run left).
+        const bool starting = StartingCopyOfThisUser(owner) || waited < kNameWritten;
+        // The channel opens right after the lock: still missing, the holder
+        // is in another session, out of reach.
+        const bool reachable = waited < kNameWritten || channelThere();
+        if (waited > kLongestWait || !starting || !reachable) {
+            platform::qt::showErrorBox(AlreadyOpenMessage(owner));
+            return LockResult::Refused;
+        }
+        if (handOver()) return LockResult::HandedOver;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     if (lock_->outcome() == InstanceLock::Outcome::Acquired) RemoveInterruptedWrites(programFolder(), DataFileName);
-    if (lock_->outcome() != InstanceLock::Outcome::HeldByOther) return true;
-    platform::qt::showErrorBox(AlreadyOpenMessage(lock_->owner()));
-    return false;
+    return LockResult::Locked;
 }
+
+bool SessionGuard::endRequested() const { return end_->requested(); }
 
 void SessionGuard::startRecovery()
 {

@@ -4,6 +4,7 @@
 // end, the start-up offer of a recovery copy, and the recovery copy kept
 // while the run goes on. Lives from just after the application object to
 // the very end, so that the lock is held until the register is written.
+#include <functional>
 #include <memory>
 
 class InstanceLock;
@@ -19,10 +20,18 @@ public:
     SessionGuard(const SessionGuard&) = delete;
     SessionGuard& operator=(const SessionGuard&) = delete;
 
-    // Before DM1: takes the register's lock. False when another copy of
-    // the program has it: the box has said so, and the run must end
-    // without touching any file.
-    bool lockRegister();
+    enum class LockResult {
+        Locked,      // this run owns the register (or runs unguarded where no lock can be made)
+        HandedOver,  // a copy of this user was still starting and took the start: end with 0
+        Refused,     // another copy holds it: the box has said so; end with 1 without touching any file
+    };
+    // Before DM1: takes the register's lock. While the holder is a copy of
+    // this user still starting (a double click on a launcher) whose channel
+    // is there (`channelThere`: not a copy in another desktop session),
+    // waits for it to answer and hands the start over with `handOver`.
+    LockResult lockRegister(const std::function<bool()>& handOver, const std::function<bool()>& channelThere);
+    // True once the run was ended from outside (a signal, the session's end).
+    bool endRequested() const;
     // After DM1 has read the data file, before the windows: offers a newer
     // recovery copy, then starts keeping the recovery copy.
     void startRecovery();

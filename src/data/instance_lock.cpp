@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "data/recovery_copy.h"
@@ -37,18 +38,28 @@ LockOwner readOwner(int fd)
     };
     owner.user = nextLine();
     owner.host = nextLine();
+    struct stat st{};
+    if (::fstat(fd, &st) == 0) owner.since = static_cast<long long>(st.st_mtime);
     return owner;
+}
+
+std::string thisUser()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
+    const char* name = std::getenv("USER");
+    return name ? name : "";
+}
+
+std::string thisHost()
+{
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    return host;
 }
 
 std::string ownerText()
 {
-    std::string user;
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) user = pw->pw_name;
-    if (user.empty())
-        if (const char* name = std::getenv("USER")) user = name;
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
-    return std::to_string(static_cast<long>(::getpid())) + "\n" + user + "\n" + host + "\n";
+    return std::to_string(static_cast<long>(::getpid())) + "\n" + thisUser() + "\n" + thisHost() + "\n";
 }
 
 // The program folder itself, locked as well: deleting the lock file by
@@ -166,6 +177,16 @@ InstanceLock::~InstanceLock()
         ::close(fd_);
     }
     if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+bool StartingCopyOfThisUser(const LockOwner& owner)
+{
+    if (owner.user != thisUser() || owner.host != thisHost()) return false;
+    // Long enough for a slow start to reach its channel (the channel opens
+    // right after the lock, before the register is read).
+    constexpr long long kStartingSeconds = 10;
+    const long long now = static_cast<long long>(std::time(nullptr));
+    return owner.since > 0 && now - owner.since >= 0 && now - owner.since < kStartingSeconds;
 }
 
 std::string AlreadyOpenMessage(const LockOwner& owner)

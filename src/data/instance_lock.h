@@ -14,7 +14,13 @@ struct LockOwner {
     long pid = 0;
     std::string user;
     std::string host;
+    long long since = 0;  // when the owner wrote the lock file (seconds since 1970); 0: unknown
 };
+
+// Whether the owner is this user on this machine and took the lock moments
+// ago: a copy still starting, whose channel a second start of the same user
+// waits for rather than saying the register is held.
+bool StartingCopyOfThisUser(const LockOwner& owner);
 
 class InstanceLock {
 public:

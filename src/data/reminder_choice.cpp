@@ -7,6 +7,7 @@
 
 #include "data/data_file.h"
 #include "data/scad_fields.h"
+#include "platform/files/file_identity.h"
 
 namespace scad {
 
@@ -66,7 +67,12 @@ Reminders RemindersOfFile(const std::string& path, platform::Date today, int day
     struct stat st{};
     // No file: a register nobody has written yet, which holds nothing due.
     if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) {
-        if (const platform::FileResult<void> read = LoadDataFile(table, path); !read.ok()) fault = read.error();
+        // Another user's link could lead to any file of ours, whose rows
+        // the notification would then count: refused, as the program does.
+        if (const std::optional<std::string> why = platform::foreignLink(path))
+            fault = platform::FileError{"\"" + path + "\" " + *why, 0, platform::FileFault::NotRegular};
+        else if (const platform::FileResult<void> read = LoadDataFile(table, path); !read.ok())
+            fault = read.error();
     }
     Reminders r = ChooseReminders(table, today, daysAhead);
     r.fault = std::move(fault);

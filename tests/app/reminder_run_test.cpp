@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -21,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fault_program_run.h"
@@ -75,7 +79,8 @@ public:
         config_ = QDir::tempPath() + "/reminder_run_test_dunstrc" + QString::number(::getpid());
         // Notifications stay until answered, as they would for a user away
         // from the desk.
-        std::ofstream(config_.toStdString()) << "[global]\n    font = DejaVu Sans 11\n    width = 560\n"
+        std::ofstream(config_.toStdString()) << "[global]\n" << (markup_.empty() ? "" : "    markup = " + markup_ + "\n")
+                                              << "    font = DejaVu Sans 11\n    width = 560\n"
                                                  "    offset = 20x40\n    icon_path = " << icons_.toStdString()
                                               << "\n    max_icon_size = 48\n"
                                                  "[urgency_normal]\n    timeout = 0\n[urgency_critical]\n    timeout = 0\n";
@@ -97,6 +102,21 @@ public:
 
     std::string busVariable() const { return "DBUS_SESSION_BUS_ADDRESS=" + address_.toStdString(); }
     void setIconFolder(const QString& folder) { icons_ = folder; }
+    // dunst's "markup" setting (full, strip, no); its default unless set.
+    void setMarkup(const char* markup) { markup_ = markup; }
+
+    // The text dunst drew for the last notification closed, with its own
+    // markup's entities read back as Pango reads them.
+    QString shownMessage()
+    {
+        const QJsonArray closed =
+            QJsonDocument::fromJson(dunstctl({"history"})).object().value("data").toArray().at(0).toArray();
+        QString text = closed.at(0).toObject().value("message").toObject().value("data").toString();
+        const std::pair<const char*, const char*> entities[] = {
+            {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+        for (const auto& [entity, letter] : entities) text.replace(QLatin1String(entity), QLatin1String(letter));
+        return text;
+    }
 
     // Everything sent to the service so far.
     QString monitorText()
@@ -135,6 +155,7 @@ private:
     QProcessEnvironment env_;
     QString config_;
     QString icons_ = QStringLiteral("/nonexistent");
+    std::string markup_;
     QString seen_;
 };
 
@@ -268,6 +289,62 @@ TEST_F(ReminderRunTest, ADamagedRegisterIsToldInTheNotification)
     EXPECT_EQ(folder.programFiles(), QStringList{"Scaddata.dat"}) << "no copy of the damaged file, no lock";
 }
 
+TEST_F(ReminderRunTest, FileTextInTheBodyIsNeverTakenForMarkup)
+{
+    // A damaged date cell, quoted in the notification: tags, an entity, quotes.
+    const std::string cell = "<img src=\"/a.png\"> &amp; <b>('x')</b>";
+    writeBytes(folder.dataFile(), cp1252(kHeader + cell + "\tx\t01/01/1900\t\t0,00\t0,00\t5,00\t\t \t1\r\n"));
+    const QString inert = QString::fromUtf8("\u2039img src=\"/a.png\"\u203A \uFF06amp; "
+                                            "\u2039b\u203A('x')\u2039/b\u203A");
+    // dunst advertises "body-markup" whatever it does with it.
+    for (const char* markup : {"full", "strip", "no"}) {
+        SCOPED_TRACE(std::string("markup = ") + markup);
+        NotificationDesk desk;
+        desk.setMarkup(markup);
+        ASSERT_TRUE(desk.start(desktop));
+        ProgramRun run(folder, {}, env(desk), {"--promemoria"});
+        ASSERT_TRUE(desk.waitFor([&] { return desk.notifyCalls() == 1; })) << run.output();
+        const QString sent = desk.monitorText();
+        EXPECT_FALSE(sent.contains("<img") || sent.contains("&amp;") || sent.contains("&lt;")) << sent.toStdString();
+        desk.dunstctl({"close-all"});
+        EXPECT_EQ(run.waitForEnd(20), 0) << run.output();
+        // What dunst draws: its markup of the notification, as Pango reads
+        // it. The whole text, to the last words after the quoted cell.
+        const QString shown = desk.shownMessage();
+        EXPECT_TRUE(shown.contains(inert)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("le righe seguenti non sono state controllate.")) << shown.toStdString();
+        QFile::remove(QString::fromStdString(folder.root() + "/program-output.txt"));
+    }
+}
+
+TEST_F(ReminderRunTest, AnotherUsersLinkToTheRegisterIsNotFollowed)
+{
+    // The user's own register elsewhere, with entries due; in its place a
+    // link to it that another user made.
+    const std::string mine = folder.root() + "/private/Scaddata.dat";
+    QDir().mkpath(QString::fromStdString(folder.root() + "/private"));
+    writeBytes(mine, dueRegister());
+    ASSERT_EQ(::symlink(mine.c_str(), folder.dataFile().c_str()), 0);
+    if (isRoot()) {
+        ASSERT_EQ(::lchown(folder.dataFile().c_str(), 65534, 65534), 0);
+    } else {
+        GTEST_SKIP() << "a link of another user needs root to make";
+    }
+    NotificationDesk desk;
+    ASSERT_TRUE(desk.start(desktop));
+    ProgramRun run(folder, {}, env(desk), {"--promemoria"});
+    ASSERT_TRUE(desk.waitFor([&] { return desk.notifyCalls() == 1; })) << run.output();
+    const QString sent = desk.monitorText();
+    EXPECT_FALSE(sent.contains(QString::fromUtf8(kDueBody))) << "the file behind the link is not counted: "
+                                                             << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QString::fromUtf8("Il registro delle scadenze non può essere letto (\"")
+                              + QString::fromStdString(folder.dataFile())
+                              + QString::fromUtf8("\" è un collegamento creato da un altro utente")))
+        << sent.toStdString();
+    desk.dunstctl({"close-all"});
+    EXPECT_EQ(run.waitForEnd(20), 0) << run.output();
+}
+
 TEST_F(ReminderRunTest, WorksBesideAnOpenCopyAndApriBringsThatCopyForward)
 {
     writeBytes(folder.dataFile(), dueRegister());
@@ -388,6 +465,30 @@ TEST_F(ReminderRunTest, ASecondStartBringsTheRunningWindowForward)
     other.kill();
     other.waitForFinished(2000);
     EXPECT_EQ(first.endWithSigterm(), 0) << first.output();
+}
+
+TEST_F(ReminderRunTest, TwoStartsMomentsApartShowOneWindow)
+{
+    // A double click on a launcher: the second start comes while the first
+    // holds the lock but does not answer yet.
+    writeBytes(folder.dataFile(), dueRegister());
+    const std::vector<std::string> x11 = {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + desktop.display().toStdString()};
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        ProgramRun first(folder, {}, x11);
+        QThread::msleep(50);
+        ProgramRun second(folder, {}, x11);
+        // Whichever took the lock stays; the other hands over and ends.
+        ASSERT_TRUE(NotificationDesk::waitFor([&] { return first.ended() || second.ended(); }, 20000))
+            << "one of the two shows a box instead of ending: " << first.output();
+        ProgramRun& ended = first.ended() ? first : second;
+        ProgramRun& staying = first.ended() ? second : first;
+        EXPECT_EQ(ended.exitCode(), 0) << ended.output();
+        ASSERT_TRUE(staying.waitUntilIdle()) << staying.output();
+        EXPECT_FALSE(staying.ended());
+        EXPECT_EQ(desktop.visibleWindowsOf(staying.pid()), 1);
+        EXPECT_EQ(staying.endWithSigterm(), 0) << staying.output();
+    }
 }
 
 TEST_F(ReminderRunTest, ARegisterHeldFromAnotherMachineStillGivesTheBox)

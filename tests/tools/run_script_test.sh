@@ -53,6 +53,21 @@ absent() { [[ ! -e "$1" ]]; }
 # The source as a user has it after a clone: their own copy.
 runuser -u "$user" -- mkdir "$home/source"
 tar -C "$SOURCE_DIR" -cf - CMakeLists.txt cmake src desktop tools | runuser -u "$user" -- tar -C "$home/source" -xf -
+# What the home holds before any install, to compare with after the
+# README's uninstall steps (the source with its build folder aside, and the
+# menu's cache, which the desktop's own tool keeps for every entry).
+home_files() {
+    (cd "$home" && find . \( -path ./source -o -path ./.cache \) -prune -o ! -type d \
+        ! -path ./.local/share/applications/mimeinfo.cache -print | sort)
+}
+home_files >"$work/home.before"
+# The reminder's login entry an earlier install left under the package's
+# name, where it hides the package's entry.
+older_autostart="$home/.config/autostart/$APP_ID-promemoria.desktop"
+runuser -u "$user" -- mkdir -p "$home/.config/autostart"
+printf '[Desktop Entry]\nType=Application\nName=Scadenzario - promemoria\nExec="%s" --promemoria\nHidden=true\n' \
+    "$home/Scadenzario/scadenzario" >"$work/older.desktop"
+runuser -u "$user" -- cp "$work/older.desktop" "$older_autostart"
 
 # Doubles for what would need the network: one package reads as missing
 # (xdg-utils), and sudo notes what it was asked to run.
@@ -130,8 +145,11 @@ check "the description is the user's" owned_by_user "$share/metainfo/$APP_ID.met
 check "everything in the home belongs to the user" nothing_foreign_in "$home"
 check "desktop-file-validate accepts the entry" desktop-file-validate "$entry"
 check "appstreamcli accepts the description" appstreamcli validate --no-net "$share/metainfo/$APP_ID.metainfo.xml"
-autostart="$home/.config/autostart/$APP_ID-promemoria.desktop"
+autostart="$home/.config/autostart/$APP_ID-promemoria-cartella.desktop"
 check "the reminder starts at login, as the user's" owned_by_user "$autostart"
+check "under a name of its own, hiding no entry of the package's" absent "$older_autostart"
+check "the earlier install's entry became it, the user's change kept" contains "$autostart" "Hidden=true"
+runuser -u "$user" -- sed -i '/^Hidden=true$/d' "$autostart"
 check "desktop-file-validate accepts the reminder's entry" desktop-file-validate "$autostart"
 check "the reminder's entry runs the installed program" contains "$autostart" "Exec=\"$program\" --promemoria"
 check "the prefix holds the same entry for packagers" cmp -s "$entry" "$home/Scadenzario/share/applications/$APP_ID.desktop"
@@ -172,6 +190,16 @@ check "the menu entry is the user's" owned_by_user "$entry"
 check "the icon is the user's" owned_by_user "$share/icons/hicolor/256x256/apps/$APP_ID.png"
 check "everything in the home belongs to the user" nothing_foreign_in "$home"
 check "it says how to start it" contains "$work/sudo.out" "Start Scadenzario as $user"
+
+echo "== the README's uninstall steps"
+# The commands of its block for a tools/run.sh install, as the user types them.
+awk '/^Installed by `tools\/run.sh`/ {on = 1} on && /^    / {print; seen = 1; next} seen && /^[^ ]/ {exit}' \
+    "$SOURCE_DIR/README.md" >"$work/uninstall.sh"
+cat "$work/uninstall.sh"
+as_user PATH=/usr/local/bin:/usr/bin:/bin bash "$work/uninstall.sh" >"$work/uninstall.out" 2>&1 || true
+home_files >"$work/home.after"
+check "they leave no file of the install behind" cmp -s "$work/home.before" "$work/home.after"
+diff "$work/home.before" "$work/home.after" || true
 
 ((failures == 0)) || { echo "$failures check(s) failed"; exit 1; }
 echo "all checks passed"
