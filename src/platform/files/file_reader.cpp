@@ -51,6 +51,20 @@ ssize_t ReadableFile::readAt(char* into, std::size_t n, std::uint64_t offset) co
     }
 }
 
+FileIdentity ReadableFile::identity() const
+{
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) return {};
+    return identityOf(st);
+}
+
+unsigned ReadableFile::permissions() const
+{
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
 std::string byteSizeText(std::uint64_t bytes)
 {
     constexpr std::uint64_t kMB = std::uint64_t(1) << 20, kGB = std::uint64_t(1) << 30;

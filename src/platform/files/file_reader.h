@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include "platform/files/file_error.h"
+#include "platform/files/file_identity.h"
 
 namespace platform {
 
@@ -35,6 +36,10 @@ public:
     // Up to `n` bytes from `offset`, not moving on; -1 when the read failed.
     ssize_t readAt(char* into, std::size_t n, std::uint64_t offset) const;
     bool tooLarge() const { return tooLarge_; }
+    // The very file open here, whatever its name leads to now.
+    FileIdentity identity() const;
+    // Its permission bits (as chmod takes them) now.
+    unsigned permissions() const;
 
 private:
     friend FileResult<ReadableFile> openToRead(const std::string& path, std::uint64_t limit);
