@@ -107,7 +107,12 @@ FileResult<std::string> readWholeFile(const std::string& path, std::uint64_t lim
 {
     FileResult<ReadableFile> opened = openToRead(path, limit);
     if (!opened.ok()) return std::move(opened.error());
-    ReadableFile& file = opened.value();
+    return readWholeFile(opened.value());
+}
+
+FileResult<std::string> readWholeFile(ReadableFile& file)
+{
+    const std::uint64_t limit = file.limit();
     std::string bytes;
     // The size when opened, and room to see whether it grew.
     bytes.resize(static_cast<std::size_t>(file.size()) + 1);
