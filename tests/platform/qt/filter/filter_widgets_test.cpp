@@ -487,7 +487,7 @@ TEST_F(FilterWidgets, showsAFilterOnAValueThatLooksLikeMarkupLetterForLetterInIt
     binding->state().setFilter(group(BoolOperator::And, {cond(Descr, FilterOperator::Equal, {"<b>Rossi</b> <img src=\"/usr/share/pixmaps/debian-logo.png\">"})}));
     const QString text = QString::fromStdString(binding->state().text());
     ASSERT_TRUE(text.contains("<img src=")) << text.toStdString();
-    EXPECT_EQ(shownHint(binding->box()->textLabel()->toolTip()), text);
+    EXPECT_EQ(shownHint(binding->box()->textLabel()->toolTip()).toStdString(), text.toStdString());
     EXPECT_EQ(binding->box()->textLabel()->textFormat(), Qt::PlainText);
 }
 

@@ -313,7 +313,7 @@ TEST_F(GridWidgetTest, showsACutDescriptionLetterForLetterInItsHint)
         const QPoint at(grid->columnLeft(Descr) + 10, static_cast<int>(line) * grid->rowHeight() + grid->rowHeight() / 2);
         QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
         QApplication::sendEvent(grid->viewport(), &help);
-        EXPECT_EQ(shownHint(QToolTip::text()), QString::fromLatin1(text));
+        EXPECT_EQ(shownHint(QToolTip::text()).toStdString(), text);
     }
     QToolTip::hideText();
 }
