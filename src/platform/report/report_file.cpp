@@ -293,7 +293,7 @@ FileResult<void> saveReportFile(ReportPages& pages, const std::string& path,
     try {
         file.emplace(path);
     } catch (const ReplacingFile::Failure& failure) {
-        return FileError{failure.what(), 0, FileFault::Open};
+        return FileError{failure.reason, 0, FileFault::Open};
     }
     // Written in chunks: the pages of a long register are never held whole.
     constexpr std::size_t kChunk = 1 << 20;

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -133,7 +135,8 @@ TEST(ReportFile, saveWritesTheFileAndAFailedSaveLeavesNothingBehind)
     const FileResult<void> failure = saveReportFile(sampleDocument(), unwritable);
     ASSERT_FALSE(failure.ok());
     EXPECT_EQ(failure.error().fault, FileFault::Open);
-    EXPECT_EQ(failure.error().message, "Cannot create file \"" + unwritable + "\". No such file or directory");
+    // The reason alone, for the preview's Italian sentence that names the file.
+    EXPECT_EQ(failure.error().message, std::strerror(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     EXPECT_FALSE(loadReportFile(unwritable).ok());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
