@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/end_of_run_notice.h"
 #include "app/pg_link.h"
 #include "app/session_end.h"
 #include "app/session_recovery_keeper.h"
@@ -80,8 +81,8 @@ void SessionGuard::endWithoutDisplay()
     keeper_.reset();
     if (DM1) {
         // No box can be shown any more: what the end of the run would say
-        // goes to the standard error.
-        DM1->onError = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
+        // goes to the standard error and to the next start.
+        DM1->onError = NoteWithoutBox;
         // The windows are past saving: a half-typed entry is dropped, as
         // when the run is ended from outside, without telling them.
         DM1->ScadData.disableControls();
@@ -133,6 +134,7 @@ bool SessionGuard::endRequested() const { return end_->requested(); }
 void SessionGuard::startRecovery()
 {
     if (!DM1) return;
+    ShowEndOfPreviousRun(ProgramDir);
     // A register on a server keeps its confirmed changes in its journal.
     if (DM1->shared()) {
         shared_ = std::make_unique<PgLink>(*DM1->shared());
@@ -144,6 +146,9 @@ void SessionGuard::startRecovery()
 
 void SessionGuard::stopRecovery()
 {
+    // Ended from outside: whoever ended it waits for the process, not for
+    // a box; what the end has to say is told without one.
+    if (DM1 && end_->requested()) DM1->onError = NoticeWithoutBox;
     shared_.reset();
     keeper_.reset();
 }

@@ -196,18 +196,28 @@ platform::FileResult<void> readRows(MemTable& table, LineReader& reader, std::st
 
 } // namespace
 
-platform::FileResult<void> LoadDataFile(MemTable& table, const std::string& path)
+platform::FileResult<platform::ReadableFile> OpenDataFile(const std::string& path)
 {
     platform::FileResult<platform::ReadableFile> opened = platform::openToRead(path, kMaxDataFileBytes);
     if (!opened.ok()) {
-        FileError error = std::move(opened.error());
+        FileError& error = opened.error();
         if (error.fault == FileFault::Open)
             error.message = "Cannot open file \"" + path + "\". " + error.message;
         else
             error.message = refusal(path, error.message);
-        return error;
     }
-    platform::ReadableFile& file = opened.value();
+    return opened;
+}
+
+platform::FileResult<void> LoadDataFile(MemTable& table, const std::string& path)
+{
+    platform::FileResult<platform::ReadableFile> opened = OpenDataFile(path);
+    if (!opened.ok()) return std::move(opened.error());
+    return LoadDataFile(table, opened.value(), path);
+}
+
+platform::FileResult<void> LoadDataFile(MemTable& table, platform::ReadableFile& file, const std::string& path)
+{
     char head[3] = {};
     const ssize_t n = file.readAt(head, sizeof head, 0);
     LineReader reader(file);

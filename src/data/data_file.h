@@ -11,6 +11,7 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/files/file_error.h"
 #include "platform/files/file_identity.h"
+#include "platform/files/file_reader.h"
 
 // The largest data file read: twenty million rows and more, far beyond
 // any register kept by hand, and still within the machine's memory.
@@ -28,6 +29,13 @@ inline constexpr std::uint64_t kMaxDataFileBytes = std::uint64_t(2) << 30;
 // become "?"); blanks around header names are ignored. The message for a
 // path that is no regular file or too large is Italian.
 platform::FileResult<void> LoadDataFile(platform::MemTable& table, const std::string& path);
+// The two halves of it, for a caller that keeps the very file it read
+// (a copy of a file read in part comes from it, never from its name again):
+// OpenDataFile with LoadDataFile's refusals, then the reading of the open
+// file, `path` naming it in the messages.
+platform::FileResult<platform::ReadableFile> OpenDataFile(const std::string& path);
+platform::FileResult<void> LoadDataFile(platform::MemTable& table, platform::ReadableFile& file,
+                                        const std::string& path);
 // The same on the bytes of a file held in memory: reads them as
 // LoadDataFile reads an open file, with the same errors.
 platform::FileResult<void> LoadDataFileBytes(platform::MemTable& table, std::string_view bytes);

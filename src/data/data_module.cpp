@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -29,16 +30,13 @@ namespace {
 const std::string kKeptForRecovery = "Il file non verrà sovrascritto: alla chiusura il registro di questa sessione "
                                      "verrà salvato nella copia di recupero.";
 
-// Copies `path` byte for byte to a new file beside it, named after the file
-// and the moment, never over an existing file. Returns the copy's path, or
-// throws platform::Error with the system's reason.
-std::string keepCopy(const std::string& path)
+// Copies the file open as `in`, the very one that was read, byte for byte
+// to a new file beside `path`, named after it and the moment, never over an
+// existing file. Never opens `path` again: someone who may write the folder
+// could have put a link or a FIFO at that name since. Returns the copy's
+// path, or throws platform::Error with the system's reason.
+std::string keepCopy(const platform::ReadableFile& in, const std::string& path)
 {
-    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw platform::Error(std::strerror(errno));
-    struct stat st{};
-    ::fstat(in, &st);
-
     const platform::LocalDateTime now = platform::localNow();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, ".bak-%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
@@ -47,20 +45,18 @@ std::string keepCopy(const std::string& path)
     int out = -1;
     for (int n = 1; out < 0; ++n) {
         copy = path + stamp + (n == 1 ? std::string() : "-" + std::to_string(n));
-        out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (st.st_mode & 0777) | 0600);
-        if (out < 0 && errno != EEXIST) {
-            const int err = errno;
-            ::close(in);
-            throw platform::Error(std::strerror(err));
-        }
+        // O_EXCL: never through a link someone left at the copy's name.
+        out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                     (in.permissions() & 0777) | 0600);
+        if (out < 0 && errno != EEXIST) throw platform::Error(std::strerror(errno));
     }
     char buf[1 << 16];
     int err = 0;
-    for (;;) {
-        const ssize_t r = ::read(in, buf, sizeof buf);
-        if (r < 0 && errno == EINTR) continue;
+    for (std::uint64_t at = 0;;) {
+        const ssize_t r = in.readAt(buf, sizeof buf, at);
         if (r < 0) { err = errno; break; }
         if (r == 0) break;
+        at += static_cast<std::uint64_t>(r);
         for (ssize_t done = 0; done < r;) {
             const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(r - done));
             if (w < 0 && errno == EINTR) continue;
@@ -71,7 +67,6 @@ std::string keepCopy(const std::string& path)
     }
     if (!err && ::fsync(out) != 0) err = errno;
     if (::close(out) != 0 && !err) err = errno;
-    ::close(in);
     if (err) {
         ::unlink(copy.c_str());
         throw platform::Error(std::strerror(err));
@@ -129,15 +124,18 @@ void TDM1::DataModuleCreate()
                     + kKeptForRecovery);
         return;
     }
-    // The file that is read is the one the end of the run may replace.
-    dataFile_ = platform::ExpectedFile::at(path);
     readDataFile(path);
 }
 
 void TDM1::readDataFile(const std::string& path)
 {
     const std::string& kept = kKeptForRecovery;
-    const platform::FileResult<void> read = LoadDataFile(ScadData, path);
+    platform::FileResult<platform::ReadableFile> opened = OpenDataFile(path);
+    // The file that is read is the one the end of the run may replace.
+    dataFile_ = opened.ok() ? platform::ExpectedFile{true, opened.value().identity()}
+                            : platform::ExpectedFile::at(path);
+    const platform::FileResult<void> read =
+        opened.ok() ? LoadDataFile(ScadData, opened.value(), path) : platform::FileResult<void>(opened.error());
     if (read.ok()) return;
     const platform::FileError* const error = &read.error();
     std::string message = error->message;
@@ -150,7 +148,7 @@ void TDM1::readDataFile(const std::string& path)
         if (message.empty() || static_cast<unsigned char>(message.back()) > '.') message += '.';
         message += '\n';
         try {
-            const std::string copy = keepCopy(path);
+            const std::string copy = keepCopy(opened.value(), path);
             message += "La lettura del file si è fermata" + where
                 + ": il file originale è stato conservato intatto in \"" + copy + "\".";
         } catch (const platform::Error& copyError) {

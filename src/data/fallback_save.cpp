@@ -17,7 +17,11 @@ std::string FallbackSaveMessage(const std::string& dataFileError, platform::MemT
     }
     const std::string copy = RecoveryCopyPath(programDir);
     if (const platform::FileResult<void> saved = SaveDataFile(table, copy); !saved.ok()) {
-        return text + "Non è stato possibile salvare il registro neppure in \"" + copy + "\" (" + saved.error().message
+        // The sentence names the copy: the reason alone, without the writer's English frame.
+        std::string reason = saved.error().message;
+        const std::string frame = "Cannot create file \"" + copy + "\". ";
+        if (reason.rfind(frame, 0) == 0) reason.erase(0, frame.size());
+        return text + "Non è stato possibile salvare il registro neppure in \"" + copy + "\" (" + reason
             + "): le modifiche di questa sessione sono andate perse.";
     }
     return text + "Il registro di questa sessione non è andato perso: è stato salvato in \"" + copy

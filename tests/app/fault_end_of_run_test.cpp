@@ -106,7 +106,7 @@ TEST_P(EndOfRunWriteFault, keepsTheDataFileAndPutsTheRegisterInTheRecoveryCopy)
     ProgramRun run(folder, prefix);
     ASSERT_TRUE(run.waitUntilIdle()) << "the program did not start";
     if (fault.whileRunning) fault.whileRunning(folder);
-    // The end-of-run box reports the failure; the next signal closes it.
+    // Ended from outside, the end says what failed without a box.
     EXPECT_EQ(run.endWithSigterm(), 0) << run.output();
 
     if (fault.dataFileStaysAFile)

@@ -107,10 +107,13 @@ public:
     }
     std::string recoveryFolder() const { return data + "/Scadenzario/"; }
     // Every file in the recovery folder, by name, but the dated backups of
-    // replaced registers that share it.
-    std::vector<std::string> recoveryFiles() const { return filesOfRecoveryFolder(false); }
+    // replaced registers and the notes an end left for the next start,
+    // which share it.
+    std::vector<std::string> recoveryFiles() const { return filesOfRecoveryFolder(""); }
     // The dated backups alone.
-    std::vector<std::string> backupFiles() const { return filesOfRecoveryFolder(true); }
+    std::vector<std::string> backupFiles() const { return filesOfRecoveryFolder("Scaddata-backup-"); }
+    // The notes alone.
+    std::vector<std::string> noteFiles() const { return filesOfRecoveryFolder("Scaddata-avviso-"); }
     // The files of the program folder besides the executable.
     QStringList programFiles() const
     {
@@ -123,12 +126,16 @@ public:
     std::string dir, data, home;
 
 private:
-    std::vector<std::string> filesOfRecoveryFolder(bool backups) const
+    // Those whose names start with `kind`; "": those of no other kind.
+    std::vector<std::string> filesOfRecoveryFolder(const char* kind) const
     {
         const QStringList names = QDir(QString::fromStdString(recoveryFolder())).entryList(QDir::Files | QDir::Hidden);
         std::vector<std::string> out;
-        for (const QString& n : names)
-            if (n.startsWith(QStringLiteral("Scaddata-backup-")) == backups) out.push_back(n.toStdString());
+        for (const QString& n : names) {
+            const bool backup = n.startsWith(QStringLiteral("Scaddata-backup-"));
+            const bool note = n.startsWith(QStringLiteral("Scaddata-avviso-"));
+            if (*kind ? n.startsWith(QLatin1String(kind)) : !backup && !note) out.push_back(n.toStdString());
+        }
         return out;
     }
 

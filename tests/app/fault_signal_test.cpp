@@ -82,4 +82,34 @@ TEST(Signals, writesTheRegisterAndReleasesTheLockWhenTheDisplayGoesAway)
     EXPECT_TRUE(folder.recoveryFiles().empty());
 }
 
+// A logout or a service manager sends SIGTERM once and waits. When the end
+// of the run then has something to say (here: the register's name leads to
+// another file now), no box holds the end: the run ends, and the message
+// waits for the next start, which shows it once.
+TEST(Signals, endsOnOneSigtermAndLeavesWhatTheEndHadToSayToTheNextStart)
+{
+    ProgramFolder folder;
+    folder.install();
+    writeBytes(folder.dataFile(), canonicalRegister(5));
+    ProgramRun run(folder);
+    ASSERT_TRUE(run.waitUntilIdle());
+    const std::string other = kHeader + "01/01/2031\taltro\r\n";
+    writeBytes(folder.dir + "altro.dat", other);
+    ASSERT_EQ(::rename((folder.dir + "altro.dat").c_str(), folder.dataFile().c_str()), 0);
+
+    ::kill(run.pid(), SIGTERM);
+    ASSERT_NE(run.waitForEnd(30), -1) << "one SIGTERM ends the run\n" << run.output();
+    EXPECT_EQ(readBytes(folder.dataFile()), other) << "the other file is not overwritten";
+    const std::vector<std::string> notes = folder.noteFiles();
+    ASSERT_EQ(notes.size(), 1u);
+    const std::string note = readBytes(folder.recoveryFolder() + notes[0]);
+    EXPECT_NE(note.find("non viene sovrascritto"), std::string::npos) << note;
+    EXPECT_NE(run.output().find("non viene sovrascritto"), std::string::npos) << run.output();
+
+    ProgramRun next(folder);
+    ASSERT_TRUE(next.waitUntilIdle());
+    EXPECT_TRUE(folder.noteFiles().empty()) << "shown, and not again";
+    EXPECT_NE(next.endWithSigterm(), -1);
+}
+
 } // namespace

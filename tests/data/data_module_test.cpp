@@ -1,5 +1,7 @@
 #include "data/data_module.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <functional>
 #include <cstdlib>
@@ -265,9 +268,9 @@ struct SharedFolderCase {
     bool keptFromStart = false;  // the start already refused the name
 };
 
-class SharedFolder : public ::testing::TestWithParam<SharedFolderCase> {
+class OfficeFolder : public ::testing::Test {
 protected:
-    SharedFolder()
+    OfficeFolder()
     {
         char tmpl[] = "/tmp/dm1_shared.XXXXXX";
         root = ::mkdtemp(tmpl);
@@ -283,7 +286,7 @@ protected:
         writeBytes(home + ".bashrc", "alias ll='ls -l'\n");
         ::chown((home + ".bashrc").c_str(), shared_folder::kAnna, shared_folder::kOffice);
     }
-    ~SharedFolder() override
+    ~OfficeFolder() override
     {
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -315,8 +318,18 @@ protected:
         for (int i = 0; i < 3000 && ::access((pause + ".ready").c_str(), F_OK) != 0; ++i) ::usleep(10000);
         if (meanwhile) meanwhile();
         writeBytes(pause, "");
+        // A start that blocks is a fault of its own, not a test that hangs.
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        bool ended = false;
+        for (int i = 0; i < 6000 && !ended; ++i) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) ::usleep(10000);
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        EXPECT_TRUE(ended) << "the run never ended";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         std::vector<std::string> lines;
         std::istringstream in(readBytes(log));
@@ -326,6 +339,8 @@ protected:
 
     std::string root, folder, dataFile, home;
 };
+
+class SharedFolder : public OfficeFolder, public ::testing::WithParamInterface<SharedFolderCase> {};
 
 // Bruno's hand in the folder.
 void asBruno(const std::function<bool()>& work) { EXPECT_TRUE(shared_folder::runAs(shared_folder::kBruno, work)); }
@@ -411,6 +426,117 @@ TEST_P(SharedFolder, writesNothingOfTheUsersThroughWhatAnotherUserLeftAtTheName)
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoUsers, SharedFolder, ::testing::ValuesIn(kSharedFolderCases), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+});
+
+// Bruno leaves a large damaged register in the shared folder and, the
+// moment Anna's run opens it, renames something of his over its name: a
+// link to a file from Anna's private folder, or a FIFO. The copy the start
+// keeps of the damaged file is that file, whatever the name leads to by
+// then, and the start goes on.
+struct SwapCase {
+    const char* name;
+    // Makes Bruno's thing at `at`; `target`: Anna's private file.
+    std::function<bool(const std::string& at, const std::string& target)> make;
+};
+
+const SwapCase kSwaps[] = {
+    {"a link to Anna s private file",
+     [](const std::string& at, const std::string& target) { return ::symlink(target.c_str(), at.c_str()) == 0; }},
+    {"a FIFO", [](const std::string& at, const std::string&) { return ::mkfifo(at.c_str(), 0666) == 0; }},
+};
+
+class SwapAtOpen : public OfficeFolder, public ::testing::WithParamInterface<SwapCase> {
+protected:
+    // Bruno, in a process of his own, waits for the data file to be opened
+    // and then renames `planted` over it. Returns once he is watching.
+    pid_t watchAsBruno(const std::string& planted)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) return -1;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            const gid_t groups[] = {shared_folder::kOffice};
+            if (::setgroups(1, groups) != 0 || ::setresgid(shared_folder::kOffice, shared_folder::kOffice,
+                                                           shared_folder::kOffice) != 0 ||
+                ::setresuid(shared_folder::kBruno, shared_folder::kBruno, shared_folder::kBruno) != 0)
+                ::_exit(3);
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_OPEN) < 0) ::_exit(4);
+            if (::write(ready[1], "r", 1) != 1) ::_exit(5);
+            alignas(inotify_event) char events[4096];
+            for (;;) {
+                pollfd p{watch, POLLIN, 0};
+                if (::poll(&p, 1, 60000) != 1) ::_exit(6);
+                const ssize_t n = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                    if (e->len > 0 && std::string(e->name) == "Scaddata.dat")
+                        ::_exit(::rename(planted.c_str(), dataFile.c_str()) == 0 ? 0 : 7);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                }
+            }
+        }
+        ::close(ready[1]);
+        char c = 0;
+        if (::read(ready[0], &c, 1) != 1) ADD_FAILURE() << "Bruno is not watching";
+        ::close(ready[0]);
+        return pid;
+    }
+};
+
+TEST_P(SwapAtOpen, copiesTheDamagedFileThatWasReadAndNeverWhatIsAtItsNameAfterwards)
+{
+    if (!shared_folder::canActAsUsers()) GTEST_SKIP() << "needs root to act as two ordinary users";
+    const std::string privateFolder = home + "privato/", secret = privateFolder + "conti.txt";
+    ::mkdir(privateFolder.c_str(), 0700);
+    ::chown(privateFolder.c_str(), shared_folder::kAnna, shared_folder::kOffice);
+    writeBytes(secret, "il conto segreto di Anna\n");
+    ::chown(secret.c_str(), shared_folder::kAnna, shared_folder::kOffice);
+    ::chmod(secret.c_str(), 0600);
+
+    // Large, so that the reading still goes on when Bruno's rename lands;
+    // damaged at its end.
+    std::string damaged = kHeader;
+    for (int i = 0; i < 60000; ++i) damaged += "05/01/2030\triga\t01/01/1900\t\t0,00\t150,00\t0,00\t150,00\t \t300101000001\r\n";
+    damaged += "31/02/2030\tguasta\r\n";
+    const std::string planted = folder + ".bruno";
+    asBruno([&] {
+        writeBytes(dataFile, damaged);
+        ::chmod(dataFile.c_str(), 0664);
+        return GetParam().make(planted, secret);
+    });
+    const pid_t bruno = watchAsBruno(planted);
+    ASSERT_GT(bruno, 0);
+
+    const auto log = runAsAnna(nullptr);
+    int status = 0;
+    ::waitpid(bruno, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "Bruno's swap: " << status;
+    std::string boxes;
+    for (const std::string& line : log) boxes += line + "\n";
+
+    const std::string copy = dataFile + ".bak-20261211-134507";
+    EXPECT_THAT(boxes, HasSubstr("il file originale è stato conservato intatto in \"" + copy + "\"")) << boxes;
+    struct stat st{};
+    ASSERT_EQ(::lstat(copy.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    const std::string kept = readBytes(copy);
+    EXPECT_TRUE(kept == damaged) << "the file that was read, not: " << kept.substr(0, 200);
+    // Nothing of Anna's private folder reached the shared one.
+    for (const auto& e : fs::directory_iterator(folder)) {
+        SCOPED_TRACE(e.path().string());
+        if (!e.is_symlink() && e.is_regular_file()) {
+            EXPECT_THAT(readBytes(e.path()), ::testing::Not(HasSubstr("conto segreto")));
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder + "Scaddata.lock")) << "the lock goes with the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoUsers, SwapAtOpen, ::testing::ValuesIn(kSwaps), [](const auto& info) {
     std::string name = info.param.name;
     std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;

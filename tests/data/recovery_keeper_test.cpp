@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "data/data_file.h"
+#include "data/end_of_run_note.h"
 #include "data/fallback_save.h"
 #include "data/recovery_copy.h"
 #include "data/scad_fields.h"
@@ -131,6 +134,23 @@ TEST_F(RecoveryTest, usesOnlyTheDataFolderAndSaysWhyWhenItCannotBeMade)
     EXPECT_EQ(RecoveryFolder(&why), "");
     EXPECT_EQ(why, "non è possibile scrivere nella cartella \"" + root + "blocked/Scadenzario/\" (Not a directory)");
     EXPECT_EQ(RecoveryCopyPath("/opt/scadenzario/"), "");
+}
+
+// What an end could not show waits in the recovery folder, for the next
+// start of the same program folder alone, and is shown once.
+TEST_F(RecoveryTest, keepsWhatAnEndCouldNotShowForTheNextStartOfItsFolderOnce)
+{
+    EXPECT_EQ(TakeEndOfRunNote(root + "a/"), "");
+    EXPECT_EQ(KeepEndOfRunNote(root + "a/", "Il disco è pieno."), "");
+    EXPECT_EQ(KeepEndOfRunNote(root + "a/", "Il file \"<b>x</b>\" è una FIFO."), "");
+    EXPECT_EQ(KeepEndOfRunNote(root + "b/", "Altro registro."), "");
+    const std::string note = root + "data/Scadenzario/Scaddata-avviso-" + ProgramDirTag(root + "a/") + ".txt";
+    struct stat st{};
+    ASSERT_EQ(::stat(note.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "the user's alone";
+    EXPECT_EQ(TakeEndOfRunNote(root + "a/"), "Il disco è pieno.\n\nIl file \"<b>x</b>\" è una FIFO.");
+    EXPECT_EQ(TakeEndOfRunNote(root + "a/"), "");
+    EXPECT_EQ(TakeEndOfRunNote(root + "b/"), "Altro registro.");
 }
 
 TEST_F(RecoveryTest, writesNothingUntilTheRegisterChanges)
@@ -321,12 +341,10 @@ TEST_F(RecoveryTest, saysWhenEvenTheRecoveryCopyCannotBeWritten)
     fs::create_directories(copy);  // a folder in the way
     const std::string message =
         FallbackSaveMessage("Cannot create file \"/p/Scaddata.dat\". Is a directory", table, programDir);
-    EXPECT_EQ(message.rfind("Cannot create file \"/p/Scaddata.dat\". Is a directory.\nNon è stato possibile salvare "
-                            "il registro neppure in \"" + copy + "\" (",
-                            0),
-              0u)
-        << message;
-    EXPECT_NE(message.find("le modifiche di questa sessione sono andate perse."), std::string::npos) << message;
+    // The data file's own error as the box gives it, then the copy's reason alone.
+    EXPECT_EQ(message, "Cannot create file \"/p/Scaddata.dat\". Is a directory.\nNon è stato possibile salvare "
+                       "il registro neppure in \"" + copy + "\" (" + std::strerror(EISDIR) + "): le modifiche di "
+                       "questa sessione sono andate perse.");
 
     writeBytes(root + "blocked", "");
     ScopedEnv blockedXdg("XDG_DATA_HOME", root + "blocked");

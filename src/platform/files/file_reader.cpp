@@ -51,6 +51,20 @@ ssize_t ReadableFile::readAt(char* into, std::size_t n, std::uint64_t offset) co
     }
 }
 
+FileIdentity ReadableFile::identity() const
+{
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) return {};
+    return identityOf(st);
+}
+
+unsigned ReadableFile::permissions() const
+{
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
 std::string byteSizeText(std::uint64_t bytes)
 {
     constexpr std::uint64_t kMB = std::uint64_t(1) << 20, kGB = std::uint64_t(1) << 30;
@@ -93,7 +107,12 @@ FileResult<std::string> readWholeFile(const std::string& path, std::uint64_t lim
 {
     FileResult<ReadableFile> opened = openToRead(path, limit);
     if (!opened.ok()) return std::move(opened.error());
-    ReadableFile& file = opened.value();
+    return readWholeFile(opened.value());
+}
+
+FileResult<std::string> readWholeFile(ReadableFile& file)
+{
+    const std::uint64_t limit = file.limit();
     std::string bytes;
     // The size when opened, and room to see whether it grew.
     bytes.resize(static_cast<std::size_t>(file.size()) + 1);

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include "platform/files/file_error.h"
+#include "platform/files/file_identity.h"
 
 namespace platform {
 
@@ -35,6 +36,11 @@ public:
     // Up to `n` bytes from `offset`, not moving on; -1 when the read failed.
     ssize_t readAt(char* into, std::size_t n, std::uint64_t offset) const;
     bool tooLarge() const { return tooLarge_; }
+    std::uint64_t limit() const { return limit_; }
+    // The very file open here, whatever its name leads to now.
+    FileIdentity identity() const;
+    // Its permission bits (as chmod takes them) now.
+    unsigned permissions() const;
 
 private:
     friend FileResult<ReadableFile> openToRead(const std::string& path, std::uint64_t limit);
@@ -56,6 +62,8 @@ private:
 // The whole file, on the same terms; a failed read is Stopped, with the
 // system's reason.
 [[nodiscard]] FileResult<std::string> readWholeFile(const std::string& path, std::uint64_t limit);
+// The same for a file already open (as openToRead opened it, not yet read).
+[[nodiscard]] FileResult<std::string> readWholeFile(ReadableFile& file);
 
 // "4 MB", "2 GB": a limit as the user is told it.
 std::string byteSizeText(std::uint64_t bytes);

@@ -187,19 +187,19 @@ void ReplacingFile::commit(Durability durability)
 
 void ReplacingFile::fail(int error) const
 {
-    throw Failure("Cannot create file \"" + path_ + "\". " + std::strerror(error), error);
+    throw Failure("Cannot create file \"" + path_ + "\". " + std::strerror(error), error, std::strerror(error));
 }
 
 void ReplacingFile::failWrite(int error) const
 {
     if (!writeFailure_.empty())
-        throw Failure(writeFailure_, error);
+        throw Failure(writeFailure_, error, std::strerror(error));
     fail(error);
 }
 
 void ReplacingFile::refuse(const std::string& why, int error) const
 {
-    throw Failure("Il file \"" + path_ + "\" " + why + ": non viene sovrascritto", error);
+    throw Failure("Il file \"" + path_ + "\" " + why + ": non viene sovrascritto", error, why);
 }
 
 } // namespace platform

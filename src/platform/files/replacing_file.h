@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/files/error.h"
 #include "platform/files/file_identity.h"
@@ -17,8 +18,15 @@ public:
     // own message.
     class Failure : public Error {
     public:
-        Failure(const std::string& message, int errorNumber) : Error(message), errorNumber(errorNumber) {}
+        Failure(const std::string& message, int errorNumber, std::string reason = {})
+            : Error(message), errorNumber(errorNumber), reason(std::move(reason))
+        {
+        }
         int errorNumber;
+        // The reason alone, for a message of the caller's: the system's
+        // ("Permission denied") or why the file is never replaced ("è una
+        // FIFO (pipe con nome)").
+        std::string reason;
     };
 
     // Every failure throws Failure("Cannot create file \"<path>\". <reason>"),

@@ -186,12 +186,8 @@ private:
 
 std::string amountLimits()
 {
-    // In the file's own form, whatever the C library's locale.
-    auto text = [](double v) {
-        char buf[32];
-        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2).ptr);
-    };
-    return "ammessi da " + text(-kLargestAmount) + " a " + text(kLargestAmount);
+    // As the user writes amounts, in the desktop's regional form.
+    return "ammessi da " + formatAmount(-kLargestAmount) + " a " + formatAmount(kLargestAmount);
 }
 
 std::string quote(std::string_view s)
@@ -396,8 +392,14 @@ FileResult<void> saveFilterFile(const std::string& path, const FilterNode& root,
         ReplacingFile file(path);
         file.write(bytes);
         file.commit();
-    } catch (const Error&) {
-        return FileError{"Impossibile scrivere il file \"" + std::filesystem::path(path).filename().string() + "\"."};
+    } catch (const ReplacingFile::Failure& failure) {
+        std::string reason = failure.reason;
+        if (!reason.empty() && reason.back() == '.') reason.pop_back();
+        return FileError{"Impossibile scrivere il file \"" + std::filesystem::path(path).filename().string() + "\": "
+                         + reason + "."};
+    } catch (const Error& e) {
+        return FileError{"Impossibile scrivere il file \"" + std::filesystem::path(path).filename().string() + "\": "
+                         + e.what()};
     }
     return {};
 }

@@ -19,6 +19,7 @@ const char* const kReportFileExtension = "srp";
 namespace {
 
 constexpr std::string_view kMagic = "SCADREPORT";
+constexpr const char* kNotAReport = "non è un report salvato dal programma";
 constexpr int kVersion = 1;
 // No paper is longer: a larger side is a damaged file, whose page the
 // preview could not even size in pixels.
@@ -100,7 +101,7 @@ public:
         auto fields = nextFields();
         int version = 0;
         if (fields.size() != 2 || fields[0] != kMagic || !parseNumber(fields[1], version))
-            return fail("non è un report salvato dal programma");
+            return fail(kNotAReport);
         if (version != kVersion)
             return fail("versione del formato non supportata");
 
@@ -297,7 +298,7 @@ FileResult<void> saveReportFile(ReportPages& pages, const std::string& path,
     try {
         file.emplace(path);
     } catch (const ReplacingFile::Failure& failure) {
-        return FileError{failure.what(), 0, FileFault::Open};
+        return FileError{failure.reason, 0, FileFault::Open};
     }
     // Written in chunks: the pages of a long register are never held whole.
     constexpr std::size_t kChunk = 1 << 20;
@@ -331,7 +332,15 @@ FileResult<void> saveReportFile(const Document& document, const std::string& pat
 
 FileResult<Document> loadReportFile(const std::string& path)
 {
-    FileResult<std::string> content = readWholeFile(path, kMaxReportFileBytes);
+    FileResult<ReadableFile> opened = openToRead(path, kMaxReportFileBytes);
+    if (!opened.ok()) return std::move(opened.error());
+    // Any other file is refused on its first bytes, however large it is,
+    // before its whole is read into memory.
+    const std::string start = std::string(kMagic) + '\t';
+    std::string head(start.size(), '\0');
+    if (opened.value().readAt(head.data(), head.size(), 0) != static_cast<ssize_t>(head.size()) || head != start)
+        return FileError{kNotAReport, 1};
+    FileResult<std::string> content = readWholeFile(opened.value());
     if (!content.ok()) return std::move(content.error());
     return readReport(content.value());
 }

@@ -233,7 +233,7 @@ FileResult<void> writePdf(ReportPages& pages, const TextMeasurer& measurer, cons
     try {
         file.emplace(path);
     } catch (const ReplacingFile::Failure& failure) {
-        return FileError{failure.what(), 0, FileFault::Open};
+        return FileError{failure.reason, 0, FileFault::Open};
     }
     const Document& format = pages.format();
     const std::size_t count = pages.pageCount();
@@ -278,7 +278,7 @@ FileResult<void> writePdf(ReportPages& pages, const TextMeasurer& measurer, cons
         pdf.finish(1, 3);
         file->commit();
     } catch (const ReplacingFile::Failure& failure) {
-        return FileError{failure.what()};
+        return FileError{failure.reason};
     }
     return {};
 }

@@ -2,6 +2,9 @@
 // is refused with its line and reason, and leaves nothing half-read.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -89,9 +92,9 @@ TEST_F(FilterFile, refusesWhatIsNotAFilterWithLineAndReason)
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL AMOUNT nan\nEND\n", 3, "importo non valido \"nan\""},
         // Amounts no register holds and the builder's fields refuse.
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL AMOUNT 1e299\nEND\n", 3,
-         "importo fuori dai limiti \"1e299\": ammessi da -999999999999.99 a 999999999999.99"},
+         "importo fuori dai limiti \"1e299\": ammessi da -999999999999,99 a 999999999999,99"},
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND importo_attivo IN AMOUNT 1 AMOUNT -1000000000000\nEND\n", 3,
-         "importo fuori dai limiti \"-1000000000000\": ammessi da -999999999999.99 a 999999999999.99"},
+         "importo fuori dai limiti \"-1000000000000\": ammessi da -999999999999,99 a 999999999999,99"},
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND saldo EQUAL AMOUNT inf\nEND\n", 3, "importo non valido \"inf\""},
         {"SCADENZARIO-FILTER 1\nGROUP AND\nCOND d_scadenza EQUAL DATE 2005-02-30\nEND\n", 3,
          "data non valida \"2005-02-30\""},
@@ -233,13 +236,16 @@ TEST_F(FilterFileOnDisk, reportsFilesThatCannotBeReadOrWritten)
               fault(FileFault::TooLarge) + "0 supera i 4 MB, il massimo per un file di questo tipo");
     std::ofstream(path("data.flt")) << "d_scadenza\tdescrizione\r\n";
     EXPECT_EQ(opening(path("data.flt")), fault(FileFault::Stopped) + "1 non e' un file di filtro");
+    // A refused save says why.
+    EXPECT_EQ(message([&] { return saveFilterFile(path("fifo.flt"), group(B::And, {}), cols); }),
+              "Impossibile scrivere il file \"fifo.flt\": è una FIFO (pipe con nome).");
     std::filesystem::remove(path("fifo.flt"));
     std::filesystem::remove(path("big.flt"));
     EXPECT_EQ(message([&] { return saveFilterFile(path("no/such/folder.flt"), group(B::And, {}), cols); }),
-              "Impossibile scrivere il file \"folder.flt\".");
+              "Impossibile scrivere il file \"folder.flt\": " + std::string(std::strerror(ENOENT)) + ".");
     std::filesystem::create_directory(dir / "taken.flt");
     EXPECT_EQ(message([&] { return saveFilterFile(path("taken.flt"), group(B::And, {}), cols); }),
-              "Impossibile scrivere il file \"taken.flt\".");
+              "Impossibile scrivere il file \"taken.flt\": " + std::string(std::strerror(EISDIR)) + ".");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
 }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 
@@ -129,10 +135,46 @@ TEST(ReportFile, saveWritesTheFileAndAFailedSaveLeavesNothingBehind)
     const FileResult<void> failure = saveReportFile(sampleDocument(), unwritable);
     ASSERT_FALSE(failure.ok());
     EXPECT_EQ(failure.error().fault, FileFault::Open);
-    EXPECT_EQ(failure.error().message, "Cannot create file \"" + unwritable + "\". No such file or directory");
+    // The reason alone, for the preview's Italian sentence that names the file.
+    EXPECT_EQ(failure.error().message, std::strerror(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     EXPECT_FALSE(loadReportFile(unwritable).ok());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    std::filesystem::remove_all(dir);
+}
+
+// Bytes this process has read through the system so far.
+std::uint64_t bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// A large file that is no saved report (a PDF, a film, the register) is
+// refused on its first bytes: the window does not freeze while it is read,
+// the memory does not fill with it.
+TEST(ReportFile, refusesALargeFileThatIsNoReportWithoutReadingItWhole)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("report_file_large_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "film.srp").string();
+    for (const char* start : {"%PDF-1.4\n", "SCADREPORT", "SCADREPORTX\t1\n", ""}) {
+        SCOPED_TRACE(start);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << start;
+        // Sparse: 1,000 MB, no room on the disk.
+        std::filesystem::resize_file(path, std::uint64_t(1000) << 20);
+        const std::uint64_t before = bytesRead();
+        const FileResult<Document> loaded = loadReportFile(path);
+        const std::uint64_t read = bytesRead() - before;
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().message, "non è un report salvato dal programma");
+        EXPECT_EQ(loaded.error().line, 1);
+        EXPECT_LT(read, std::uint64_t(1) << 20) << "bytes read";
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/files/error.h"
 #include "platform/qt/controls/calculator.h"
 #include "platform/qt/app/cp1252_text.h"
+#include "platform/qt/app/plain_hint.h"
 #include "platform/qt/grid/number_fit.h"
 #include "platform/regional/amount_range.h"
 
@@ -67,7 +68,7 @@ bool DbCalcEdit::event(QEvent* event)
         if (std::optional<Field> f = field(); f && !f->isNull()) {
             const QString whole = formatGroupedAmount(f->asAmount());
             if (text() != whole) {
-                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), whole, this);
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainHint(whole), this);
                 return true;
             }
         }

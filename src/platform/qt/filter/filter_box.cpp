@@ -12,6 +12,7 @@
 
 #include "platform/grid/filter_text.h"
 #include "platform/qt/accessibility/accessible_texts.h"
+#include "platform/qt/app/plain_hint.h"
 #include "platform/qt/filter/filter_ui_text.h"
 
 namespace platform::qt {
@@ -105,7 +106,7 @@ void FilterBox::refresh()
 void FilterBox::elideText()
 {
     text_->setText(text_->fontMetrics().elidedText(fullText_, Qt::ElideRight, std::max(0, text_->width())));
-    text_->setToolTip(fullText_);
+    text_->setToolTip(plainHint(fullText_));
     // Read whole, however it is cut on screen.
     text_->setAccessibleName(fullText_);
 }

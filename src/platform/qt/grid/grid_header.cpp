@@ -11,6 +11,7 @@
 #include "platform/grid/grid_texts.h"
 #include "platform/qt/grid/grid_widget.h"
 #include "platform/qt/app/cp1252_text.h"
+#include "platform/qt/app/plain_hint.h"
 
 namespace platform::qt {
 
@@ -206,7 +207,7 @@ bool GridHeaderRow::event(QEvent* event)
             const QRect text = captionRect(r, grid_->view().sortOrder(column) != SortOrder::None, true);
             const QString caption = fromCp1252(def.caption);
             if (QFontMetrics(grid_->styleFont(def.headerStyle)).horizontalAdvance(caption) > text.width()) {
-                QToolTip::showText(help->globalPos(), caption, this, r);
+                QToolTip::showText(help->globalPos(), plainHint(caption), this, r);
                 return true;
             }
         }

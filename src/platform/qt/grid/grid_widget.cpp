@@ -19,6 +19,7 @@
 #include "platform/grid/grid_texts.h"
 #include "platform/qt/accessibility/accessibility.h"
 #include "platform/qt/app/fonts.h"
+#include "platform/qt/app/plain_hint.h"
 #include "platform/qt/grid/grid_header.h"
 #include "platform/qt/app/cp1252_text.h"
 #include "platform/qt/grid/number_fit.h"
@@ -75,7 +76,7 @@ protected:
             const QString sum = fromCp1252(view.footerText(column));
             const QRect text = textRect(column);
             if (!numberFits(sum, QFontMetrics(grid_->styleFont(view.footerStyle())), text.width())) {
-                QToolTip::showText(help->globalPos(), sum, this, text);
+                QToolTip::showText(help->globalPos(), plainHint(sum), this, text);
                 return true;
             }
         }
@@ -280,7 +281,7 @@ bool GridWidget::showCutCellHint(const QPoint& pos, const QPoint& globalPos)
     if (index >= view_->lineCount() || column < 0) return false;
     const CellText cell = lineCellText(view_->line(index), column, pos.y() / rowHeight_ * rowHeight_);
     if (cell.text.isEmpty() || numberFits(cell.text, QFontMetrics(cell.font), cell.rect.width())) return false;
-    QToolTip::showText(globalPos, cell.text, viewport(), cell.rect);
+    QToolTip::showText(globalPos, plainHint(cell.text), viewport(), cell.rect);
     return true;
 }
 

@@ -99,12 +99,10 @@ void ReportPreview::saveReport()
     // A save the user stopped is no failure: nothing to tell.
     if (saved.ok() || saved.error().fault == FileFault::Cancelled)
         return;
-    const FileError& error = saved.error();
-    // A file that could not be made: the reason already names it.
-    const QString text = error.fault == FileFault::Open
-                             ? QString::fromStdString(error.message)
-                             : QStringLiteral("Il report non è stato salvato in \"%1\": %2.")
-                                   .arg(path, QString::fromStdString(error.message));
+    // The writers give the reason alone; the file is named here, once.
+    QString reason = QString::fromStdString(saved.error().message);
+    if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+    const QString text = QStringLiteral("Il report non è stato salvato in \"%1\": %2.").arg(path, reason);
     showWarning(this, QStringLiteral("Save Report"), text);
 }
 

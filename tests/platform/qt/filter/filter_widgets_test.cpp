@@ -33,6 +33,7 @@
 #include <memory>
 
 #include "filter_test_helpers.h"
+#include "hint_text.h"
 #include "platform/qt/accessibility/accessibility.h"
 #include "platform/qt/controls/calculator.h"
 #include "platform/qt/filter/filter_box.h"
@@ -436,7 +437,7 @@ TEST_F(FilterWidgets, refusesFilesItMustNotReadWithoutWaitingOnThem)
         {"huge.flt", "Il file dei filtri \"huge.flt\" supera i 4 MB, il massimo per un file di questo tipo: non viene "
                      "letto."},
         {"amount.flt", "Il file \"amount.flt\" non contiene un filtro valido (riga 3: importo fuori dai limiti "
-                       "\"1e299\": ammessi da -999999999999.99 a 999999999999.99)."},
+                       "\"1e299\": ammessi da -999999999999,99 a 999999999999,99)."},
     };
     binding->state().setFilter(group(BoolOperator::And, {cond(S, FilterOperator::Blank)}));
     FilterBuilderDialog d(binding->state(), grid);
@@ -477,6 +478,17 @@ TEST_F(FilterWidgets, theBuilderIsAsWideAsItsWidestRow)
         const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
         EXPECT_LE(r.right(), shown.right()) << w->metaObject()->className() << " cut at the right";
     }
+}
+
+// The filter's text holds values of the register: its hint shows them as
+// typed, markup and all.
+TEST_F(FilterWidgets, showsAFilterOnAValueThatLooksLikeMarkupLetterForLetterInItsHint)
+{
+    binding->state().setFilter(group(BoolOperator::And, {cond(Descr, FilterOperator::Equal, {"<b>Rossi</b> <img src=\"/usr/share/pixmaps/debian-logo.png\">"})}));
+    const QString text = QString::fromStdString(binding->state().text());
+    ASSERT_TRUE(text.contains("<img src=")) << text.toStdString();
+    EXPECT_EQ(shownHint(binding->box()->textLabel()->toolTip()).toStdString(), text.toStdString());
+    EXPECT_EQ(binding->box()->textLabel()->textFormat(), Qt::PlainText);
 }
 
 TEST_F(FilterWidgets, refusesABuilderValueThatDoesNotConvertAndStaysOpen)

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "grid_test_table.h"
+#include "hint_text.h"
 #include "platform/grid/grid_view.h"
 #include "platform/qt/grid/grid_header.h"
 #include "platform/qt/grid/grid_widget.h"
@@ -286,6 +287,33 @@ TEST_F(GridWidgetTest, givesANumberThatDoesNotFitItsCellWholeAsAHint)
         QHelpEvent help(QEvent::ToolTip, at, target->mapToGlobal(at));
         QApplication::sendEvent(target, &help);
         EXPECT_EQ(QToolTip::text(), c.hint);
+    }
+    QToolTip::hideText();
+}
+
+// A description that looks like markup shows in its hint as typed: no bold,
+// no picture loaded from the disk, nothing of it dropped.
+TEST_F(GridWidgetTest, showsACutDescriptionLetterForLetterInItsHint)
+{
+    const char* descriptions[] = {
+        "<b>Fattura</b> Rossi & figli",
+        "Acconto <img src=\"/usr/share/pixmaps/debian-logo.png\"> saldo a fine mese",
+        "<p>Due  spazi &amp; un'entita'</p>",
+        "Fattura Rossi, dicembre 2005, da pagare",
+    };
+    view().resizeColumn(Descr, 30);
+    for (const char* text : descriptions) {
+        SCOPED_TRACE(text);
+        const RowId row = reg.add({"01/01/2000", text, "", "", "", "", "", "", "", "000101000000"});
+        std::size_t line = 0;
+        while (line < view().lineCount() && view().line(line).row != row) ++line;
+        ASSERT_LT(line, view().lineCount());
+        QToolTip::hideText();  // it fades out
+        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 3000));
+        const QPoint at(grid->columnLeft(Descr) + 10, static_cast<int>(line) * grid->rowHeight() + grid->rowHeight() / 2);
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+        EXPECT_EQ(shownHint(QToolTip::text()).toStdString(), text);
     }
     QToolTip::hideText();
 }
