@@ -1,8 +1,8 @@
 #include "app/run_script_register_offer.h"
 
 #include <QMessageBox>
-#include <QPushButton>
 
+#include "app/question_box.h"
 #include "data/program_files.h"
 #include "data/run_script_register.h"
 #include "platform/qt/app/application.h"
@@ -17,16 +17,7 @@ bool askToUse(const std::string& found, const std::string& here)
         "C'è però il registro di una copia installata con tools/run.sh: \"" + found + "\".\n\n"
         "Usarlo qui? Viene copiato; l'originale resta dov'è, com'è.\n\n"
         "Rispondendo No, il programma parte con un registro vuoto in \"" + here + "\".");
-    QMessageBox box(QMessageBox::Question, platform::qt::applicationTitle(), text, QMessageBox::NoButton);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* yes = box.addButton(QMessageBox::Yes);
-    QPushButton* no = box.addButton(QMessageBox::No);
-    yes->setText(QString::fromUtf8("Sì"));
-    no->setText(QStringLiteral("No"));
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return AskYesNo(text);
 }
 
 void tell(const std::string& text)

@@ -1,7 +1,6 @@
 #include "app/session_restore.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include "app/question_box.h"
 
 #include <sys/stat.h>
 
@@ -43,16 +42,7 @@ Answer askAboutRestore(const std::string& copy)
         "Ripristinare le modifiche non salvate?\n\n"
         "Rispondendo No, la copia di recupero viene conservata con la data nel nome nella cartella \""
         + folder + "\".");
-    QMessageBox box(QMessageBox::Question, platform::qt::applicationTitle(), text, QMessageBox::NoButton);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* yes = box.addButton(QMessageBox::Yes);
-    QPushButton* no = box.addButton(QMessageBox::No);
-    yes->setText(QString::fromUtf8("Sì"));
-    no->setText(QStringLiteral("No"));
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes ? Answer::Restore : Answer::SetAside;
+    return AskYesNo(text) ? Answer::Restore : Answer::SetAside;
 }
 
 void setAside(const std::string& copy)
