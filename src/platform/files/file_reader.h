@@ -35,6 +35,8 @@ public:
     // Up to `n` bytes from `offset`, not moving on; -1 when the read failed.
     ssize_t readAt(char* into, std::size_t n, std::uint64_t offset) const;
     bool tooLarge() const { return tooLarge_; }
+    // The open file, for questions about the very file being read (fstat).
+    int descriptor() const { return fd_; }
 
 private:
     friend FileResult<ReadableFile> openToRead(const std::string& path, std::uint64_t limit);
