@@ -246,7 +246,39 @@ bool appendLine(const std::string& path, const std::string& line)
     return ::close(fd) == 0 && ok;
 }
 
+// A change's record, before it is framed.
+std::string recordOf(const Change& c)
+{
+    std::string line = "E";
+    putCell(line, c.op);
+    putCell(line, std::string(1, static_cast<char>(c.kind)));
+    putCell(line, std::to_string(c.id));
+    putCell(line, c.createdBy);
+    putCell(line, std::to_string(c.baseVersion));
+    for (std::size_t f = 0; f < 10; ++f) {
+        if (c.values.nulls & (1u << f))
+            line += "\t\\N";
+        else
+            putCell(line, c.values.fields[f]);
+    }
+    return line;
+}
+
 } // namespace
+
+std::vector<Change> ProvenChanges(std::string_view bytes, std::size_t& unproven)
+{
+    const Reading reading = readJournal(bytes);
+    unproven = reading.unproven;
+    return pendingOf(reading);
+}
+
+std::string JournalBytes(const std::vector<Change>& changes)
+{
+    std::string out(kVersionLine);
+    for (const Change& c : changes) out += framed(recordOf(c));
+    return out;
+}
 
 Journal::Journal(const std::string& programDir)
 {
@@ -289,12 +321,15 @@ Journal::Recovery Journal::recover()
         }
     }
     // The proven changes still pending, in a journal of the present form.
+    if (out.pending.empty()) {
+        if (out.keptAside.empty()) ::unlink(path_.c_str());
+        return out;
+    }
     const std::string fresh = path_ + ".nuovo";
-    ::unlink(fresh.c_str());
-    bool ok = true;
-    for (const Change& c : out.pending) ok = ok && append(c, fresh);
-    if (ok && !out.pending.empty() && ::rename(fresh.c_str(), path_.c_str()) != 0) ok = false;
-    if (out.pending.empty() && out.keptAside.empty()) ::unlink(path_.c_str());
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && writeAll(fd, JournalBytes(out.pending)) && ::fdatasync(fd) == 0;
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(fresh.c_str(), path_.c_str()) == 0;
     if (!ok) {
         out.problem = "Non è stato possibile scriverne uno nuovo: le modifiche in attesa vengono inviate senza copia locale.";
         ::unlink(fresh.c_str());
@@ -302,25 +337,7 @@ Journal::Recovery Journal::recover()
     return out;
 }
 
-bool Journal::append(const Change& c) { return append(c, path_); }
-
-bool Journal::append(const Change& c, const std::string& path)
-{
-    if (path.empty()) return false;
-    std::string line = "E";
-    putCell(line, c.op);
-    putCell(line, std::string(1, static_cast<char>(c.kind)));
-    putCell(line, std::to_string(c.id));
-    putCell(line, c.createdBy);
-    putCell(line, std::to_string(c.baseVersion));
-    for (std::size_t f = 0; f < 10; ++f) {
-        if (c.values.nulls & (1u << f))
-            line += "\t\\N";
-        else
-            putCell(line, c.values.fields[f]);
-    }
-    return appendLine(path, line);
-}
+bool Journal::append(const Change& c) { return !path_.empty() && appendLine(path_, recordOf(c)); }
 
 void Journal::markDone(const std::string& op)
 {

@@ -8,6 +8,7 @@
 // and never applied.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/pg_connection.h"
@@ -48,10 +49,15 @@ public:
     void removeIfSettled();
 
 private:
-    bool append(const Change& change, const std::string& path);
-
     std::string path_;
 };
+
+// The changes a journal's bytes hold, proven whole and not marked done,
+// oldest first; `unproven` counts the records (or stretches of bytes) that
+// are not proven whole or not understood.
+std::vector<Change> ProvenChanges(std::string_view bytes, std::size_t& unproven);
+// A journal of the present form holding `changes`, none marked done.
+std::string JournalBytes(const std::vector<Change>& changes);
 
 // A key for a new change, unique across desktops and runs.
 std::string newOperationKey();

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <sstream>
 
@@ -146,6 +148,37 @@ std::string whoChanges()
 // How long a change may wait for the server's answer before the server is
 // taken for away.
 constexpr auto kPatience = std::chrono::seconds(2);
+
+// A call made on the window's thread that waits for the server longer than
+// kPatience has its connection cut: it then fails at once, as on a broken
+// connection, and the register goes out of connection.
+class Patience {
+public:
+    explicit Patience(int socket)
+        : watch_([this, socket] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!ended_.wait_for(lock, kPatience, [this] { return done_; })) ::shutdown(socket, SHUT_RDWR);
+          })
+    {
+    }
+    ~Patience()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_one();
+        watch_.join();
+    }
+    Patience(const Patience&) = delete;
+    Patience& operator=(const Patience&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread watch_;  // last: started once the rest is made
+};
 
 const char* const kNotConnected = "Il registro condiviso sul server non è raggiungibile";
 
@@ -540,7 +573,10 @@ void SharedRegister::ensureIndex()
 
 void SharedRegister::resync()
 {
-    const auto server = conn_.versions();
+    const auto server = [this] {
+        const Patience patience(conn_.socket());
+        return conn_.versions();
+    }();
     if (!server) {
         goOffline();
         return;
@@ -570,7 +606,10 @@ bool SharedRegister::applyRemoteChanges()
     refetch_.clear();
     std::vector<ServerRow> rows;
     if (!ids.empty()) {
-        auto fetched = conn_.fetch(ids);
+        auto fetched = [&] {
+            const Patience patience(conn_.socket());
+            return conn_.fetch(ids);
+        }();
         if (!fetched) {
             refetch_.insert(ids.begin(), ids.end());
             goOffline();
@@ -666,7 +705,11 @@ Connection::Progress SharedRegister::pollReconnect()
     if (connected_) return Connection::Progress::Ready;
     const Connection::Progress p = conn_.pollOpen();
     if (p != Connection::Progress::Ready) return p;
-    if (!conn_.listen()) {
+    const bool listening = [this] {
+        const Patience patience(conn_.socket());
+        return conn_.listen();
+    }();
+    if (!listening) {
         conn_.close();
         return Connection::Progress::Failed;
     }

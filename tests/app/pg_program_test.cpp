@@ -139,6 +139,10 @@ TEST_F(SharedRegisterProgram, anEntryInOneCopyReachesTheOthersGridAndTheLaterOfT
     if (!desktop.start()) GTEST_SKIP() << "no virtual display (Xvfb, openbox, xdotool, xprop)";
 
     Desktop a(server->conninfo(db)), b(server->conninfo(db));
+    // The driver runs both copies as this test's user: Scaddata.pg is theirs,
+    // as a file of another user would be refused.
+    for (const Desktop* d : {&a, &b})
+        if (::chown((d->folder.dir + "Scaddata.pg").c_str(), ::geteuid(), ::getegid()) != 0) FAIL() << "chown";
     QProcess driver;
     QProcessEnvironment env = desktop.environment();
     env.remove("DBUS_SESSION_BUS_ADDRESS");

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
+#include <set>
 #include <thread>
 
 #include <sys/stat.h>
@@ -798,6 +800,92 @@ TEST_F(SharedRegister, aHungServerNeverHoldsTheWindowAndTheChangeWaitsInTheJourn
     EXPECT_EQ(server->value(db, "SELECT string_agg(descrizione, ',' ORDER BY id) FROM scaddata"),
               "Prima del blocco,Durante il blocco,Ancora durante il blocco");
     EXPECT_FALSE(std::ifstream(journalPath()));
+}
+
+// Three desktops, the same seeded sequence of inserts, modifies and deletes
+// every run, the server stopped and started at random points: at the end
+// every desktop's table equals the server's, row for row, and every insert
+// that nobody deleted is there exactly once.
+TEST_F(SharedRegister, threeDesktopsThroughRandomStopsOfTheServerEndEqualToIt)
+{
+    std::vector<std::unique_ptr<Desktop>> desks;
+    for (int i = 0; i < 3; ++i) {
+        desks.push_back(std::make_unique<Desktop>(conninfo(), "/scad/program" + std::to_string(i) + "/"));
+        ASSERT_TRUE(desks.back()->shared->open()) << desks.back()->shared->error();
+    }
+    const auto reconnect = [](Desktop& d) {
+        if (d.shared->connected() || !d.shared->beginReconnect()) return;
+        for (int i = 0; i < 300 && d.shared->pollReconnect() == pg::Connection::Progress::Pending; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    const unsigned seed = 20261213;
+    std::mt19937 random(seed);
+    bool up = true;
+    int made = 0;
+    std::set<std::string> inserted, deleted;
+    for (int step = 0; step < 120; ++step) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step));
+        if (random() % 20 == 0) {
+            ASSERT_TRUE(up ? server->stop() : server->startAgain());
+            up = !up;
+        }
+        Desktop& d = *desks[random() % desks.size()];
+        if (up) reconnect(d);
+        d.shared->readNotices();
+        d.shared->applyRemoteChanges();
+        const unsigned what = random() % 10;
+        if (what < 5 || d.table.recordCount() == 0) {
+            const std::string name = "Voce " + std::to_string(++made);
+            d.insert(name, made, 1 + made % 28);
+            inserted.insert(name);
+        } else {
+            const platform::RowId row = d.table.rowAt(random() % d.table.recordCount());
+            const std::string name(d.table.textValue(row, scad::kDescrizione));
+            d.table.moveToRow(row);
+            if (what < 8) {
+                d.table.edit();
+                d.table.setPendingAmount(scad::kImportoAttivo, static_cast<double>(random() % 1000));
+                d.table.post();
+            } else {
+                d.table.deleteCurrent();
+                deleted.insert(name);
+            }
+        }
+        d.shared->takeMessages();  // refusals of changes that raced: told, and part of the game
+    }
+    if (!up) {
+        ASSERT_TRUE(server->startAgain());
+    }
+    for (auto& d : desks) {
+        reconnect(*d);
+        ASSERT_TRUE(d->shared->connected());
+        EXPECT_EQ(d->shared->unsentChanges(), 0u);
+    }
+    const auto rowsOf = [](const MemTable& t) {
+        std::multiset<std::string> rows;
+        for (std::size_t p = 0; p < t.recordCount(); ++p) {
+            const RowId row = t.rowAt(p);
+            rows.insert(std::string(t.textValue(row, scad::kDescrizione)) + "="
+                        + std::to_string(static_cast<long>(t.amountValue(row, scad::kImportoAttivo))));
+        }
+        return rows;
+    };
+    Desktop reader(conninfo(), "/scad/reader/");
+    ASSERT_TRUE(reader.shared->open());
+    const std::multiset<std::string> onServer = rowsOf(reader.table);
+    for (std::size_t i = 0; i < desks.size(); ++i) {
+        SCOPED_TRACE("desktop " + std::to_string(i));
+        desks[i]->catchUp(1500);
+        EXPECT_EQ(rowsOf(desks[i]->table), onServer);
+    }
+    for (const std::string& name : inserted) {
+        const std::string times =
+            server->value(db, "SELECT count(*) FROM scaddata WHERE descrizione = '" + name + "'");
+        if (deleted.count(name))
+            EXPECT_LE(std::stoi(times), 1) << name;
+        else
+            EXPECT_EQ(times, "1") << name << " was confirmed and never deleted";
+    }
 }
 
 } // namespace
