@@ -487,6 +487,7 @@ bool SharedRegister::commitFront(CommitResult& result)
             const char byte = 1;
             [[maybe_unused]] const ssize_t told = ::write(wake_[1], &byte, 1);
         });
+        work();  // the loop keeps an eye on how long the answer takes
         return false;
     }
     if (!sending_->done) return false;
