@@ -229,11 +229,14 @@ bool SharedRegister::open()
     }
     if (!connected_) {
         error_ = std::string(kNotConnected) + ": " + conn_.lastError() + "\nIl programma si chiude senza scrivere nulla.";
+        // What the journal showed is said now: this box is the run's last.
+        for (const std::string& message : takeMessages()) error_ += "\n" + message;
         return false;
     }
     std::vector<std::int64_t> ids, versions;
     if (!conn_.loadInto(table_, ids, versions)) {
         error_ = conn_.lastError();
+        for (const std::string& message : takeMessages()) error_ += "\n" + message;
         conn_.close();
         connected_ = false;
         return false;
