@@ -1,5 +1,8 @@
 #include "app/pg_link.h"
 
+#include <QApplication>
+#include <QMessageBox>
+
 #include <sys/stat.h>
 
 #include "data/data_module.h"
@@ -27,6 +30,12 @@ PgLink::PgLink(pg::SharedRegister& shared, QObject* parent) : QObject(parent), s
     connecting_.setInterval(50);
     connect(&connecting_, &QTimer::timeout, this, &PgLink::pollConnecting);
     shared_.onWork = [this] { schedule(); };
+    // The server's answers come on a thread of their own: the window never
+    // waits for them.
+    if (const int answers = shared_.sendInBackground(); answers >= 0) {
+        answers_ = std::make_unique<QSocketNotifier>(answers, QSocketNotifier::Read);
+        connect(answers_.get(), &QSocketNotifier::activated, this, &PgLink::process);
+    }
     offerDataFile();
     watchSocket();
     schedule();
@@ -61,13 +70,25 @@ void PgLink::process()
     scheduled_ = false;
     shared_.readNotices();
     if (shared_.connected()) {
-        if (shared_.applyRemoteChanges()) held_.start(kHeldMs);
+        if (questionUp() ? shared_.hasRemoteChanges() : shared_.applyRemoteChanges()) held_.start(kHeldMs);
     } else {
         notifier_.reset();
         if (!reconnect_.isActive() && !connecting_.isActive()) reconnect_.start();
     }
+    // A change awaits its answer: looked at again soon, to give up on a
+    // server that does not answer.
+    if (shared_.sending() && !held_.isActive()) held_.start(kHeldMs);
     updateCaption();
     showMessages();
+}
+
+// A question is up ("Confermi cancellazione scadenza ?"): the rows stay as
+// the user was asked about them, so that the answer acts on the versions
+// they saw, and is refused as any change is if the row changed meanwhile.
+bool PgLink::questionUp()
+{
+    const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->icon() == QMessageBox::Question;
 }
 
 void PgLink::watchSocket()

@@ -29,6 +29,7 @@ public:
 private:
     void offerDataFile();
     void schedule();
+    static bool questionUp();
     void process();
     void watchSocket();
     void updateCaption();
@@ -38,6 +39,7 @@ private:
 
     pg::SharedRegister& shared_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QSocketNotifier> answers_;  // the background sender's answers
     QTimer held_;        // remote changes waiting for the table to leave edit state
     QTimer reconnect_;   // another try at the server, while it is away
     QTimer connecting_;  // a try in progress

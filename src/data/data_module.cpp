@@ -178,7 +178,15 @@ void TDM1::readDataFile(const std::string& path)
 
 bool TDM1::openSharedRegister()
 {
-    const std::optional<std::string> conninfo = ReadSharedRegisterSettings(ProgramDir);
+    std::string refused;
+    const std::optional<std::string> conninfo = ReadSharedRegisterSettings(ProgramDir, refused);
+    if (!refused.empty()) {
+        // Not the server it names, nor the data file beside it: the run ends.
+        sharedUnavailable_ = true;
+        leaveFiles_ = true;
+        reportError(refused);
+        return true;
+    }
     if (!conninfo) return false;
     shared_ = std::make_unique<pg::SharedRegister>(ScadData, *conninfo, ProgramDir);
     if (!shared_->open()) {

@@ -193,12 +193,19 @@ void Connection::setError(const std::string& what)
 
 namespace {
 
-// The program's settings around the user's connection string: a timeout
-// the string may change, the text encoding on the wire it may not.
+// The program's settings around the user's connection string: timeouts
+// the string may change (a server or a network that stops answering is
+// found out, a statement cannot hold a lock for ever), the text encoding on
+// the wire it may not.
 struct ConnectParams {
-    explicit ConnectParams(const std::string& conninfo) : values{"5", conninfo.c_str(), "UTF8", "scadenzario", nullptr} {}
-    const char* keys[5] = {"connect_timeout", "dbname", "client_encoding", "fallback_application_name", nullptr};
-    const char* values[5];
+    explicit ConnectParams(const std::string& conninfo)
+        : values{"5", "1", "10", "5", "3", "15000", "-c statement_timeout=60s", conninfo.c_str(), "UTF8", "scadenzario", nullptr}
+    {
+    }
+    const char* keys[11] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                            "tcp_user_timeout", "options", "dbname", "client_encoding", "fallback_application_name",
+                            nullptr};
+    const char* values[11];
 };
 
 } // namespace

@@ -2,12 +2,20 @@
 
 #include "data/program_files.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <cstring>
 #include <sstream>
 
 #include "data/data_file.h"
@@ -15,15 +23,100 @@
 #include "data/register_backup.h"
 #include "data/scad_fields.h"
 #include "platform/files/error.h"
+#include "platform/files/file_identity.h"
+#include "platform/files/file_reader.h"
 #include "platform/regional/regional_settings.h"
 #include "platform/text/cp1252.h"
 
 const std::string SharedRegisterFileName = "Scaddata.pg";
 
-std::optional<std::string> ReadSharedRegisterSettings(const std::string& programDir)
+namespace {
+
+// A few lines of settings; anything larger is no such file.
+constexpr std::uint64_t kSettingsLimit = 64 * 1024;
+
+// A group of the owner's alone (the name of its user, no other members), as
+// systems with a group per user give each file: its write right is theirs.
+bool privateGroup(gid_t gid, uid_t owner)
 {
-    std::ifstream in(programDir + SharedRegisterFileName);
-    if (!in) return std::nullopt;
+    const group* g = ::getgrgid(gid);
+    const passwd* pw = g ? ::getpwuid(owner) : nullptr;
+    if (!g || !pw || pw->pw_gid != gid || std::strcmp(g->gr_name, pw->pw_name) != 0) return false;
+    for (char** member = g->gr_mem; member && *member; ++member)
+        if (std::strcmp(*member, pw->pw_name) != 0) return false;
+    return true;
+}
+
+// Why the file the descriptor reads may not say which server to use: in a
+// folder the office shares, whoever may write it may send this user's
+// changes, and password, to a server of their choosing.
+std::optional<std::string> foreignSettings(const struct stat& st)
+{
+    const uid_t me = ::geteuid();
+    if (st.st_uid != me && st.st_uid != 0)
+        return "appartiene a un altro utente (\"" + platform::userName(st.st_uid) + "\")";
+    if (st.st_mode & S_IWOTH) return "può essere modificato da qualunque utente";
+    if ((st.st_mode & S_IWGRP) && !privateGroup(st.st_gid, st.st_uid))
+        return "può essere modificato da altri utenti del gruppo";
+    return std::nullopt;
+}
+
+// Scaddata.pg read as every file from outside is: a link someone else
+// made, a FIFO, a device or an endless file refused at once, and the file
+// read the very one whose owner and rights were checked.
+std::optional<std::string> readSettingsFile(const std::string& path, std::string& refused)
+{
+    const std::string named = "Il file \"" + path + "\" che indica il server del registro ";
+    const std::string ending = ": il programma non si collega al server e si chiude senza scrivere nulla.";
+    if (const std::optional<std::string> why = platform::foreignLink(path)) {
+        refused = named + *why + ending;
+        return std::nullopt;
+    }
+    platform::FileResult<platform::ReadableFile> opened = platform::openToRead(path, kSettingsLimit);
+    if (!opened.ok()) {
+        refused = platform::unreadFileMessage("il file del server del registro", path, opened.error());
+        refused += "\nIl programma non si collega al server e si chiude senza scrivere nulla.";
+        return std::nullopt;
+    }
+    platform::ReadableFile& file = opened.value();
+    struct stat st{};
+    if (::fstat(file.descriptor(), &st) != 0) {
+        refused = named + "non si può esaminare (" + std::strerror(errno) + ")" + ending;
+        return std::nullopt;
+    }
+    if (const std::optional<std::string> why = foreignSettings(st)) {
+        refused = named + *why + ending;
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(file.size()) + 1, '\0');
+    std::size_t end = 0;
+    for (;;) {
+        if (end == text.size()) text.resize(std::min<std::size_t>(text.size() * 2, kSettingsLimit + 1));
+        const ssize_t got = file.read(text.data() + end, text.size() - end);
+        if (got < 0) {
+            refused = named + (file.tooLarge() ? "supera i " + platform::byteSizeText(kSettingsLimit)
+                                               : "non si può leggere (" + std::string(std::strerror(errno)) + ")")
+                      + ending;
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        end += static_cast<std::size_t>(got);
+    }
+    text.resize(end);
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> ReadSharedRegisterSettings(const std::string& programDir, std::string& refused)
+{
+    refused.clear();
+    const std::string path = programDir + SharedRegisterFileName;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+    const std::optional<std::string> text = readSettingsFile(path, refused);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     std::string conninfo;
     for (std::string line; std::getline(in, line);) {
         const std::size_t start = line.find_first_not_of(" \t\r");
@@ -52,6 +145,41 @@ std::string whoChanges()
     return platform::cp1252ToUtf8(platform::utf8ToCp1252(user + "@" + host));
 }
 
+// How long a change may wait for the server's answer before the server is
+// taken for away.
+constexpr auto kPatience = std::chrono::seconds(2);
+
+// A call made on the window's thread that waits for the server longer than
+// kPatience has its connection cut: it then fails at once, as on a broken
+// connection, and the register goes out of connection.
+class Patience {
+public:
+    explicit Patience(int socket)
+        : watch_([this, socket] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!ended_.wait_for(lock, kPatience, [this] { return done_; })) ::shutdown(socket, SHUT_RDWR);
+          })
+    {
+    }
+    ~Patience()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_one();
+        watch_.join();
+    }
+    Patience(const Patience&) = delete;
+    Patience& operator=(const Patience&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread watch_;  // last: started once the rest is made
+};
+
 const char* const kNotConnected = "Il registro condiviso sul server non è raggiungibile";
 
 // What a copy in the data file's form says of the `replaced` characters it
@@ -75,6 +203,9 @@ SharedRegister::SharedRegister(MemTable& table, std::string conninfo, std::strin
 
 SharedRegister::~SharedRegister()
 {
+    stopSending();
+    for (const int fd : wake_)
+        if (fd >= 0) ::close(fd);
     if (observing_) table_.removeObserver(this);
     if (table_.originalTexts() == &originals_) table_.setOriginalTexts(nullptr);
 }
@@ -121,8 +252,9 @@ bool SharedRegister::open()
     }
     connected_ = true;
     // What an earlier run confirmed and could not send goes first.
-    const std::vector<Change> pending = journal_.pending();
-    queue_.assign(pending.begin(), pending.end());
+    Journal::Recovery found = journal_.recover();
+    reportJournalRecovery(found);
+    queue_.assign(found.pending.begin(), found.pending.end());
     flush();
     if (connected_) {
         journal_.removeIfSettled();
@@ -131,11 +263,14 @@ bool SharedRegister::open()
     }
     if (!connected_) {
         error_ = std::string(kNotConnected) + ": " + conn_.lastError() + "\nIl programma si chiude senza scrivere nulla.";
+        // What the journal showed is said now: this box is the run's last.
+        for (const std::string& message : takeMessages()) error_ += "\n" + message;
         return false;
     }
     std::vector<std::int64_t> ids, versions;
     if (!conn_.loadInto(table_, ids, versions)) {
         error_ = conn_.lastError();
+        for (const std::string& message : takeMessages()) error_ += "\n" + message;
         conn_.close();
         connected_ = false;
         return false;
@@ -148,6 +283,29 @@ bool SharedRegister::open()
     table_.addObserver(this);
     observing_ = true;
     return true;
+}
+
+// What the start found in the journal and did not send, said once.
+void SharedRegister::reportJournalRecovery(const Journal::Recovery& found)
+{
+    if (!found.unproven && found.problem.empty()) return;
+    std::string message = "Il giornale locale delle modifiche (\"" + journal_.path() + "\") ";
+    if (found.unproven == 1)
+        message += "conteneva una parte che non si può verificare integra (una registrazione interrotta, danneggiata"
+                   " o di un tipo sconosciuto): nulla di essa è stato inviato al server.";
+    else if (found.unproven)
+        message += "conteneva " + std::to_string(found.unproven)
+                   + " parti che non si possono verificare integre (registrazioni interrotte, danneggiate o di un"
+                     " tipo sconosciuto): nulla di esse è stato inviato al server.";
+    if (!found.keptAside.empty()) {
+        message += " Il file è stato conservato com'era in \"" + found.keptAside + "\". ";
+        message += found.pending.empty() ? std::string("Non c'erano modifiche integre in attesa.")
+                   : found.pending.size() == 1
+                       ? std::string("Viene inviata l'unica modifica integra in attesa.")
+                       : "Vengono inviate le " + std::to_string(found.pending.size()) + " modifiche integre in attesa.";
+    }
+    if (!found.problem.empty()) message += " " + found.problem;
+    messages_.push_back(message);
 }
 
 void SharedRegister::loadRefs(const std::vector<std::int64_t>& ids, const std::vector<std::int64_t>& versions)
@@ -307,7 +465,8 @@ void SharedRegister::flush()
 {
     while (connected_ && !queue_.empty()) {
         const Change& c = queue_.front();
-        const CommitResult result = conn_.commit(c, changedBy_);
+        CommitResult result;
+        if (!commitFront(result)) return;
         if (result.outcome == Outcome::ConnectionLost) {
             goOffline();
             return;
@@ -349,6 +508,7 @@ void SharedRegister::flush()
                                 + (c.kind == ChangeKind::Delete ? std::string("una scadenza") : describe(c.values))
                                 + ": " + result.message);
             if (c.id) refetch_.insert(c.id);
+            if (c.kind == ChangeKind::Insert) forgetRefusedInsert(c.op);
             break;
         case Outcome::ConnectionLost:
             break;
@@ -358,9 +518,72 @@ void SharedRegister::flush()
     }
 }
 
+// The answer for the change at the front of the queue: at once, or, when
+// sending in the background, once the thread that waits for the server has
+// it. False while it is awaited: the window goes on meanwhile.
+bool SharedRegister::commitFront(CommitResult& result)
+{
+    if (wake_[0] < 0) {
+        result = conn_.commit(queue_.front(), changedBy_);
+        return true;
+    }
+    if (!sending_) {
+        sending_ = std::make_unique<Sending>();
+        sending_->socket = conn_.socket();
+        sending_->since = std::chrono::steady_clock::now();
+        sending_->thread = std::thread([this, s = sending_.get(), change = queue_.front()] {
+            s->result = conn_.commit(change, changedBy_);
+            s->done = true;
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t told = ::write(wake_[1], &byte, 1);
+        });
+        work();  // the loop keeps an eye on how long the answer takes
+        return false;
+    }
+    if (!sending_->done) return false;
+    sending_->thread.join();
+    result = sending_->result;
+    sending_.reset();
+    return true;
+}
+
+int SharedRegister::sendInBackground()
+{
+    if (wake_[0] < 0 && ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    return wake_[0];
+}
+
+void SharedRegister::checkSending()
+{
+    if (!sending_) return;
+    char bytes[64];
+    while (::read(wake_[0], bytes, sizeof bytes) > 0) {}
+    if (!sending_->done) {
+        // A server that does not answer is as one that is away: the
+        // connection is cut, the thread's call ends, the change waits in
+        // the journal.
+        if (!sending_->abandoned && std::chrono::steady_clock::now() - sending_->since > kPatience) {
+            sending_->abandoned = true;
+            ::shutdown(sending_->socket, SHUT_RDWR);
+        }
+        return;
+    }
+    flush();
+    if (hasMessages() || !connected_) work();
+}
+
+void SharedRegister::stopSending()
+{
+    if (!sending_) return;
+    if (!sending_->done) ::shutdown(sending_->socket, SHUT_RDWR);
+    sending_->thread.join();
+    sending_.reset();
+}
+
 void SharedRegister::goOffline()
 {
     if (!connected_) return;
+    stopSending();
     connected_ = false;
     conn_.close();
     work();
@@ -368,7 +591,9 @@ void SharedRegister::goOffline()
 
 void SharedRegister::readNotices()
 {
-    if (!connected_) return;
+    checkSending();
+    // The connection is the sending thread's until it has its answer.
+    if (!connected_ || sending_) return;
     std::vector<Notice> notices;
     if (!conn_.takeNotices(notices)) {
         goOffline();
@@ -399,7 +624,10 @@ void SharedRegister::ensureIndex()
 
 void SharedRegister::resync()
 {
-    const auto server = conn_.versions();
+    const auto server = [this] {
+        const Patience patience(conn_.socket());
+        return conn_.versions();
+    }();
     if (!server) {
         goOffline();
         return;
@@ -419,6 +647,7 @@ void SharedRegister::resync()
 bool SharedRegister::applyRemoteChanges()
 {
     if (!connected_ || !hasRemoteChanges()) return false;
+    if (sending_) return true;
     // The row in the entry dialog stays as the user sees it.
     if (table_.state() != platform::TableState::Browse) return true;
     if (resync_) resync();
@@ -428,7 +657,10 @@ bool SharedRegister::applyRemoteChanges()
     refetch_.clear();
     std::vector<ServerRow> rows;
     if (!ids.empty()) {
-        auto fetched = conn_.fetch(ids);
+        auto fetched = [&] {
+            const Patience patience(conn_.socket());
+            return conn_.fetch(ids);
+        }();
         if (!fetched) {
             refetch_.insert(ids.begin(), ids.end());
             goOffline();
@@ -447,9 +679,11 @@ bool SharedRegister::applyRemoteChanges()
     try {
         for (const ServerRow& r : rows) applyRow(r);
         for (std::int64_t id : gone_) removeRow(id);
+        dropRefusedRows();
     } catch (const platform::Error&) {
     }
     gone_.clear();
+    refused_.clear();
     applying_ = false;
     if (mark && table_.bookmarkValid(mark)) table_.gotoBookmark(mark);
     return false;
@@ -494,6 +728,29 @@ void SharedRegister::removeRow(std::int64_t id)
     table_.deleteCurrent();
 }
 
+// The row of an insert the server refused was the table's only: it leaves
+// the table (and so the sums) once the table is not being edited; changes
+// made to it meanwhile are not sent, since the server never had it.
+void SharedRegister::forgetRefusedInsert(const std::string& op)
+{
+    for (auto it = madeOffline_.begin(); it != madeOffline_.end(); ++it) {
+        if (it->second != op) continue;
+        refused_.insert(it->first);
+        ref(it->first) = {};
+        madeOffline_.erase(it);
+        return;
+    }
+}
+
+void SharedRegister::dropRefusedRows()
+{
+    for (const RowId row : refused_) {
+        if (!table_.rowExists(row)) continue;
+        table_.moveToRow(row);
+        table_.deleteCurrent();
+    }
+}
+
 bool SharedRegister::beginReconnect()
 {
     if (connected_) return true;
@@ -505,7 +762,11 @@ Connection::Progress SharedRegister::pollReconnect()
     if (connected_) return Connection::Progress::Ready;
     const Connection::Progress p = conn_.pollOpen();
     if (p != Connection::Progress::Ready) return p;
-    if (!conn_.listen()) {
+    const bool listening = [this] {
+        const Patience patience(conn_.socket());
+        return conn_.listen();
+    }();
+    if (!listening) {
         conn_.close();
         return Connection::Progress::Failed;
     }
@@ -537,7 +798,9 @@ std::string SharedRegister::keepBackup()
 std::string ExportSharedRegister(const std::string& programDir, const std::string& path, std::string* notice)
 {
     if (notice) notice->clear();
-    const std::optional<std::string> conninfo = ReadSharedRegisterSettings(programDir);
+    std::string refused;
+    const std::optional<std::string> conninfo = ReadSharedRegisterSettings(programDir, refused);
+    if (!refused.empty()) return refused;
     if (!conninfo) return "Manca il file \"" + programDir + SharedRegisterFileName + "\": il registro non è su un server.";
     Connection conn;
     if (!conn.open(*conninfo)) return std::string(kNotConnected) + ": " + conn.lastError();

@@ -5,6 +5,8 @@
 // local journal, so that none is lost while the server is away), the
 // changes of other desktops brought into the table between the user's
 // edits, never during one.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -25,8 +28,8 @@ extern const std::string SharedRegisterFileName;  // "Scaddata.pg"
 
 // The connection string written in `programDir`'s Scaddata.pg (comment
 // lines starting with '#' left out, lines joined); none when there is no
-// such file.
-std::optional<std::string> ReadSharedRegisterSettings(const std::string& programDir);
+// such file, or when it is refused: then `refused` holds the box's text.
+std::optional<std::string> ReadSharedRegisterSettings(const std::string& programDir, std::string& refused);
 
 namespace pg {
 
@@ -58,7 +61,7 @@ public:
     // Brings the other desktops' changes into the table, when it is not
     // being edited. True when some still wait (the table is being edited).
     bool applyRemoteChanges();
-    bool hasRemoteChanges() const { return resync_ || !refetch_.empty() || !gone_.empty(); }
+    bool hasRemoteChanges() const { return resync_ || !refetch_.empty() || !gone_.empty() || !refused_.empty(); }
 
     // Connecting again without blocking: begin, then poll until it gives
     // Ready (the journal has been sent, the table is brought up to date) or
@@ -76,6 +79,16 @@ public:
     // The changes confirmed and not yet on the server.
     std::size_t unsentChanges() const { return queue_.size(); }
 
+    // From now on changes are sent by a thread of their own, so that a
+    // server slow to answer never holds the caller: readNotices() takes the
+    // answers, and cuts a connection that has kept a change waiting for
+    // more than a moment (the register is then out of connection). Returns
+    // a descriptor that becomes readable when an answer has come (-1: none
+    // could be made; changes are then sent as before).
+    int sendInBackground();
+    // A change is with the server, its answer awaited.
+    bool sending() const { return sending_ != nullptr; }
+
     // The end of the run: a dated copy of the register, as this desktop
     // holds it, among the backups, rotated with them. Returns the error
     // box's line on failure, else "".
@@ -92,7 +105,11 @@ private:
     void submit(Change change, platform::RowId row);
     void flush();
     void goOffline();
+    bool commitFront(CommitResult& result);
+    void checkSending();
+    void stopSending();
     void work();
+    void reportJournalRecovery(const Journal::Recovery& found);
     void loadRefs(const std::vector<std::int64_t>& ids, const std::vector<std::int64_t>& versions);
     void ensureIndex();
     void reconcileAfterReset();
@@ -100,6 +117,8 @@ private:
     void removeRow(std::int64_t id);
     void keepLoadedOriginals();
     std::uint32_t fieldsChangedByUser(platform::RowId row, const EntryValues& now);
+    void forgetRefusedInsert(const std::string& op);
+    void dropRefusedRows();
     void resync();
     std::string describe(const EntryValues& values) const;
 
@@ -113,6 +132,7 @@ private:
     std::unordered_map<std::int64_t, platform::RowId> byId_;
     bool indexBuilt_ = false;
     std::set<std::int64_t> refetch_, gone_;
+    std::set<platform::RowId> refused_;  // rows of inserts the server refused, to leave the table
     bool resync_ = false;
     bool connected_ = false;
     bool applying_ = false;
@@ -124,6 +144,18 @@ private:
     // The row being modified in the table, as it was when the edit began.
     platform::RowId editedRow_ = platform::kNoRow;
     EntryValues beforeEdit_;
+
+    // The change being sent in the background.
+    struct Sending {
+        std::thread thread;
+        std::atomic<bool> done{false};
+        CommitResult result;
+        int socket = -1;
+        std::chrono::steady_clock::time_point since;
+        bool abandoned = false;
+    };
+    std::unique_ptr<Sending> sending_;
+    int wake_[2] = {-1, -1};
 };
 
 // Writes the shared register of `programDir` to `path` in the data file's

@@ -85,6 +85,10 @@ QMultiMap<QString, QString> runDriver(const VirtualDesktop& desktop, const char*
                                       std::initializer_list<const Desktop*> desktops, int ms, QByteArray& read,
                                       QByteArray& errors)
 {
+    // The driver runs the copies as this test's user: Scaddata.pg is theirs,
+    // as a file of another user would be refused.
+    for (const Desktop* d : desktops)
+        if (::chown((d->folder.dir + "Scaddata.pg").c_str(), ::geteuid(), ::getegid()) != 0) return {};
     QProcess driver;
     QProcessEnvironment env = desktop.environment();
     env.remove("DBUS_SESSION_BUS_ADDRESS");
@@ -319,6 +323,42 @@ TEST_P(RefusedProgramStart, endsWithItsBoxAndWritesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, RefusedProgramStart, ::testing::ValuesIn(kStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Scaddata.pg as a colleague may leave it in a shared folder: rewritable by
+// anyone, a link of theirs, a FIFO. The start refuses it with its box and
+// ends without connecting (no tables made on the server) or writing.
+struct PlantedSettings {
+    const char* name;
+    const char* plant;  // a shell command run in the program folder, as root
+};
+
+const PlantedSettings kPlanted[] = {
+    {"world_writable", "chmod 0666 Scaddata.pg"},
+    {"another_users_link", "mv Scaddata.pg Scaddata-nascosto.pg && ln -s Scaddata-nascosto.pg Scaddata.pg"
+                           " && chown -h 64102:64102 Scaddata.pg"},
+    {"fifo", "rm Scaddata.pg && mkfifo -m 0644 Scaddata.pg && chown nobody Scaddata.pg"},
+};
+
+class PlantedSettingsStart : public SharedRegisterProgram, public ::testing::WithParamInterface<PlantedSettings> {};
+
+TEST_P(PlantedSettingsStart, isRefusedWithItsBoxAndNothingConnects)
+{
+    if (!isRoot()) GTEST_SKIP() << "only root can plant another user's files";
+    Desktop d(server->conninfo(db));
+    writeBytes(d.folder.dataFile(), canonicalRegister(2));
+    giveToNobody(d.folder.root());
+    ASSERT_TRUE(shell("cd '" + d.folder.dir + "' && " + GetParam().plant));
+    auto run = d.start();
+    ASSERT_TRUE(run->waitUntilIdle()) << "the box is up, nothing blocks: " << run->output();
+    EXPECT_EQ(run->endWithSigterm(), 1) << run->output();
+    EXPECT_EQ(server->value(db, "SELECT to_regclass('scaddata') IS NULL"), "t") << "nothing connected";
+    EXPECT_EQ(readBytes(d.folder.dataFile()), canonicalRegister(2));
+    EXPECT_TRUE(d.folder.recoveryFiles().empty());
+    EXPECT_TRUE(d.folder.backupFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, PlantedSettingsStart, ::testing::ValuesIn(kPlanted),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,11 +5,15 @@
 // killed, and the starts that must refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <random>
+#include <set>
 #include <thread>
 
 #include <sys/stat.h>
@@ -18,7 +22,10 @@
 #include "data/pg_journal.h"
 #include "data/pg_shared_register.h"
 #include "data/scad_fields.h"
+#include "file_bytes.h"
+#include "platform/files/crc32c.h"
 #include "pg_test_server.h"
+#include "shared_folder_users.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/dataset/original_texts.h"
 
@@ -416,6 +423,9 @@ TEST_F(SharedRegister, sendsAtTheNextStartWhatARunKilledBeforeTheCommitLeftAndNo
 
     Desktop a(conninfo());
     ASSERT_TRUE(a.shared->open()) << a.shared->error();
+    const std::vector<std::string> messages = a.shared->takeMessages();
+    ASSERT_EQ(messages.size(), 1u) << "what was cut short is told, not dropped";
+    EXPECT_NE(messages[0].find("conservato com'era"), std::string::npos) << messages[0];
     EXPECT_EQ(a.table.recordCount(), 3u);
     EXPECT_NE(a.rowWith("Confermata e mai inviata"), platform::kNoRow);
     EXPECT_EQ(a.attivo("Confermata e mai inviata"), 7.5);
@@ -566,6 +576,363 @@ TEST_F(SharedRegister, copiesADataFileIntoAnEmptyRegister)
     a.modify("Dal file", 11);
     EXPECT_TRUE(a.shared->takeMessages().empty());
     EXPECT_EQ(server->value(db, "SELECT importo_attivo FROM scaddata WHERE n_documento = 'F-1'"), "11");
+}
+
+// A role that may change rows but not add them: the server refuses the
+// insert and says so, and the row leaves the table and its sums again.
+TEST_F(SharedRegister, anInsertTheServerRefusesLeavesNothingBehind)
+{
+    {
+        Desktop owner(conninfo());
+        ASSERT_TRUE(owner.shared->open());
+        owner.insert("Gia' nel registro", 10);
+    }
+    server->sql("postgres", "CREATE ROLE scadsenzainsert LOGIN");  // made once for all the tests
+    ASSERT_TRUE(server->sql(db, "GRANT SELECT, UPDATE, DELETE ON scaddata TO scadsenzainsert;"
+                                " GRANT SELECT, INSERT, UPDATE, DELETE ON scad_applied_ops TO scadsenzainsert;"
+                                " GRANT SELECT ON scad_schema_version TO scadsenzainsert"));
+    Desktop a(server->conninfo(db, "scadsenzainsert"));
+    ASSERT_TRUE(a.shared->open()) << a.shared->error();
+    a.insert("Rifiutata", 99);
+    const std::vector<std::string> messages = a.shared->takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Il server ha rifiutato"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("Rifiutata"), std::string::npos) << messages[0];
+    ASSERT_TRUE(a.shared->hasRemoteChanges()) << "the refused row waits to leave the table";
+    a.shared->applyRemoteChanges();
+    EXPECT_EQ(a.rowWith("Rifiutata"), platform::kNoRow);
+    ASSERT_EQ(a.table.recordCount(), 1u);
+    double sum = 0;
+    for (std::size_t p = 0; p < a.table.recordCount(); ++p) sum += a.table.amountValue(a.table.rowAt(p), scad::kImportoAttivo);
+    EXPECT_EQ(sum, 10);
+    EXPECT_EQ(count(), "1");
+    EXPECT_FALSE(std::ifstream(journalPath())) << "a refused change is settled";
+    // What the role may do still goes through.
+    a.modify("Gia' nel registro", 11);
+    EXPECT_TRUE(a.shared->takeMessages().empty());
+    EXPECT_EQ(server->value(db, "SELECT importo_attivo FROM scaddata"), "11");
+}
+
+// Scaddata.pg in a folder the office shares (mode 2775), read by Anna while
+// Bruno may plant files there: whatever may have been put there by someone
+// else, or may be rewritten by them, names no server; the box says why. A
+// FIFO, a device, an endless file are refused at once.
+TEST_F(SharedRegister, settingsFileOthersMayHaveWrittenIsRefusedWithTheReason)
+{
+    using namespace shared_folder;
+    if (!canActAsUsers()) GTEST_SKIP() << "only root can act as two users";
+    ::chmod(home.path.c_str(), 0755);
+    const std::string folder = home.path + "/ufficio/";
+    makeSharedFolder(folder);
+    const std::string settings = folder + "Scaddata.pg";
+    const std::string good = "host=/run/postgresql dbname=scadenzario";
+    const struct {
+        const char* name;
+        uid_t planter;          // who makes the file (or link)
+        std::string (*plant)(const std::string& settings, const std::string& good);
+        const char* says;       // in the refusal; "" when the file is read
+    } cases[] = {
+        {"own_file", kAnna, [](const std::string& f, const std::string& g) { return "printf '# ufficio\\n%s\\n' '" + g + "' > " + f + " && chmod 0640 " + f; }, ""},
+        {"own_file_world_writable", kAnna, [](const std::string& f, const std::string& g) { return "echo '" + g + "' > " + f + " && chmod 0666 " + f; }, "qualunque utente"},
+        {"own_file_group_writable", kAnna, [](const std::string& f, const std::string& g) { return "echo '" + g + "' > " + f + " && chmod 0664 " + f; }, "altri utenti del gruppo"},
+        {"file_of_another_user", kBruno, [](const std::string& f, const std::string& g) { return "echo '" + g + "' > " + f + " && chmod 0644 " + f; }, "appartiene a un altro utente"},
+        {"link_of_another_user", kBruno, [](const std::string& f, const std::string&) { return "ln -s " + f + ".anna " + f; }, "collegamento creato da un altro utente"},
+        {"fifo", kBruno, [](const std::string& f, const std::string&) { return "mkfifo -m 0644 " + f; }, "FIFO"},
+        {"own_link_to_dev_zero", kAnna, [](const std::string& f, const std::string&) { return "ln -s /dev/zero " + f; }, "non viene letto"},
+        {"endless_file", kAnna, [](const std::string& f, const std::string&) { return "head -c 200000 /dev/zero | tr '\\0' x > " + f + " && chmod 0644 " + f; }, "supera"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -f '" + settings + "' '" + settings + ".anna'").c_str());
+        // Anna's own settings, the file a link of Bruno's would lead to.
+        ASSERT_TRUE(runAs(kAnna, [&] { return std::system(("echo '" + good + "' > " + settings + ".anna && chmod 0600 " + settings + ".anna").c_str()) == 0; }));
+        ASSERT_TRUE(runAs(c.planter, [&] { return std::system(c.plant(settings, good).c_str()) == 0; }));
+        const std::string expected = c.says;
+        const std::string report = home.filePath(std::string(c.name) + ".txt");
+        const auto started = std::chrono::steady_clock::now();
+        const bool asExpected = runAs(kAnna, [&] {
+            std::string refused;
+            const std::optional<std::string> conninfo = ReadSharedRegisterSettings(folder, refused);
+            std::ofstream(report) << (conninfo ? *conninfo : "<none>") << "\n" << refused;
+            if (expected.empty()) return conninfo == good && refused.empty();
+            return !conninfo && refused.find(expected) != std::string::npos && refused.find("non si collega") != std::string::npos;
+        });
+        std::ifstream said(report);
+        EXPECT_TRUE(asExpected) << std::string((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "refused at once";
+    }
+}
+
+// A journal a crash cut in the middle of its last record, at every byte of
+// it: only what its length and checksum prove whole is sent; anything else
+// is kept aside as it was, and the start says so.
+TEST_F(SharedRegister, aJournalCutAtEveryByteOfItsLastRecordGivesOnlyWhatIsProvenWhole)
+{
+    pg::Journal journal("/scad/program/");
+    std::vector<pg::Change> changes(2);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        changes[i].op = pg::newOperationKey();
+        changes[i].kind = pg::ChangeKind::Insert;
+        changes[i].values.fields[scad::kDescrizione] = "Voce\t" + std::to_string(i) + " \\ con a capo\n";
+        changes[i].values.fields[scad::kImportoAttivo] = "12.5";
+        changes[i].values.nulls = 0x3FFu & ~(1u << scad::kDescrizione | 1u << scad::kImportoAttivo);
+        ASSERT_TRUE(journal.append(changes[i]));
+    }
+    const std::string whole = readBytes(journal.path());
+    ASSERT_EQ(whole.back(), '\n');
+    const std::size_t lastStart = whole.rfind('\n', whole.size() - 2) + 1;
+    for (std::size_t cut = lastStart; cut < whole.size(); ++cut) {
+        SCOPED_TRACE("cut at byte " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+        writeBytes(journal.path(), whole.substr(0, cut));
+        const pg::Journal::Recovery found = journal.recover();
+        // Whole but for the line's end, the record is still proven by its checksum.
+        const bool lastProven = cut == whole.size() - 1;
+        const bool cutInside = cut > lastStart && !lastProven;
+        ASSERT_EQ(found.pending.size(), lastProven ? 2u : 1u);
+        EXPECT_EQ(found.pending[0].values, changes[0].values);
+        EXPECT_EQ(found.pending[0].op, changes[0].op);
+        EXPECT_EQ(found.unproven, cutInside ? 1u : 0u);
+        EXPECT_TRUE(found.problem.empty()) << found.problem;
+        if (cutInside) {
+            EXPECT_EQ(readBytes(found.keptAside), whole.substr(0, cut)) << "kept as it was";
+        } else {
+            EXPECT_TRUE(found.keptAside.empty());
+        }
+        const std::vector<pg::Change> after = journal.pending();
+        EXPECT_EQ(after.size(), found.pending.size()) << "the journal now holds what is pending, proven";
+        if (!found.keptAside.empty()) ::unlink(found.keptAside.c_str());
+    }
+    // A bit changed on disk anywhere in the last record: never applied.
+    for (std::size_t at = lastStart; at < whole.size(); ++at) {
+        SCOPED_TRACE("bit changed at byte " + std::to_string(at));
+        std::string changed = whole;
+        changed[at] = static_cast<char>(changed[at] ^ (1 << (at % 7)));
+        writeBytes(journal.path(), changed);
+        const pg::Journal::Recovery found = journal.recover();
+        ASSERT_EQ(found.pending.size(), 1u);
+        EXPECT_EQ(found.pending[0].op, changes[0].op);
+        EXPECT_EQ(found.unproven, 1u);
+        if (!found.keptAside.empty()) ::unlink(found.keptAside.c_str());
+    }
+}
+
+// A journal holding a record of a kind this program does not know (a later
+// version's, or a changed byte with its checksum made again), and garbage:
+// neither is acted on, the start says what it found, keeps the file aside
+// and sends what is proven. A journal of the earlier form of lines is still
+// read, line by line, as far as its lines can be trusted.
+TEST_F(SharedRegister, aJournalRecordNotUnderstoodIsNeverActedOnAndTheStartSaysSo)
+{
+    {
+        Desktop a(conninfo());
+        ASSERT_TRUE(a.shared->open());
+        a.insert("Da non toccare", 5);
+    }
+    const std::string id = server->value(db, "SELECT id FROM scaddata");
+    const std::string version = server->value(db, "SELECT row_version FROM scaddata");
+    pg::Journal journal("/scad/program/");
+    pg::Change sent;
+    sent.op = pg::newOperationKey();
+    sent.kind = pg::ChangeKind::Insert;
+    sent.values.fields[scad::kDescrizione] = "Integra";
+    sent.values.nulls = 0x3FFu & ~(1u << scad::kDescrizione);
+    ASSERT_TRUE(journal.append(sent));
+    // A record of kind 'X' naming the row, framed and summed as a whole one.
+    std::string unknown = "E\tchiave-x\tX\t" + id + "\t\t" + version;
+    for (int f = 0; f < 10; ++f) unknown += "\t\\N";
+    char head[32];
+    std::snprintf(head, sizeof head, "%zu %08x ", unknown.size(), static_cast<unsigned>(platform::crc32c(unknown)));
+    std::string bytes = readBytes(journal.path()) + head + unknown + "\n" + "garbage \x01\x02 line\n";
+    writeBytes(journal.path(), bytes);
+
+    Desktop a(conninfo());
+    ASSERT_TRUE(a.shared->open()) << a.shared->error();
+    const std::vector<std::string> messages = a.shared->takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("conteneva 2 parti che non si possono verificare integre"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("Viene inviata l'unica modifica integra"), std::string::npos) << messages[0];
+    const std::size_t quote = messages[0].find("conservato com'era in \"");
+    ASSERT_NE(quote, std::string::npos) << messages[0];
+    const std::size_t from = quote + std::string("conservato com'era in \"").size();
+    EXPECT_EQ(readBytes(messages[0].substr(from, messages[0].find('"', from) - from)), bytes);
+    EXPECT_EQ(server->value(db, "SELECT string_agg(descrizione, ',' ORDER BY id) FROM scaddata"), "Da non toccare,Integra");
+    EXPECT_FALSE(std::ifstream(journal.path())) << "what was proven was sent and settled";
+
+    // The earlier form: lines whole and in form are sent, silently; one cut
+    // short at the end makes the start keep the file aside and say so.
+    const struct {
+        const char* name;
+        const char* tail;
+        std::size_t unproven;
+    } earlier[] = {{"whole", "", 0}, {"cut_short", "E\tcut-short\tI\t0", 1}};
+    for (const auto& c : earlier) {
+        SCOPED_TRACE(c.name);
+        std::string old = "E\t" + pg::newOperationKey() + "\tI\t0\t\t0";
+        for (int f = 0; f < 10; ++f) old += f == scad::kDescrizione ? std::string("\tForma di prima ") + c.name : std::string("\t\\N");
+        writeBytes(journal.path(), old + "\n" + c.tail);
+        const pg::Journal::Recovery found = journal.recover();
+        ASSERT_EQ(found.pending.size(), 1u);
+        EXPECT_EQ(found.pending[0].values.fields[scad::kDescrizione], std::string("Forma di prima ") + c.name);
+        EXPECT_EQ(found.unproven, c.unproven);
+        EXPECT_EQ(found.keptAside.empty(), c.unproven == 0);
+        EXPECT_EQ(readBytes(journal.path()).rfind("Scadenzario giornale 2\n", 0), 0u) << "now in the present form";
+    }
+}
+
+// A server that stops answering (every process of it stopped, as a network
+// that hangs leaves it): no call the window makes waits for it. After a
+// moment without an answer the register is out of connection and the
+// change waits in the journal; once the server answers again, every change
+// is there once.
+TEST_F(SharedRegister, aHungServerNeverHoldsTheWindowAndTheChangeWaitsInTheJournal)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    Desktop a(conninfo());
+    ASSERT_TRUE(a.shared->open());
+    ASSERT_GE(a.shared->sendInBackground(), 0);
+    const auto settle = [&](int seconds) {
+        for (int i = 0; i < seconds * 100 && a.shared->unsentChanges(); ++i) {
+            a.shared->readNotices();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return a.shared->unsentChanges() == 0;
+    };
+    a.insert("Prima del blocco", 1);
+    ASSERT_TRUE(settle(10));
+    ASSERT_TRUE(a.shared->connected());
+
+    ASSERT_TRUE(server->pause());
+    struct Resume {
+        ~Resume() { server->resume(); }
+    } resumeAnyway;
+    long slowest = 0;
+    auto start = Clock::now();
+    a.insert("Durante il blocco", 2);  // "Conferma"
+    slowest = std::max<long>(slowest, ms(Clock::now() - start));
+    const auto confirmed = Clock::now();
+    long offlineAfter = -1;
+    while (Clock::now() - confirmed < std::chrono::seconds(5)) {
+        start = Clock::now();
+        a.shared->readNotices();  // what the event loop does on each wake
+        a.shared->applyRemoteChanges();
+        slowest = std::max<long>(slowest, ms(Clock::now() - start));
+        if (offlineAfter < 0 && !a.shared->connected()) offlineAfter = ms(Clock::now() - confirmed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_LT(slowest, 200) << "the longest the window waited, in ms";
+    EXPECT_GE(offlineAfter, 1500);
+    EXPECT_LE(offlineAfter, 3000) << "out of connection after about 2 s without an answer";
+    std::vector<pg::Change> waiting = pg::Journal("/scad/program/").pending();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].values.fields[scad::kDescrizione], "Durante il blocco");
+    start = Clock::now();
+    a.insert("Ancora durante il blocco", 3);
+    EXPECT_LT(ms(Clock::now() - start), 200);
+    start = Clock::now();
+    // A try at connecting again, while the server still does not answer.
+    if (a.shared->beginReconnect()) a.shared->pollReconnect();
+    EXPECT_LT(ms(Clock::now() - start), 200);
+
+    ASSERT_TRUE(server->resume());
+    ASSERT_TRUE(a.shared->beginReconnect());
+    pg::Connection::Progress p = pg::Connection::Progress::Pending;
+    for (int i = 0; i < 1000 && p == pg::Connection::Progress::Pending; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        p = a.shared->pollReconnect();
+    }
+    ASSERT_EQ(p, pg::Connection::Progress::Ready);
+    ASSERT_TRUE(settle(10));
+    EXPECT_TRUE(a.shared->takeMessages().empty());
+    EXPECT_EQ(server->value(db, "SELECT string_agg(descrizione, ',' ORDER BY id) FROM scaddata"),
+              "Prima del blocco,Durante il blocco,Ancora durante il blocco");
+    EXPECT_FALSE(std::ifstream(journalPath()));
+}
+
+// Three desktops, the same seeded sequence of inserts, modifies and deletes
+// every run, the server stopped and started at random points: at the end
+// every desktop's table equals the server's, row for row, and every insert
+// that nobody deleted is there exactly once.
+TEST_F(SharedRegister, threeDesktopsThroughRandomStopsOfTheServerEndEqualToIt)
+{
+    std::vector<std::unique_ptr<Desktop>> desks;
+    for (int i = 0; i < 3; ++i) {
+        desks.push_back(std::make_unique<Desktop>(conninfo(), "/scad/program" + std::to_string(i) + "/"));
+        ASSERT_TRUE(desks.back()->shared->open()) << desks.back()->shared->error();
+    }
+    const auto reconnect = [](Desktop& d) {
+        if (d.shared->connected() || !d.shared->beginReconnect()) return;
+        for (int i = 0; i < 300 && d.shared->pollReconnect() == pg::Connection::Progress::Pending; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    const unsigned seed = 20261213;
+    std::mt19937 random(seed);
+    bool up = true;
+    int made = 0;
+    std::set<std::string> inserted, deleted;
+    for (int step = 0; step < 120; ++step) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step));
+        if (random() % 20 == 0) {
+            ASSERT_TRUE(up ? server->stop() : server->startAgain());
+            up = !up;
+        }
+        Desktop& d = *desks[random() % desks.size()];
+        if (up) reconnect(d);
+        d.shared->readNotices();
+        d.shared->applyRemoteChanges();
+        const unsigned what = random() % 10;
+        if (what < 5 || d.table.recordCount() == 0) {
+            const std::string name = "Voce " + std::to_string(++made);
+            d.insert(name, made, 1 + made % 28);
+            inserted.insert(name);
+        } else {
+            const platform::RowId row = d.table.rowAt(random() % d.table.recordCount());
+            const std::string name(d.table.textValue(row, scad::kDescrizione));
+            d.table.moveToRow(row);
+            if (what < 8) {
+                d.table.edit();
+                d.table.setPendingAmount(scad::kImportoAttivo, static_cast<double>(random() % 1000));
+                d.table.post();
+            } else {
+                d.table.deleteCurrent();
+                deleted.insert(name);
+            }
+        }
+        d.shared->takeMessages();  // refusals of changes that raced: told, and part of the game
+    }
+    if (!up) {
+        ASSERT_TRUE(server->startAgain());
+    }
+    for (auto& d : desks) {
+        reconnect(*d);
+        ASSERT_TRUE(d->shared->connected());
+        EXPECT_EQ(d->shared->unsentChanges(), 0u);
+    }
+    const auto rowsOf = [](const MemTable& t) {
+        std::multiset<std::string> rows;
+        for (std::size_t p = 0; p < t.recordCount(); ++p) {
+            const RowId row = t.rowAt(p);
+            rows.insert(std::string(t.textValue(row, scad::kDescrizione)) + "="
+                        + std::to_string(static_cast<long>(t.amountValue(row, scad::kImportoAttivo))));
+        }
+        return rows;
+    };
+    Desktop reader(conninfo(), "/scad/reader/");
+    ASSERT_TRUE(reader.shared->open());
+    const std::multiset<std::string> onServer = rowsOf(reader.table);
+    for (std::size_t i = 0; i < desks.size(); ++i) {
+        SCOPED_TRACE("desktop " + std::to_string(i));
+        desks[i]->catchUp(1500);
+        EXPECT_EQ(rowsOf(desks[i]->table), onServer);
+    }
+    for (const std::string& name : inserted) {
+        const std::string times =
+            server->value(db, "SELECT count(*) FROM scaddata WHERE descrizione = '" + name + "'");
+        if (deleted.count(name))
+            EXPECT_LE(std::stoi(times), 1) << name;
+        else
+            EXPECT_EQ(times, "1") << name << " was confirmed and never deleted";
+    }
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 // scratch folder, run by an ordinary user (the server refuses root), on a
 // Unix socket only. Role "scadpw" logs in with a password ("giusta"), every
 // other role without one.
+#include <dirent.h>
 #include <libpq-fe.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -68,6 +71,11 @@ public:
     // As a crash or a pulled cable leaves it: no goodbye to the clients.
     bool stop() { return run(prefix_ + kBin + "pg_ctl -D '" + dataDir + "' -m immediate -w stop"); }
 
+    // The server hangs, as on a network that stops answering: its
+    // postmaster and every backend stopped (SIGSTOP), until resume().
+    bool pause() { return signalAll(SIGSTOP); }
+    bool resume() { return signalAll(SIGCONT); }
+
     // A new database of its own for one test, owned by "scad" (which makes
     // the tables there, as the program's role does on first use).
     std::string newDatabase()
@@ -105,6 +113,33 @@ private:
         }
         PQfinish(c);
         if (out) *out = v;
+        return ok;
+    }
+    bool signalAll(int signal)
+    {
+        std::ifstream pidFile(dataDir + "/postmaster.pid");
+        pid_t postmaster = 0;
+        if (!(pidFile >> postmaster) || postmaster <= 0) return false;
+        std::vector<pid_t> pids = {postmaster};
+        if (DIR* proc = ::opendir("/proc")) {
+            while (const dirent* e = ::readdir(proc)) {
+                const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+                if (pid <= 0) continue;
+                std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+                std::string line;
+                std::getline(stat, line);
+                // pid (comm) state ppid ...: the name may hold spaces.
+                const std::size_t close = line.rfind(')');
+                if (close == std::string::npos) continue;
+                char state = 0;
+                pid_t parent = 0;
+                if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == postmaster)
+                    pids.push_back(pid);
+            }
+            ::closedir(proc);
+        }
+        bool ok = true;
+        for (const pid_t pid : pids) ok = ::kill(pid, signal) == 0 && ok;
         return ok;
     }
     static bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }

@@ -67,7 +67,13 @@ std::optional<std::string> NormalCompanyId(std::string_view text)
 RememberedCompany ReadOwnCompany(const std::string& programDir)
 {
     RememberedCompany out;
-    if (const std::optional<std::string> conninfo = ReadSharedRegisterSettings(programDir)) {
+    std::string refused;
+    const std::optional<std::string> conninfo = ReadSharedRegisterSettings(programDir, refused);
+    if (!refused.empty()) {
+        out.error = refused;
+        return out;
+    }
+    if (conninfo) {
         pg::Connection conn;
         std::optional<std::string> value;
         if (!conn.open(*conninfo) || !conn.readSetting(kSettingName, value)) {
@@ -84,7 +90,10 @@ RememberedCompany ReadOwnCompany(const std::string& programDir)
 
 std::string WriteOwnCompany(const std::string& programDir, const std::string& id)
 {
-    if (const std::optional<std::string> conninfo = ReadSharedRegisterSettings(programDir)) {
+    std::string refused;
+    const std::optional<std::string> conninfo = ReadSharedRegisterSettings(programDir, refused);
+    if (!refused.empty()) return refused;
+    if (conninfo) {
         pg::Connection conn;
         if (!conn.open(*conninfo) || !conn.writeSetting(kSettingName, id))
             return "Impossibile salvare sul server l'azienda del registro: " + conn.lastError();

@@ -146,7 +146,12 @@ int ImportWithoutWindow(const UnattendedImport& request, const std::string& prog
 
     const ImportPlan plan = planEntries(read, company.value_or(std::string()));
     RegisterCheck check;
-    const std::optional<std::string> conninfo = ReadSharedRegisterSettings(programDir);
+    std::string refused;
+    const std::optional<std::string> conninfo = ReadSharedRegisterSettings(programDir, refused);
+    if (!refused.empty()) {
+        say(err, refused);
+        return 1;
+    }
     const Written written = conninfo ? enterIntoSharedRegister(*conninfo, plan, check, err)
                                      : enterIntoDataFile(programDir, plan, check, err);
     if (!written.ok && written.failed.empty()) return 1;

@@ -41,6 +41,8 @@ public:
     FileIdentity identity() const;
     // Its permission bits (as chmod takes them) now.
     unsigned permissions() const;
+    // The open file, for questions about the very file being read (fstat).
+    int descriptor() const { return fd_; }
 
 private:
     friend FileResult<ReadableFile> openToRead(const std::string& path, std::uint64_t limit);
