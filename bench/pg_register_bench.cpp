@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/data/pg_test_server.h"
+#include "../tests/data/server/pg_test_server.h"
 #include "cpu_time.h"
 #include "data/data_file.h"
-#include "data/pg_connection.h"
-#include "data/pg_shared_register.h"
+#include "data/server/pg_connection.h"
+#include "data/server/pg_shared_register.h"
 #include "data/scad_fields.h"
 #include "platform/regional/regional_settings.h"
 #include "register_generator.h"

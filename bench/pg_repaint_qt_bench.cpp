@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/data/pg_test_server.h"
+#include "../tests/data/server/pg_test_server.h"
 #include "app/pg_link.h"
 #include "data/data_module.h"
-#include "data/pg_shared_register.h"
+#include "data/server/pg_shared_register.h"
 #include "data/scad_fields.h"
 #include "platform/qt/grid/grid_widget.h"
 #include "ui/main/main_window.h"

@@ -18,7 +18,7 @@
 #include "app/session_guard.h"
 #include "data/data_module.h"
 #include "data/program_files.h"
-#include "data/pg_shared_register.h"
+#include "data/server/pg_shared_register.h"
 #include "ui/documentation/documentation_window.h"
 #include "ui/report/report_form.h"
 #include "platform/qt/app/application.h"

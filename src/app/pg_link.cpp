@@ -7,7 +7,7 @@
 
 #include "data/data_module.h"
 #include "data/program_files.h"
-#include "data/pg_shared_register.h"
+#include "data/server/pg_shared_register.h"
 #include "platform/qt/app/error_box.h"
 #include "platform/qt/app/message_boxes.h"
 #include "ui/main/main_window.h"

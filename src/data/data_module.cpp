@@ -13,7 +13,7 @@
 
 #include "data/data_file.h"
 #include "data/fallback_save.h"
-#include "data/pg_shared_register.h"
+#include "data/server/pg_shared_register.h"
 #include "data/program_files.h"
 #include "data/recovery_copy.h"
 #include "data/register_backup.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "data/data_file.h"
-#include "data/pg_shared_register.h"
+#include "data/server/pg_shared_register.h"
 #include "data/program_files.h"
 #include "data/recovery_copy.h"
 #include "platform/files/file_identity.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <memory>
 
-#include "../data/pg_test_server.h"
+#include "../data/server/pg_test_server.h"
 #include "fault_program_run.h"
 #include "virtual_desktop.h"
 

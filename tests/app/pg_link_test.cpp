@@ -18,11 +18,11 @@
 #include <memory>
 #include <thread>
 
-#include "../data/pg_test_server.h"
+#include "../data/server/pg_test_server.h"
 #include "answer_modal.h"
 #include "app/pg_link.h"
-#include "data/pg_journal.h"
-#include "data/pg_shared_register.h"
+#include "data/server/pg_journal.h"
+#include "data/server/pg_shared_register.h"
 #include "data/scad_fields.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/qt/app/message_boxes.h"

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "data/pg_connection.h"
-#include "data/pg_shared_register.h"
+#include "data/server/pg_connection.h"
+#include "data/server/pg_shared_register.h"
 #include "platform/files/error.h"
 #include "platform/files/replacing_file.h"
 

@@ -7,8 +7,8 @@
 
 #include "data/data_module.h"
 #include "data/instance_lock.h"
-#include "data/pg_connection.h"
-#include "data/pg_shared_register.h"
+#include "data/server/pg_connection.h"
+#include "data/server/pg_shared_register.h"
 #include "data/program_files.h"
 #include "data/recovery_copy.h"
 #include "data/scad_fields.h"

@@ -1,4 +1,4 @@
-#include "data/pg_shared_register.h"
+#include "data/server/pg_shared_register.h"
 
 #include "data/program_files.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/pg_connection.h"
+#include "data/server/pg_connection.h"
 
 namespace pg {
 

@@ -18,9 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/pg_connection.h"
-#include "data/pg_journal.h"
-#include "data/pg_original_texts.h"
+#include "data/server/pg_connection.h"
+#include "data/server/pg_journal.h"
+#include "data/server/pg_original_texts.h"
 #include "platform/dataset/mem_table.h"
 
 // The file in the program folder whose presence puts the register on a server.

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/pg_connection.h"
+#include "data/server/pg_connection.h"
 #include "platform/dataset/original_texts.h"
 
 namespace pg {

@@ -1,4 +1,4 @@
-#include "data/pg_journal.h"
+#include "data/server/pg_journal.h"
 
 #include "platform/text/backslash_escape.h"
 

@@ -1,4 +1,4 @@
-#include "data/pg_original_texts.h"
+#include "data/server/pg_original_texts.h"
 
 #include "data/scad_fields.h"
 #include "platform/text/cp1252.h"

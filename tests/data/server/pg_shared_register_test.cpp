@@ -18,9 +18,9 @@
 
 #include <sys/stat.h>
 
-#include "data/pg_connection.h"
-#include "data/pg_journal.h"
-#include "data/pg_shared_register.h"
+#include "data/server/pg_connection.h"
+#include "data/server/pg_journal.h"
+#include "data/server/pg_shared_register.h"
 #include "data/scad_fields.h"
 #include "file_bytes.h"
 #include "platform/files/crc32c.h"

@@ -1,7 +1,7 @@
 // The shared register's writes for the import of invoices: the office's
 // settings (the company the invoices are read for) and the entries of one
 // invoice, committed together so that an invoice is never half entered.
-#include "data/pg_connection.h"
+#include "data/server/pg_connection.h"
 
 #include <libpq-fe.h>
 

@@ -1,4 +1,4 @@
-#include "data/pg_connection.h"
+#include "data/server/pg_connection.h"
 
 #include "platform/text/backslash_escape.h"
 
@@ -13,7 +13,7 @@
 #include <iterator>
 #include <memory>
 
-#include "data/pg_journal.h"
+#include "data/server/pg_journal.h"
 #include "data/scad_fields.h"
 #include "platform/text/cp1252.h"
 
