@@ -12,7 +12,7 @@
 #include <fstream>
 #include <memory>
 
-#include "../data/server/pg_test_server.h"
+#include "../data/server/pg_test_environment.h"
 #include "fault_program_run.h"
 #include "virtual_desktop.h"
 
@@ -25,28 +25,10 @@ const std::string kIssued = kInvoices + "IT01234567890_00012.xml";   // two inst
 const std::string kReceived = kInvoices + "IT11122233344_A7.xml";    // one to pay
 const std::string kBroken = kInvoices + "troncata.xml";
 
-pgtest::Server* server = nullptr;
-std::string serverWhy;
+pgtest::Server*& server = pgtest::sharedServer;
+const std::string& serverWhy = pgtest::sharedServerWhy;
 
-class PgEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        server = new pgtest::Server;
-        if (!server->start()) {
-            serverWhy = server->why();
-            delete server;
-            server = nullptr;
-        }
-    }
-    void TearDown() override
-    {
-        delete server;
-        server = nullptr;
-    }
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PgEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new pgtest::SharedServerEnvironment);
 
 struct Outcome {
     int status = -1;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <memory>
 
-#include "../data/server/pg_test_server.h"
+#include "../data/server/pg_test_environment.h"
 #include "fault_program_run.h"
 #include "virtual_desktop.h"
 
@@ -17,28 +17,10 @@ namespace {
 
 using namespace fault;
 
-pgtest::Server* server = nullptr;
-std::string serverWhy;
+pgtest::Server*& server = pgtest::sharedServer;
+const std::string& serverWhy = pgtest::sharedServerWhy;
 
-class PgEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        server = new pgtest::Server;
-        if (!server->start()) {
-            serverWhy = server->why();
-            delete server;
-            server = nullptr;
-        }
-    }
-    void TearDown() override
-    {
-        delete server;
-        server = nullptr;
-    }
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PgEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new pgtest::SharedServerEnvironment);
 
 // A desktop: a program folder with its Scaddata.pg, run as an ordinary user.
 struct Desktop {

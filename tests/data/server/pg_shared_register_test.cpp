@@ -24,7 +24,7 @@
 #include "data/scad_fields.h"
 #include "file_bytes.h"
 #include "platform/files/crc32c.h"
-#include "pg_test_server.h"
+#include "pg_test_environment.h"
 #include "shared_folder_users.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/dataset/original_texts.h"
@@ -34,7 +34,7 @@ namespace {
 using platform::MemTable;
 using platform::RowId;
 
-pgtest::Server* server = nullptr;
+pgtest::Server*& server = pgtest::sharedServer;
 
 // A scratch folder for the recovery folder and files, removed afterwards.
 struct ScratchFolder {
@@ -48,26 +48,7 @@ struct ScratchFolder {
     std::string path;
 };
 
-class PgEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        server = new pgtest::Server;
-        if (!server->start()) {
-            why = server->why();
-            delete server;
-            server = nullptr;
-        }
-    }
-    void TearDown() override
-    {
-        delete server;
-        server = nullptr;
-    }
-    static inline std::string why;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PgEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new pgtest::SharedServerEnvironment);
 
 // One desktop: its schedule table and the shared register behind it.
 struct Desktop {
@@ -137,7 +118,7 @@ class SharedRegister : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!server) GTEST_SKIP() << "no PostgreSQL server here: " << PgEnvironment::why;
+        if (!server) GTEST_SKIP() << "no PostgreSQL server here: " << pgtest::sharedServerWhy;
         ::setenv("XDG_DATA_HOME", home.path.c_str(), 1);
         db = server->newDatabase();
     }
