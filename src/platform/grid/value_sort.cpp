@@ -117,9 +117,9 @@ void sortItemsByKey(Items& items)
 
 } // namespace
 
-void sortByKey(std::vector<KeyedItem>& items) { sortItemsByKey(items); }
+void sortByKey(std::span<KeyedItem> items) { sortItemsByKey(items); }
 
-TextOrder textOrder(const std::vector<std::string_view>& texts)
+TextOrder textOrder(std::span<const std::string_view> texts)
 {
     const std::size_t n = texts.size();
     LargeVector<TextItem> items(n);
