@@ -70,11 +70,7 @@ ColumnValueIndex::ColumnValueIndex(const MemTable& table, int field)
 
 void ColumnValueIndex::takeValue(std::size_t rank, RowId row)
 {
-    if (rank == count_.size()) {
-        count_.push_back(0);
-        if (type_ == FieldType::Text) holder_.push_back(row);
-    }
-    ++count_[rank];
+    if (type_ == FieldType::Text && rank == holder_.size()) holder_.push_back(row);
     rankOfRow_.set(row, static_cast<std::uint32_t>(rank));
 }
 
@@ -125,8 +121,7 @@ bool ColumnValueIndex::countValues(const LargeVector<RowId>& held, std::size_t r
     reserveValues(distinct);
     for (std::size_t k = 0; k < span; ++k) {
         if (byKey[k] == 0) continue;
-        const auto rank = static_cast<std::uint32_t>(count_.size());
-        count_.push_back(byKey[k]);
+        const auto rank = static_cast<std::uint32_t>(number_.size());
         const std::int64_t key = low + static_cast<std::int64_t>(k);
         number_.push_back(type_ == FieldType::Date ? static_cast<double>(key) : static_cast<double>(key) / 100);
         byKey[k] = rank;
@@ -144,7 +139,6 @@ void ColumnValueIndex::reserveValues(std::size_t distinct)
 {
     // A little room for values stored later.
     const std::size_t room = distinct + distinct / 8 + 16;
-    count_.reserve(room);
     if (type_ == FieldType::Text) holder_.reserve(room);
     else number_.reserve(room);
 }
@@ -170,23 +164,21 @@ void ColumnValueIndex::rowAdded(RowId row)
         ++blanks_;
         return;
     }
-    std::size_t lo = 0, hi = count_.size();
+    std::size_t lo = 0, hi = size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
         if (less(mid, row)) lo = mid + 1;
         else hi = mid;
     }
-    if (lo < count_.size() && same(lo, row)) {
-        ++count_[lo];
+    if (lo < size() && same(lo, row)) {
         rankOfRow_.set(row, static_cast<std::uint32_t>(lo));
         return;
     }
     // A new value: the values after it move up a rank.
     const auto at = static_cast<std::ptrdiff_t>(lo);
-    count_.insert(count_.begin() + at, 1);
     if (type_ == FieldType::Text) holder_.insert(holder_.begin() + at, row);
     else number_.insert(number_.begin() + at, numberOf(row));
-    rankOfRow_.fit(count_.size());
+    rankOfRow_.fit(size());
     rankOfRow_.shift(static_cast<std::uint32_t>(lo), +1);
     rankOfRow_.set(row, static_cast<std::uint32_t>(lo));
 }
@@ -201,22 +193,24 @@ void ColumnValueIndex::rowRemoved(RowId row)
         --blanks_;
         return;
     }
-    if (--count_[rank] == 0) {
+    // Rows are not counted by value (four bytes a value for a million
+    // values): another row holding it is looked for, in one pass over the
+    // ranks, a fraction of a millisecond.
+    const std::size_t other = rankOfRow_.findOther(rank, row);
+    if (other == rankOfRow_.size()) {
         // The row's value may be unreadable now: the value goes by its rank.
         const auto at = static_cast<std::ptrdiff_t>(rank);
-        count_.erase(count_.begin() + at);
         if (type_ == FieldType::Text) holder_.erase(holder_.begin() + at);
         else number_.erase(number_.begin() + at);
         rankOfRow_.shift(rank + 1, -1);
         return;
     }
-    if (type_ == FieldType::Text && holder_[rank] == row)
-        holder_[rank] = static_cast<RowId>(rankOfRow_.findOther(rank, row));
+    if (type_ == FieldType::Text && holder_[rank] == row) holder_[rank] = static_cast<RowId>(other);
 }
 
 FilterValue ColumnValueIndex::at(std::size_t index) const
 {
-    if (index >= count_.size()) return {};
+    if (index >= size()) return {};
     switch (type_) {
     case FieldType::Text: return textValue(table_.textValue(holder_[index], field_));
     case FieldType::Date: return dateValue(static_cast<Date>(number_[index]));

@@ -1,5 +1,5 @@
 #pragma once
-// The distinct values of one table field with how many rows hold each,
+// The distinct values of one table field and the rank of each row among them,
 // kept up to date row by row as rows are stored, changed and deleted, so
 // that a column's drop-down lists the values of a million rows at once even
 // right after a change, instead of sorting them all again.
@@ -29,7 +29,7 @@ public:
     void rowRemoved(RowId row);
 
     // The values in ascending order, read where they are.
-    std::size_t size() const { return count_.size(); }
+    std::size_t size() const { return type_ == FieldType::Text ? holder_.size() : number_.size(); }
     bool hasBlanks() const { return blanks_ > 0; }
     FilterValue at(std::size_t index) const;          // a value without a value past the end
     std::size_t find(const FilterValue& value) const;  // size() when absent
@@ -54,10 +54,8 @@ private:
     const MemTable& table_;
     int field_;
     FieldType type_;
-    // By value, ascending: rows holding it, one of them (texts are read
-    // from it), the number of a date or amount.
     RowRanks rankOfRow_;
-    std::vector<std::uint32_t> count_;
+    // By value, ascending: a row holding it (texts are read from it), the number of a date or amount.
     std::vector<RowId> holder_;
     std::vector<double> number_;
     std::size_t blanks_ = 0;
