@@ -190,7 +190,8 @@ TEST(DropDownManyValues, listsAndSortsAsAfreshWhileTheValuesGrowPastAByteAndShri
         FilterState freshState{fresh};
         fresh.clickHeader(Descr, GridView::ClickModifier::None);
         ASSERT_EQ(listed(state), listed(freshState)) << "after step " << step;
-        // Sorted again from the ranks the list keeps, both ways.
+        // Kept in order row by row, then sorted again from the ranks the list keeps, both ways.
+        ASSERT_EQ(view.shownRows(), fresh.shownRows()) << "after step " << step;
         view.clickHeader(Descr, GridView::ClickModifier::None);
         view.clickHeader(Descr, GridView::ClickModifier::None);
         ASSERT_EQ(view.shownRows(), fresh.shownRows()) << "after step " << step;
