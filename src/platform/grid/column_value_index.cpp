@@ -78,6 +78,8 @@ namespace {
 
 // A date, or an amount in whole cents, as a whole number; false when the
 // amount has a finer fraction (or none fits).
+constexpr std::uint64_t kCountedSpan = std::uint64_t{1} << 16;
+
 bool wholeKey(FieldType type, double value, std::int64_t& key)
 {
     if (type == FieldType::Date) {
@@ -95,9 +97,9 @@ template <typename MarkBlanks>
 bool ColumnValueIndex::countValues(const LargeVector<RowId>& held, std::size_t rows, std::size_t room,
                                    const MarkBlanks& markBlanks)
 {
-    // Dates, and amounts in cents, span few values more than the rows
-    // hold: counted by value in one pass rather than sorted, which lets
-    // a drop-down of a million dates or amounts open at once.
+    // Dates, and amounts in cents over a short range, span few values:
+    // counted by value in one pass rather than sorted, which lets a
+    // drop-down of a million dates open at once.
     std::int64_t low = 0, high = 0;
     for (std::size_t i = 0; i < held.size(); ++i) {
         std::int64_t key;
@@ -106,7 +108,9 @@ bool ColumnValueIndex::countValues(const LargeVector<RowId>& held, std::size_t r
         if (i == 0 || key > high) high = key;
     }
     const std::uint64_t span = held.empty() ? 0 : static_cast<std::uint64_t>(high - low) + 1;
-    if (span > 4 * held.size() + 65536) return false;
+    // A table of counts beyond the processor's cache costs a miss a row:
+    // many values (amounts) are sorted instead.
+    if (span > kCountedSpan) return false;
     const auto keyOf = [&](RowId row) {
         std::int64_t key = 0;
         wholeKey(type_, numberOf(row), key);

@@ -165,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeptUpToDateCase{"fewTexts", S, kSettled, {"", "S", " "}},
         KeptUpToDateCase{"dates", DDoc, kDataDocumento, {"", "01/12/2026", "02/12/2026", "31/12/2027", "01/01/2000"}},
         KeptUpToDateCase{"amounts", Saldo, kSaldo, {"", "0", "-50", "100", "1000,5", "-0,01"}},
+        KeptUpToDateCase{"fewCents", Saldo, kSaldo, {"", "0", "-0,01", "12,34", "-5", "0,5"}},
         // Values too far apart to be counted by value: sorted instead.
         KeptUpToDateCase{"sparseDates", DDoc, kDataDocumento, {"", "01/01/1900", "02/01/1900", "31/12/2099"}},
         KeptUpToDateCase{"sparseAmounts", Saldo, kSaldo, {"", "0", "-0,01", "99999999,99", "-99999999,99"}}),
