@@ -164,7 +164,8 @@ row "  the post, every list kept up to date" "${dpost:-n/a} ms" "" "" "< 10 ms"
 click=$(QT_QPA_PLATFORM=offscreen "$build/bench/grid_click_qt_bench" --rows "$big" 2>/dev/null || true)
 # click lines: caption, then wall and processor of the first round, then of the best later one
 cw() { awk -v k="$1" -v back="$2" 'index($0, k) { print $(NF - back); exit }' <<<"$click"; }
-row "click on a header: sorted (1st time)" "$(cw 'click on Descrizione' 3) ms wall" "" "" "< 500 ms"
+row "click on a header: sorted (1st time)" "$(cw 'click on Descrizione' 3) ms wall" \
+    "later clicks: $(cw 'click on Descrizione' 1) ms wall" "$(ratio "$(cw 'click on Descrizione' 3)" "$(cw 'click on Descrizione' 1)")" "≤ 1.0"
 row "  the same, later clicks" "$(cw 'click on Descrizione' 1) ms wall" "" "" "< 500 ms"
 row "header dragged to the group box: grouped" "$(cw 'group-by box' 1) ms wall" "" "" "< 500 ms"
 row "  dragged back: ungrouped" "$(cw 'dragged back' 1) ms wall" "" "" "< 500 ms"
@@ -285,6 +286,28 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
         kill -TERM "$app_pid" 2>/dev/null || true
         wait "$app_pid" 2>/dev/null || true
     }
+    # resident <data file>: the program's resident kB (VmRSS) with its main
+    # window shown and its work done (its processor time still for half a
+    # second: what it does while idle included), nothing else open.
+    resident() {
+        local app_pid kb= last= now
+        cp "$1" "$work/prog/Scaddata.dat"
+        (cd "$work/prog" && DISPLAY="$display" HOME="$work" exec ./scadenzario >/dev/null 2>&1) & app_pid=$!
+        for _ in $(seq 6000); do
+            DISPLAY="$display" xdotool search --onlyvisible --name '^Scadenzario$' >/dev/null 2>&1 && break
+            sleep 0.01
+        done
+        for _ in $(seq 40); do
+            sleep 0.5
+            now=$(awk '{ print $14 + $15 }' "/proc/$app_pid/stat" 2>/dev/null || true)
+            [[ -n $now && $now == "$last" ]] && break
+            last=$now
+        done
+        kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null || true)
+        kill -TERM "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+        echo "${kb:-0}"
+    }
     # startup <data file>: "ours before", the best of three each, the two
     # builds taking turns
     startup() {
@@ -299,14 +322,25 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
         echo "$ours $theirs"
     }
     "$build/bench/generate_register" "$work/in-order.dat" "$big" >/dev/null
+    # The whole program on the shuffled register, less the same on an empty
+    # one, against the file's size; the least of three each.
+    "$build/bench/generate_register" "$work/empty.dat" 0 >/dev/null
+    full_kb= empty_kb=
+    for _ in 1 2 3; do
+        k=$(resident "$file"); [[ -n $full_kb && $k -ge $full_kb ]] || full_kb=$k
+        k=$(resident "$work/empty.dat"); [[ -n $empty_kb && $k -ge $empty_kb ]] || empty_kb=$k
+    done
+    program_mb=$(awk -v a="$full_kb" -v b="$empty_kb" 'BEGIN { printf "%.1f", (a - b) / 1024 }')
+    row "whole program, $big rows shown (VmRSS)" "$program_mb MB" "file size: $(awk -v s="$(stat -c %s "$file")" 'BEGIN { printf "%.1f", s / 1048576 }') MiB" \
+        "$(ratio "$program_mb" "$(awk -v s="$(stat -c %s "$file")" 'BEGIN { printf "%.3f", s / 1048576 }')")" "≤ 1.5"
     for kind in in-order shuffled; do
         data="$work/in-order.dat" caption="start-up to the main window, $big rows"
         [[ $kind == in-order ]] || { data=$file; caption="  the same, rows shuffled in the file"; }
         read -r ours theirs < <(startup "$data")
         if [[ -n $before ]]; then
-            row "$caption" "$ours s wall" "the build before: $theirs s wall" "$(ratio "$ours" "$theirs")" "< 0.7 s"
+            row "$caption" "$ours s wall" "the build before: $theirs s wall" "$(ratio "$ours" "$theirs")" "< 0.5 s"
         else
-            row "$caption" "$ours s wall" "" "" "< 0.7 s"
+            row "$caption" "$ours s wall" "" "" "< 0.5 s"
         fi
     done
 fi

@@ -1,10 +1,12 @@
 #include "platform/grid/column_value_index.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "platform/grid/filter_dropdown.h"
 #include "platform/grid/value_sort.h"
+#include "platform/memory/large_block.h"
 
 namespace platform::grid {
 
@@ -15,57 +17,121 @@ ColumnValueIndex::ColumnValueIndex(const MemTable& table, int field)
     RowId rows = 0;
     for (std::size_t p = 0; p < n; ++p) rows = std::max(rows, table.rowAt(p) + 1);
     // Room for the rows stored later, so that the first of them moves nothing.
-    idOfRow_.reserve(rows + rows / 8 + 16);
-    idOfRow_.assign(rows, kAbsent);
+    const std::size_t room = rows + rows / 8 + 16;
 
-    std::vector<RowId> held;  // the rows with a value
+    LargeVector<RowId> held;  // the rows with a value
     held.reserve(n);
     for (std::size_t p = 0; p < n; ++p) {
         const RowId r = table.rowAt(p);
-        if (table.isNull(r, field)) {
-            idOfRow_[r] = kBlank;
-            ++blanks_;
-        } else {
-            held.push_back(r);
-        }
+        if (table.isNull(r, field)) ++blanks_;
+        else held.push_back(r);
     }
-
-    // Values get their ids in ascending order: sorted_ starts as 0, 1, 2...
-    const auto takeValue = [&](std::size_t id, RowId row) {
-        if (id == sorted_.size()) {
-            sorted_.push_back(static_cast<Id>(id));
-            count_.push_back(0);
-            if (type_ == FieldType::Text) holder_.push_back(row);
-        }
-        ++count_[id];
-        idOfRow_[row] = static_cast<Id>(id);
+    const auto markBlanks = [&] {
+        if (blanks_ == 0) return;
+        for (std::size_t p = 0; p < n; ++p)
+            if (const RowId r = table.rowAt(p); table.isNull(r, field)) rankOfRow_.set(r, RowRanks::kBlank);
     };
+
     if (type_ == FieldType::Text) {
-        std::vector<std::string_view> texts(held.size());
+        LargeVector<std::string_view> texts(held.size());
         for (std::size_t i = 0; i < held.size(); ++i) texts[i] = table.textValue(held[i], field);
         const TextOrder sorted = textOrder(texts);
-        reserveValues(sorted.order.size() - static_cast<std::size_t>(std::count(sorted.repeats.begin(), sorted.repeats.end(), 1)));
-        std::size_t id = 0;
+        texts = {};
+        const std::size_t distinct =
+            sorted.order.size() - static_cast<std::size_t>(std::count(sorted.repeats.begin(), sorted.repeats.end(), 1));
+        rankOfRow_.reset(rows, room, distinct);
+        markBlanks();
+        reserveValues(distinct);
+        std::size_t rank = 0;
         for (std::size_t k = 0; k < sorted.order.size(); ++k) {
-            id += k > 0 && !sorted.repeats[k];
-            takeValue(id, held[sorted.order[k]]);
+            rank += k > 0 && !sorted.repeats[k];
+            takeValue(rank, held[sorted.order[k]]);
         }
         return;
     }
 
-    std::vector<KeyedItem> items(held.size());
+    if (countValues(held, rows, room, markBlanks)) return;
+    LargeVector<KeyedItem> items(held.size());
     for (std::size_t i = 0; i < held.size(); ++i)
         items[i] = {orderedKey(numberOf(held[i])), static_cast<std::uint32_t>(i)};
     sortByKey(items);
     std::size_t distinct = items.empty() ? 0 : 1;
     for (std::size_t k = 1; k < items.size(); ++k) distinct += items[k].key != items[k - 1].key;
+    rankOfRow_.reset(rows, room, distinct);
+    markBlanks();
     reserveValues(distinct);
-    std::size_t id = 0;
+    std::size_t rank = 0;
     for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k > 0 && items[k].key != items[k - 1].key) ++id;
-        if (id == number_.size()) number_.push_back(keyedValue(items[k].key));
-        takeValue(id, held[items[k].at]);
+        if (k > 0 && items[k].key != items[k - 1].key) ++rank;
+        if (rank == number_.size()) number_.push_back(keyedValue(items[k].key));
+        takeValue(rank, held[items[k].at]);
     }
+}
+
+void ColumnValueIndex::takeValue(std::size_t rank, RowId row)
+{
+    if (type_ == FieldType::Text && rank == holder_.size()) holder_.push_back(row);
+    rankOfRow_.set(row, static_cast<std::uint32_t>(rank));
+}
+
+namespace {
+
+// A date, or an amount in whole cents, as a whole number; false when the
+// amount has a finer fraction (or none fits).
+constexpr std::uint64_t kCountedSpan = std::uint64_t{1} << 16;
+
+bool wholeKey(FieldType type, double value, std::int64_t& key)
+{
+    if (type == FieldType::Date) {
+        key = static_cast<std::int64_t>(value);
+        return true;
+    }
+    if (!(value > -1e15 && value < 1e15)) return false;
+    key = std::llround(value * 100);
+    return static_cast<double>(key) / 100 == value;
+}
+
+} // namespace
+
+template <typename MarkBlanks>
+bool ColumnValueIndex::countValues(const LargeVector<RowId>& held, std::size_t rows, std::size_t room,
+                                   const MarkBlanks& markBlanks)
+{
+    // Dates, and amounts in cents over a short range, span few values:
+    // counted by value in one pass rather than sorted, which lets a
+    // drop-down of a million dates open at once.
+    std::int64_t low = 0, high = 0;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        std::int64_t key;
+        if (!wholeKey(type_, numberOf(held[i]), key)) return false;
+        if (i == 0 || key < low) low = key;
+        if (i == 0 || key > high) high = key;
+    }
+    const std::uint64_t span = held.empty() ? 0 : static_cast<std::uint64_t>(high - low) + 1;
+    // A table of counts beyond the processor's cache costs a miss a row:
+    // many values (amounts) are sorted instead.
+    if (span > kCountedSpan) return false;
+    const auto keyOf = [&](RowId row) {
+        std::int64_t key = 0;
+        wholeKey(type_, numberOf(row), key);
+        return static_cast<std::size_t>(key - low);
+    };
+    LargeVector<std::uint32_t> byKey(span, 0);  // rows holding each value, then its rank
+    for (RowId r : held) ++byKey[keyOf(r)];
+    std::size_t distinct = 0;
+    for (std::uint32_t c : byKey) distinct += c > 0;
+    rankOfRow_.reset(rows, room, distinct);
+    markBlanks();
+    reserveValues(distinct);
+    for (std::size_t k = 0; k < span; ++k) {
+        if (byKey[k] == 0) continue;
+        const auto rank = static_cast<std::uint32_t>(number_.size());
+        const std::int64_t key = low + static_cast<std::int64_t>(k);
+        number_.push_back(type_ == FieldType::Date ? static_cast<double>(key) : static_cast<double>(key) / 100);
+        byKey[k] = rank;
+    }
+    for (RowId r : held) rankOfRow_.set(r, byKey[keyOf(r)]);
+    return true;
 }
 
 double ColumnValueIndex::numberOf(RowId row) const
@@ -77,90 +143,82 @@ void ColumnValueIndex::reserveValues(std::size_t distinct)
 {
     // A little room for values stored later.
     const std::size_t room = distinct + distinct / 8 + 16;
-    count_.reserve(room);
-    sorted_.reserve(room);
     if (type_ == FieldType::Text) holder_.reserve(room);
     else number_.reserve(room);
 }
 
-ColumnValueIndex::Id ColumnValueIndex::newId(RowId holder, double number)
+bool ColumnValueIndex::less(std::size_t rank, RowId row) const
 {
-    Id id;
-    if (!free_.empty()) {
-        id = free_.back();
-        free_.pop_back();
-    } else {
-        id = static_cast<Id>(count_.size());
-        count_.push_back(0);
-        if (type_ == FieldType::Text) holder_.push_back(kNoRow);
-        else number_.push_back(0);
-    }
-    count_[id] = 1;
-    if (type_ == FieldType::Text) holder_[id] = holder;
-    else number_[id] = number;
-    return id;
+    if (type_ == FieldType::Text) return table_.textValue(holder_[rank], field_) < table_.textValue(row, field_);
+    return number_[rank] < numberOf(row);
 }
 
-bool ColumnValueIndex::less(Id id, RowId row) const
+bool ColumnValueIndex::same(std::size_t rank, RowId row) const
 {
-    if (type_ == FieldType::Text) return table_.textValue(holder_[id], field_) < table_.textValue(row, field_);
-    return number_[id] < numberOf(row);
-}
-
-bool ColumnValueIndex::same(Id id, RowId row) const
-{
-    if (type_ == FieldType::Text) return table_.textValue(holder_[id], field_) == table_.textValue(row, field_);
-    return number_[id] == numberOf(row);
+    if (type_ == FieldType::Text) return table_.textValue(holder_[rank], field_) == table_.textValue(row, field_);
+    return number_[rank] == numberOf(row);
 }
 
 void ColumnValueIndex::rowAdded(RowId row)
 {
-    if (row >= idOfRow_.size()) idOfRow_.resize(static_cast<std::size_t>(row) + 1, kAbsent);
-    if (idOfRow_[row] != kAbsent) rowRemoved(row);
+    rankOfRow_.grow(static_cast<std::size_t>(row) + 1);
+    if (rankOfRow_.get(row) != RowRanks::kAbsent) rowRemoved(row);
     if (table_.isNull(row, field_)) {
-        idOfRow_[row] = kBlank;
+        rankOfRow_.set(row, RowRanks::kBlank);
         ++blanks_;
         return;
     }
-    const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), row, [&](Id id, RowId r) { return less(id, r); });
-    if (at != sorted_.end() && same(*at, row)) {
-        ++count_[*at];
-        idOfRow_[row] = *at;
+    std::size_t lo = 0, hi = size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (less(mid, row)) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo < size() && same(lo, row)) {
+        rankOfRow_.set(row, static_cast<std::uint32_t>(lo));
         return;
     }
-    const double number = type_ == FieldType::Text ? 0 : numberOf(row);
-    const Id id = newId(row, number);
-    sorted_.insert(at, id);
-    idOfRow_[row] = id;
+    // A new value: the values after it move up a rank.
+    const auto at = static_cast<std::ptrdiff_t>(lo);
+    if (type_ == FieldType::Text) holder_.insert(holder_.begin() + at, row);
+    else number_.insert(number_.begin() + at, numberOf(row));
+    rankOfRow_.fit(size());
+    rankOfRow_.shift(static_cast<std::uint32_t>(lo), +1);
+    rankOfRow_.set(row, static_cast<std::uint32_t>(lo));
 }
 
 void ColumnValueIndex::rowRemoved(RowId row)
 {
-    if (row >= idOfRow_.size() || idOfRow_[row] == kAbsent) return;
-    const Id id = idOfRow_[row];
-    idOfRow_[row] = kAbsent;
-    if (id == kBlank) {
+    if (row >= rankOfRow_.size()) return;
+    const std::uint32_t rank = rankOfRow_.get(row);
+    if (rank == RowRanks::kAbsent) return;
+    rankOfRow_.set(row, RowRanks::kAbsent);
+    if (rank == RowRanks::kBlank) {
         --blanks_;
         return;
     }
-    if (--count_[id] == 0) {
-        // The row's value may be unreadable now: the value is found by its id.
-        sorted_.erase(std::find(sorted_.begin(), sorted_.end(), id));
-        free_.push_back(id);
+    // Rows are not counted by value (four bytes a value for a million
+    // values): another row holding it is looked for, in one pass over the
+    // ranks, a fraction of a millisecond.
+    const std::size_t other = rankOfRow_.findOther(rank, row);
+    if (other == rankOfRow_.size()) {
+        // The row's value may be unreadable now: the value goes by its rank.
+        const auto at = static_cast<std::ptrdiff_t>(rank);
+        if (type_ == FieldType::Text) holder_.erase(holder_.begin() + at);
+        else number_.erase(number_.begin() + at);
+        rankOfRow_.shift(rank + 1, -1);
         return;
     }
-    if (type_ == FieldType::Text && holder_[id] == row)
-        holder_[id] = static_cast<RowId>(std::find(idOfRow_.begin(), idOfRow_.end(), id) - idOfRow_.begin());
+    if (type_ == FieldType::Text && holder_[rank] == row) holder_[rank] = static_cast<RowId>(other);
 }
 
 FilterValue ColumnValueIndex::at(std::size_t index) const
 {
-    if (index >= sorted_.size()) return {};
-    const Id id = sorted_[index];
+    if (index >= size()) return {};
     switch (type_) {
-    case FieldType::Text: return textValue(table_.textValue(holder_[id], field_));
-    case FieldType::Date: return dateValue(static_cast<Date>(number_[id]));
-    case FieldType::Amount: return amountValue(number_[id]);
+    case FieldType::Text: return textValue(table_.textValue(holder_[index], field_));
+    case FieldType::Date: return dateValue(static_cast<Date>(number_[index]));
+    case FieldType::Amount: return amountValue(number_[index]);
     }
     return {};
 }
@@ -168,29 +226,25 @@ FilterValue ColumnValueIndex::at(std::size_t index) const
 std::size_t ColumnValueIndex::find(const FilterValue& value) const
 {
     if (value.null) return size();
-    std::vector<Id>::const_iterator it;
     if (type_ == FieldType::Text) {
         const std::string_view text = value.text;
-        it = std::lower_bound(sorted_.begin(), sorted_.end(), text,
-                              [&](Id id, std::string_view t) { return table_.textValue(holder_[id], field_) < t; });
-        if (it == sorted_.end() || table_.textValue(holder_[*it], field_) != text) return size();
-    } else {
-        it = std::lower_bound(sorted_.begin(), sorted_.end(), value.number,
-                              [&](Id id, double v) { return number_[id] < v; });
-        if (it == sorted_.end() || number_[*it] != value.number) return size();
+        const auto it = std::lower_bound(holder_.begin(), holder_.end(), text,
+                                         [&](RowId r, std::string_view t) { return table_.textValue(r, field_) < t; });
+        if (it == holder_.end() || table_.textValue(*it, field_) != text) return size();
+        return static_cast<std::size_t>(it - holder_.begin());
     }
-    return static_cast<std::size_t>(it - sorted_.begin());
+    const auto it = std::lower_bound(number_.begin(), number_.end(), value.number);
+    if (it == number_.end() || *it != value.number) return size();
+    return static_cast<std::size_t>(it - number_.begin());
 }
 
 void ColumnValueIndex::rankRows(const std::vector<RowId>& rows, std::vector<std::uint64_t>& ranks) const
 {
-    std::vector<std::uint32_t> rankOfId(count_.size(), 0);
-    for (std::size_t i = 0; i < sorted_.size(); ++i) rankOfId[sorted_[i]] = static_cast<std::uint32_t>(i + 1);
     ranks.resize(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const RowId r = rows[i];
-        const Id id = r < idOfRow_.size() ? idOfRow_[r] : kAbsent;
-        ranks[i] = id == kBlank || id == kAbsent ? 0 : rankOfId[id];
+        const std::uint32_t rank = r < rankOfRow_.size() ? rankOfRow_.get(r) : RowRanks::kAbsent;
+        ranks[i] = rank >= RowRanks::kAbsent ? 0 : std::uint64_t{rank} + 1;
     }
 }
 
@@ -200,11 +254,10 @@ ColumnValues ColumnValueIndex::values() const
     out.type = type_;
     out.hasBlanks = blanks_ > 0;
     if (type_ == FieldType::Text) {
-        out.texts.reserve(sorted_.size());
-        for (Id id : sorted_) out.texts.push_back(table_.textValue(holder_[id], field_));
+        out.texts.reserve(holder_.size());
+        for (RowId r : holder_) out.texts.push_back(table_.textValue(r, field_));
     } else {
-        out.numbers.reserve(sorted_.size());
-        for (Id id : sorted_) out.numbers.push_back(number_[id]);
+        out.numbers = number_;
     }
     return out;
 }

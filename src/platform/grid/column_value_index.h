@@ -1,5 +1,5 @@
 #pragma once
-// The distinct values of one table field with how many rows hold each,
+// The distinct values of one table field and the rank of each row among them,
 // kept up to date row by row as rows are stored, changed and deleted, so
 // that a column's drop-down lists the values of a million rows at once even
 // right after a change, instead of sorting them all again.
@@ -8,6 +8,8 @@
 
 #include "platform/dataset/mem_table.h"
 #include "platform/grid/filter_tree.h"
+#include "platform/grid/row_ranks.h"
+#include "platform/memory/large_block.h"
 
 namespace platform::grid {
 
@@ -27,7 +29,7 @@ public:
     void rowRemoved(RowId row);
 
     // The values in ascending order, read where they are.
-    std::size_t size() const { return sorted_.size(); }
+    std::size_t size() const { return type_ == FieldType::Text ? holder_.size() : number_.size(); }
     bool hasBlanks() const { return blanks_ > 0; }
     FilterValue at(std::size_t index) const;          // a value without a value past the end
     std::size_t find(const FilterValue& value) const;  // size() when absent
@@ -39,25 +41,23 @@ public:
     ColumnValues values() const;
 
 private:
-    using Id = std::uint32_t;
-    static constexpr Id kBlank = 0xFFFFFFFFu;   // the row has no value
-    static constexpr Id kAbsent = 0xFFFFFFFEu;  // no such row
-
     void reserveValues(std::size_t distinct);
-    Id newId(RowId holder, double number);
-    bool less(Id id, RowId row) const;  // the value of `id` before that of `row`
-    bool same(Id id, RowId row) const;
+    // Takes the numbers of `held` by counting them by value; false when they are too sparse for it.
+    template <typename MarkBlanks>
+    bool countValues(const LargeVector<RowId>& held, std::size_t rows, std::size_t room, const MarkBlanks& markBlanks);
+    // A value of one more row at `rank`.
+    void takeValue(std::size_t rank, RowId row);
+    bool less(std::size_t rank, RowId row) const;  // the value at `rank` before that of `row`
+    bool same(std::size_t rank, RowId row) const;
     double numberOf(RowId row) const;  // a date's or amount's value
 
     const MemTable& table_;
     int field_;
     FieldType type_;
-    std::vector<Id> idOfRow_;   // by RowId
-    std::vector<std::uint32_t> count_;  // by Id: rows holding the value; 0: free
-    std::vector<RowId> holder_;         // by Id: one of those rows (texts are read from it)
-    std::vector<double> number_;        // by Id: the value of a date or amount
-    std::vector<Id> sorted_;            // the ids of the values, ascending
-    std::vector<Id> free_;
+    RowRanks rankOfRow_;
+    // By value, ascending: a row holding it (texts are read from it), the number of a date or amount.
+    std::vector<RowId> holder_;
+    std::vector<double> number_;
     std::size_t blanks_ = 0;
 };
 

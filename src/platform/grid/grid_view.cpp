@@ -148,6 +148,13 @@ void GridView::tableChanged(const platform::Change& change)
         notify(LinesChanged | (insertPending() ? FocusChanged : 0u));
         break;
     }
+    rememberCurrentSums();
+}
+
+void GridView::rememberCurrentSums()
+{
+    const MemTable* t = table();
+    rowSums_.remember(t, t && t->isOpen() ? t->currentRow() : kNoRow);
 }
 
 void GridView::buildKeys()
@@ -238,11 +245,12 @@ void GridView::rebuild()
     }
     std::vector<int> sumFields;
     for (int c : sumColumns_) sumFields.push_back(columns_[static_cast<std::size_t>(c)].field);
-    rowSums_.update(t, std::move(sumFields), order_);
+    rowSums_.setFields(std::move(sumFields));
 
     root_->end = order_.size();
     if (!groups_.empty() && !order_.empty()) buildGroups(*root_, 0, ranks);
-    rowSums_.sumGroups(*root_, order_);
+    rowSums_.sumGroups(t, *root_, order_);
+    rememberCurrentSums();
     std::vector<Value> path;
     restoreExpanded(*root_, path);
     if (focusedGroup_ && !findGroup(*focusedGroup_)) focusedGroup_.reset();
@@ -308,8 +316,7 @@ void GridView::insertRow(RowId row)
 
     order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(k), row);
     shiftRanges(*root_, path, k, +1);
-    rowSums_.take(*t, row);
-    for (GroupNode* node : path) rowSums_.add(*node, row, +1);
+    for (GroupNode* node : path) rowSums_.add(*t, *node, row, +1);
     updatePathLines(path.back());
     focusCache_ = kNoPosition;
 }
@@ -321,11 +328,16 @@ bool GridView::removeRow(RowId row)
     const std::size_t k = static_cast<std::size_t>(it - order_.begin());
 
     const std::vector<GroupNode*> path = pathToIndex(*root_, k);
-    for (GroupNode* node : path) rowSums_.add(*node, row, -1);
+    // The values it was counted with are known for the current row only:
+    // for another row the sums are added up again without it.
+    const bool known = rowSums_.remembers(row);
+    if (known)
+        for (GroupNode* node : path) rowSums_.add(*table(), *node, row, -1);
     order_.erase(it);
     shiftRanges(*root_, path, k, -1);
     // Groups left without rows go, innermost first.
     updatePathLines(dropEmptyGroups(path));
+    if (!known) rowSums_.sumGroups(table(), *root_, order_);
     focusCache_ = kNoPosition;
     return true;
 }

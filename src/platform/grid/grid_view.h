@@ -189,6 +189,8 @@ private:
     void insertRow(RowId row);
     bool removeRow(RowId row);
     void restoreExpanded(GroupNode& node, std::vector<Value>& path);
+    // The sums keep the values of the table's current row, the next a post or delete changes.
+    void rememberCurrentSums();
     Value valueOf(RowId row, int field) const;
     std::vector<Value> pathOf(const GroupNode* node) const;
     const GroupNode* findGroup(const std::vector<Value>& path) const;

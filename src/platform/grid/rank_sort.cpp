@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/grid/column_value_index.h"
+#include "platform/memory/large_block.h"
 
 namespace platform::grid {
 
@@ -41,8 +42,42 @@ std::vector<std::uint64_t> rankColumn(const MemTable& t, const std::vector<RowId
     return ranks;
 }
 
+namespace {
+
+// One key of few distinct ranks (a text's rank among the column's values,
+// a date): counted by rank and laid out in one pass, in the present order
+// within a rank, rather than compared. False when the ranks are too sparse.
+bool countByRank(std::vector<RowId>& rows, std::vector<std::vector<std::uint64_t>>& ranks, std::size_t keep)
+{
+    const std::vector<std::uint64_t>& key = ranks[0];
+    const std::size_t n = rows.size();
+    if (n == 0) return true;
+    const auto [lowest, highest] = std::minmax_element(key.begin(), key.end());
+    const std::uint64_t low = *lowest;
+    if (*highest - low >= 4 * n + 65536) return false;
+    const std::size_t span = static_cast<std::size_t>(*highest - low) + 1;
+    LargeVector<std::uint32_t> next(span + 1, 0);  // where the next entry of each rank goes
+    for (std::uint64_t k : key) ++next[static_cast<std::size_t>(k - low) + 1];
+    for (std::size_t r = 1; r <= span; ++r) next[r] += next[r - 1];
+    LargeVector<std::uint32_t> from(n);  // the present place of each new place's entry
+    for (std::size_t i = 0; i < n; ++i) from[next[static_cast<std::size_t>(key[i] - low)]++] = static_cast<std::uint32_t>(i);
+    std::vector<RowId> sorted(n);
+    for (std::size_t i = 0; i < n; ++i) sorted[i] = rows[from[i]];
+    rows.swap(sorted);
+    ranks.resize(keep);
+    for (auto& column : ranks) {
+        std::vector<std::uint64_t> inOrder(n);
+        for (std::size_t i = 0; i < n; ++i) inOrder[i] = column[from[i]];
+        column.swap(inOrder);
+    }
+    return true;
+}
+
+} // namespace
+
 void sortByRanks(std::vector<RowId>& rows, std::vector<std::vector<std::uint64_t>>& ranks, std::size_t keep)
 {
+    if (ranks.size() == 1 && countByRank(rows, ranks, keep)) return;
     // The first two keys travel with the entries; ties on them go to the
     // others, then to the present order (the entry's index).
     struct Entry {

@@ -1,7 +1,10 @@
 #pragma once
-// The summed values of every shown row by RowId, so that a row changed or
-// deleted in the table leaves the sums it was counted in; and the sums of
-// the groups, added up from them.
+// The sums of a grid view's groups, read from the table's own columns. A
+// row changed or deleted in the table no longer holds the values it was
+// counted with, so the values of the table's current row (the only row a
+// post or a delete changes) are kept aside as they were counted; a change
+// to any other row has the sums added up again.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -13,22 +16,25 @@ struct GroupNode;
 
 class RowSums {
 public:
-    // Takes every row up to the last of `shown` again, unless every row up
-    // to it was taken at the table's present data version of the same
-    // `fields` (table fields, -1 for none; at most GridView::kMaxSums).
-    void update(const MemTable* table, std::vector<int> fields, const std::vector<RowId>& shown);
-    // Takes one row's values (and those of the rows below it not yet taken).
-    void take(const MemTable& table, RowId row);
-    // Counts `row` in the sums of `node` (sign +1), or no longer (-1).
-    void add(GroupNode& node, RowId row, int sign) const;
+    static constexpr int kMaxFields = 4;
+
+    // The summed table fields (-1 for none; at most kMaxFields).
+    void setFields(std::vector<int> fields);
+    // Notes the values `row` holds now (kNoRow: none), as counted in the sums.
+    void remember(const MemTable* table, RowId row);
+    // Whether `row`'s counted values are known although the table may hold others.
+    bool remembers(RowId row) const { return row != kNoRow && row == row_; }
+    // Counts `row` in the sums of `node` (sign +1, its values in the table),
+    // or no longer (-1, the values remembered for it).
+    void add(const MemTable& table, GroupNode& node, RowId row, int sign) const;
     // The sums of `node` and every group below it, from the rows of `order` in their ranges.
-    void sumGroups(GroupNode& node, const std::vector<RowId>& order) const;
+    void sumGroups(const MemTable* table, GroupNode& node, const std::vector<RowId>& order) const;
 
 private:
-    std::vector<double> values_;        // stride: one per field
-    std::vector<std::uint8_t> nulls_;   // bit s: field s without a value
-    std::uint64_t version_ = 0;         // the table's data version they were all taken at
-    std::vector<int> fields_;           // and of which fields
+    std::vector<int> fields_;
+    RowId row_ = kNoRow;  // the row remembered
+    std::array<double, kMaxFields> values_{};
+    std::uint8_t nulls_ = 0;  // bit s: field s without a value
 };
 
 } // namespace platform::grid

@@ -117,9 +117,9 @@ void sortItemsByKey(Items& items)
 
 } // namespace
 
-void sortByKey(std::vector<KeyedItem>& items) { sortItemsByKey(items); }
+void sortByKey(std::span<KeyedItem> items) { sortItemsByKey(items); }
 
-TextOrder textOrder(const std::vector<std::string_view>& texts)
+TextOrder textOrder(std::span<const std::string_view> texts)
 {
     const std::size_t n = texts.size();
     LargeVector<TextItem> items(n);
@@ -138,7 +138,7 @@ TextOrder textOrder(const std::vector<std::string_view>& texts)
         std::size_t begin, end, depth;  // the items' texts are alike in bytes [0, depth)
         bool nextKnown;                 // the items' `next` holds bytes [depth, depth + 8)
     };
-    const auto queueRuns = [&](std::vector<Run>& pending, std::size_t begin, std::size_t end, std::size_t depth,
+    const auto queueRuns = [&](LargeVector<Run>& pending, std::size_t begin, std::size_t end, std::size_t depth,
                                bool nextKnown) {
         for (std::size_t i = begin; i < end;) {
             std::size_t j = i + 1;
@@ -160,7 +160,7 @@ TextOrder textOrder(const std::vector<std::string_view>& texts)
             i = j;
         }
     };
-    const auto refine = [&](std::vector<Run> pending) {
+    const auto refine = [&](LargeVector<Run> pending) {
         std::size_t longest = 0;
         for (const Run& r : pending) longest = std::max(longest, r.end - r.begin);
         const LargeBuffer<TextItem> scratch(longest);
@@ -182,15 +182,15 @@ TextOrder textOrder(const std::vector<std::string_view>& texts)
             queueRuns(pending, r.begin, r.end, r.depth + 8, !r.nextKnown);
         }
     };
-    std::vector<Run> runs;
+    LargeVector<Run> runs;
     queueRuns(runs, 0, n, 8, true);
     // Runs are apart from one another: those of the first half of the items
     // on one core, the others on the second.
     std::size_t split = 0;
     while (split < runs.size() && runs[split].begin < n / 2) ++split;
     if (n >= kWorthTwoCores && split > 0 && split < runs.size() && std::thread::hardware_concurrency() >= 2) {
-        runBothHalves([&] { refine(std::vector<Run>(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(split))); },
-                      [&] { refine(std::vector<Run>(runs.begin() + static_cast<std::ptrdiff_t>(split), runs.end())); });
+        runBothHalves([&] { refine(LargeVector<Run>(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(split))); },
+                      [&] { refine(LargeVector<Run>(runs.begin() + static_cast<std::ptrdiff_t>(split), runs.end())); });
     } else {
         refine(std::move(runs));
     }

@@ -164,8 +164,63 @@ INSTANTIATE_TEST_SUITE_P(
                           "Fattura fornitura", "Zucchero", "\xe8 scaduta"}},
         KeptUpToDateCase{"fewTexts", S, kSettled, {"", "S", " "}},
         KeptUpToDateCase{"dates", DDoc, kDataDocumento, {"", "01/12/2026", "02/12/2026", "31/12/2027", "01/01/2000"}},
-        KeptUpToDateCase{"amounts", Saldo, kSaldo, {"", "0", "-50", "100", "1000,5", "-0,01"}}),
+        KeptUpToDateCase{"amounts", Saldo, kSaldo, {"", "0", "-50", "100", "1000,5", "-0,01"}},
+        KeptUpToDateCase{"fewCents", Saldo, kSaldo, {"", "0", "-0,01", "12,34", "-5", "0,5"}},
+        // Values too far apart to be counted by value: sorted instead.
+        KeptUpToDateCase{"sparseDates", DDoc, kDataDocumento, {"", "01/01/1900", "02/01/1900", "31/12/2099"}},
+        KeptUpToDateCase{"sparseAmounts", Saldo, kSaldo, {"", "0", "-0,01", "99999999,99", "-99999999,99"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A column whose distinct values grow past what a byte a row tells apart
+// (254) and shrink back below it: after every change the list, and the
+// order a sort by the column gives, are those of a view made afresh.
+TEST(DropDownManyValues, listsAndSortsAsAfreshWhileTheValuesGrowPastAByteAndShrinkBack)
+{
+    FilterRegister reg;
+    GridView view{reg.source, columns()};
+    FilterState state{view};
+    view.clickHeader(Descr, GridView::ClickModifier::None);
+    const auto listed = [](FilterState& s) {
+        ColumnDropDown d(s, Descr);
+        std::string out;
+        for (std::size_t i = 0; i < d.count(); ++i) out += d.text(i) + "|";
+        return out;
+    };
+    const auto check = [&](int step) {
+        GridView fresh{reg.source, columns()};
+        FilterState freshState{fresh};
+        fresh.clickHeader(Descr, GridView::ClickModifier::None);
+        ASSERT_EQ(listed(state), listed(freshState)) << "after step " << step;
+        // Kept in order row by row, then sorted again from the ranks the list keeps, both ways.
+        ASSERT_EQ(view.shownRows(), fresh.shownRows()) << "after step " << step;
+        view.clickHeader(Descr, GridView::ClickModifier::None);
+        view.clickHeader(Descr, GridView::ClickModifier::None);
+        ASSERT_EQ(view.shownRows(), fresh.shownRows()) << "after step " << step;
+    };
+    std::mt19937 random(36);
+    const auto text = [&] { return "v" + std::to_string(random() % 1000); };
+    listed(state);
+    std::size_t most = 0;
+    for (int step = 0; step < 900; ++step) {
+        const unsigned what = random() % 10;
+        const bool growing = step < 500;
+        if (what < (growing ? 8u : 1u)) {
+            reg.add({"01/02/2027", text().c_str(), "", "", "", "", "", "", ""});
+        } else if (what < (growing ? 9u : 3u) && reg.table.recordCount() > 0) {
+            const RowId row = reg.table.rowAt(random() % reg.table.recordCount());
+            const std::string value = random() % 8 ? text() : "";
+            reg.edit(row, kDescrizione, value.c_str());
+        } else if (reg.table.recordCount() > 0) {
+            reg.table.moveTo(random() % reg.table.recordCount());
+            reg.table.deleteCurrent();
+        }
+        if (step % 25 == 24) check(step);
+        if (HasFatalFailure()) return;
+        most = std::max(most, ColumnDropDown(state, Descr).count());
+    }
+    EXPECT_GT(most, 260u);
+    EXPECT_LT(ColumnDropDown(state, Descr).count(), 250u);
+}
 
 TEST_F(FilterDropDown, filtersByChoicesCombiningColumnsWithAnd)
 {
