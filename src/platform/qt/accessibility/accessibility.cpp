@@ -1,7 +1,9 @@
 #include "platform/qt/accessibility/accessibility.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVariant>
@@ -28,10 +30,26 @@ namespace platform::qt::accessibility {
 
 namespace {
 
+// A closed list changed by Up or Down is told anew with its choice: the
+// toolkit's bridge tells of a new choice only by a change of name without
+// the name, which a screen reader passes over.
+void tellChoices(QComboBox* list)
+{
+    if (list->property("scadTellsChoices").toBool()) return;
+    list->setProperty("scadTellsChoices", true);
+    QObject::connect(list, &QComboBox::currentIndexChanged, list, [list] {
+        if (list->hasFocus() && !list->view()->isVisible()) retellFocus(list);
+    });
+}
+
 QAccessibleInterface* ownInterface(const QString&, QObject* object)
 {
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
+    if (auto* list = qobject_cast<QComboBox*>(widget)) {
+        tellChoices(list);
+        return nullptr;  // otherwise the toolkit's own
+    }
     if (auto* grid = qobject_cast<GridWidget*>(widget)) return new GridAccessible(grid);
     if (auto* button = qobject_cast<SplitButton*>(widget)) return new SplitButtonAccessible(button);
     if (auto* edit = qobject_cast<DbCalcEdit*>(widget)) return new DropDownEditAccessible(edit, true);
@@ -109,7 +127,8 @@ void gridChanged(GridWidget* grid, unsigned viewChanges)
         QAccessible::updateAccessibility(&event);
         // A group opened or closed on the focused row.
         const std::pair<int, int> focused = gridAccessible(grid)->focusedCell();
-        if (focused.first >= 0 && grid->view().line(static_cast<std::size_t>(focused.first)).kind == grid::LineKind::Group) {
+        if (focused.first >= 0 && gridAccessible(grid)->cellIndex(focused.first, focused.second) >= 0 &&
+            grid->view().line(static_cast<std::size_t>(focused.first)).kind == grid::LineKind::Group) {
             QAccessible::State expansion;
             expansion.expanded = true;
             expansion.collapsed = true;
@@ -146,6 +165,22 @@ void gridFilterChanged(GridWidget* grid, const QString& filterText, bool active)
     grid->setProperty(kFilterProperty, description);
     if (!QAccessible::isActive()) return;
     gridAccessible(grid)->say(description.isEmpty() ? text(Text::NoFilter) : description);
+}
+
+void retellFocus(QWidget* widget)
+{
+    if (!QAccessible::isActive() || !widget || !widget->hasFocus()) return;
+    if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+    QAccessibleEvent event(widget, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+void retellFocus(QWidget* widget, const QString& message)
+{
+    if (!widget) return;
+    widget->setAccessibleDescription(message);
+    retellFocus(widget);
 }
 
 void gridSay(GridWidget* grid, const QString& message)
