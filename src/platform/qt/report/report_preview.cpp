@@ -385,9 +385,9 @@ void ReportPreview::print()
         return;
     std::unique_ptr<QPrinter> printer = printerFor(report_);
     if (!printer) {
-        // No message box on screen, where the greyed page tells nothing new;
-        // a screen reader hears why with the command pressed.
-        accessibility::retellFocus(QApplication::focusWidget(), missingPrinterReason(report_));
+        // Nothing shows on screen; a screen reader hears why, with the
+        // command that was pressed.
+        accessibility::retellFocus(focusWidget(), missingPrinterReason(report_));
         return;
     }
     // The program stays usable while the job runs: this window may even be
