@@ -5,6 +5,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 
@@ -83,9 +84,27 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object)
     return nullptr;
 }
 
+// The object whose taking of the focus was told last.
+QPointer<QObject> focusTold;
+
+// An edit taking the focus moves its caret before the toolkit tells of the
+// focus; a screen reader then takes the edit for the focused object at the
+// caret's move, silently, and says nothing at the focus that follows (an
+// empty edit is never heard). Caret and selection moves wait for the focus.
+bool beforeItsFocus(const QAccessibleEvent& event)
+{
+    if (event.type() == QAccessible::Focus) {
+        focusTold = event.object();
+        return false;
+    }
+    if (event.type() != QAccessible::TextCaretMoved && event.type() != QAccessible::TextSelectionChanged) return false;
+    auto* edit = qobject_cast<QLineEdit*>(event.object());
+    return edit && edit->hasFocus() && focusTold != edit;
+}
+
 void tellIfHeard(QAccessibleEvent* event)
 {
-    if (!tellsOf(*event)) return;
+    if (!tellsOf(*event) || beforeItsFocus(*event)) return;
     // On to the toolkit's own bridge, which answers while no handler is set.
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);

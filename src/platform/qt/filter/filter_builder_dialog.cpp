@@ -101,6 +101,9 @@ FilterBuilderDialog::FilterBuilderDialog(FilterState& state, QWidget* parent) : 
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setBackgroundRole(QPalette::Base);
+    // Not a stop of Tab's of its own, unnamed and silent: the rows' controls
+    // are, and the area scrolls to the one that takes the focus.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(scroll_, 1);
 
     auto* buttons = new QHBoxLayout;
