@@ -91,8 +91,9 @@ public:
                "tr.w td{padding:0;height:0;border:none}\n";
         styles_.appendRules(out);
         out += "</style>\n</head>\n<body>\n<table>\n<caption>";
-        // Named for screen readers, out of sight: the page looks as the grid does.
-        appendHtmlUtf8Text(out, title);
+        // Named for screen readers, out of sight: the page looks as the grid
+        // does. Said by what it is, not by the file's path the title gives.
+        appendHtmlUtf8Text(out, "Scadenzario \xE2\x80\x94 elenco delle scadenze");
         out += "</caption>\n";
         // The width row: empty, it only fixes the columns' widths; hidden
         // from screen readers, which would read it as a row of blanks.

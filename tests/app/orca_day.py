@@ -7,10 +7,11 @@
 #
 # It starts the accessibility bus, speech-dispatcher with its dummy output
 # module and Orca with its debug log, then the program. TASKS is a file of
-# tasks, one a line: "name<TAB>keys<TAB>text", keys separated by blanks as
-# xdotool names them. For each task it presses the keys and waits until Orca
-# says the text (or a while passes), then prints "name<TAB>what Orca said",
-# the utterances joined by " | ". FOLDER holds the settings and the logs.
+# tasks, one a line: "name<TAB>keys<TAB>text[<TAB>seconds]", keys separated
+# by blanks as xdotool names them. For each task it presses the keys and
+# waits until Orca says the text (or the seconds pass, 20 unless given, from
+# the last key), then prints "name<TAB>what Orca said", the utterances joined
+# by " | ". FOLDER holds the settings and the logs.
 #
 # Run as "orca_day.py --orca LOG PREFS" it is Orca itself, its debug log
 # written line by line and at the level that holds what it speaks.
@@ -198,12 +199,14 @@ def main():
         print("start\t" + " | ".join(speech.until("Inserisci", 120, quiet=2)), flush=True)
         with open(tasks_file, encoding="utf-8") as f:
             tasks = [line.rstrip("\n").split("\t") for line in f if line.strip()]
-        for name, keys, text in tasks:
+        for name, keys, text, *limit in tasks:
             speech.skip()
-            for key in keys.split():
+            pressed = keys.split()
+            for i, key in enumerate(pressed):
                 xdotool("key", "--clearmodifiers", key)
-                time.sleep(0.4)
-            print(f"{name}\t" + " | ".join(speech.until(text, 20)), flush=True)
+                if i + 1 < len(pressed):
+                    time.sleep(0.4)
+            print(f"{name}\t" + " | ".join(speech.until(text, float(limit[0]) if limit else 20)), flush=True)
         # The browser first: Alt+F4 must reach the program's window.
         close_browser()
         xdotool("search", "--onlyvisible", "--name", "^Scadenzario$", "windowactivate", "--sync", "key", "alt+F4")

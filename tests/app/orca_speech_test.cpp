@@ -2,6 +2,7 @@
 // real program on a virtual X display with the accessibility bus, driven by
 // the keyboard alone (orca_day.py), and what Orca says after each task
 // compared with what the user must hear.
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "virtual_desktop.h"
@@ -19,13 +21,15 @@ namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kDriver = QStringLiteral(SCAD_TEST_DATA "/orca_day.py");
 
+const char* const kHeader = "d_scadenza\tdescrizione\tdata_documento\tn_documento\tt_documento\timporto_attivo\t"
+                            "importo_passivo\tsaldo\tt_inserimento\tNumScad\r\n";
+
 // Forty entries, one a day from 1 January 2030, so that the last ones lie
 // below the first screen; entry 38 is the only water bill, and entries 10
 // and 11 fall due on the same day.
 QByteArray registerFile()
 {
-    QByteArray data = "d_scadenza\tdescrizione\tdata_documento\tn_documento\tt_documento\timporto_attivo\t"
-                      "importo_passivo\tsaldo\tt_inserimento\tNumScad\r\n";
+    QByteArray data = kHeader;
     for (int i = 1; i <= 40; ++i) {
         const int day = i == 11 ? 10 : i;
         const QByteArray date = QByteArray::number(day <= 31 ? day : day - 31).rightJustified(2, '0') + "/" +
@@ -40,15 +44,35 @@ QByteArray registerFile()
     return data;
 }
 
+// A register of `rows` entries, one a day from 1 January 2030 through ten
+// years and round again, "RIGA n" each.
+QByteArray largeRegisterFile(int rows)
+{
+    QByteArray data = kHeader;
+    data.reserve(rows * 80);
+    const QDate first(2030, 1, 1);
+    for (int i = 1; i <= rows; ++i) {
+        const QByteArray date = first.addDays((i - 1) % 3650).toString(QStringLiteral("dd/MM/yyyy")).toLatin1();
+        data += date + "\tRIGA " + QByteArray::number(i) + "\t01/01/1900\t" + QByteArray::number(i) + "\t0,00\t" +
+                QByteArray::number(i % 1000) + ",00\t0,00\t\t \t30010" + QByteArray::number(100000 + i) + "\r\n";
+    }
+    return data;
+}
+
 // A task: the keys pressed (xdotool names) and a part of what Orca must say
-// after them. The tasks run in order on one run of the program.
+// after them, within `seconds` of the last key when given (20 otherwise).
+// The tasks run in order on one run of the program.
 struct Task {
     const char* name;
     const char* keys;
     const char* heard;
+    int seconds = 0;
 };
 
-void expectHeard(const std::vector<Task>& tasks)
+// Files beside the register: name and bytes.
+using Files = std::vector<std::pair<QString, QByteArray>>;
+
+void expectHeard(const std::vector<Task>& tasks, const QByteArray& registerData = registerFile(), const Files& files = {})
 {
     ASSERT_TRUE(QFileInfo(kPython).isExecutable());
     for (const char* tool : {"orca", "speech-dispatcher", "dbus-run-session"})
@@ -61,11 +85,18 @@ void expectHeard(const std::vector<Task>& tasks)
     ASSERT_TRUE(QFile::copy(QStringLiteral(SCAD_EXE), exe));
     QFile data(folder.filePath("Scaddata.dat"));
     ASSERT_TRUE(data.open(QIODevice::WriteOnly));
-    data.write(registerFile());
+    data.write(registerData);
     data.close();
+    for (const auto& [name, bytes] : files) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
     QFile list(folder.filePath("tasks.txt"));
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    for (const Task& t : tasks) list.write(QByteArray(t.name) + "\t" + t.keys + "\t" + t.heard + "\n");
+    for (const Task& t : tasks)
+        list.write(QByteArray(t.name) + "\t" + t.keys + "\t" + t.heard +
+                   (t.seconds > 0 ? "\t" + QByteArray::number(t.seconds) : QByteArray()) + "\n");
     list.close();
     QDir(folder.path()).mkdir("orca");
 
@@ -158,17 +189,22 @@ TEST(OrcaSpeech, readsTheRegisterFiltersSortsGroupsAndTheCalculator)
     });
 }
 
-// An entry inserted, found through a filter, modified and deleted through the
-// dialogs, then the whole register read in the print preview and, exported,
-// in the browser.
+// An entry inserted (its date moved in the calendar), found through a
+// filter, modified and deleted through the dialogs, the filter builder,
+// then the whole register read in the print preview and, exported, in the
+// browser.
 TEST(OrcaSpeech, insertsFindsModifiesAndDeletesAnEntryAndReadsThePreview)
 {
     for (const char* tool : {"chromium", "xdg-open"}) ASSERT_FALSE(findTool(tool).isEmpty()) << "no " << tool;
     expectHeard({
         // From "Inserisci": a new entry typed field by field, confirmed, the series left.
         {"insert_open", "Return", "INSERIMENTO/MODIFICA SCADENZA dialogo Data Scadenza"},
-        {"insert_fill", "1 5 slash 0 3 slash 2 0 3 0 Tab n u o v a space v o c e Tab Tab Tab Tab 1 2 3 comma 4 5",
-         "ATTIVO"},
+        // The calendar on the date typed: each move says the date whole.
+        {"calendar", "1 5 slash 0 3 slash 2 0 3 0 F4", "venerdì 15 marzo 2030"},
+        {"calendar_move", "Right", "sabato 16 marzo 2030"},
+        {"calendar_month", "Next", "martedì 16 aprile 2030"},
+        {"calendar_closed", "Escape", "15/03/2030"},
+        {"insert_fill", "Tab n u o v a space v o c e Tab Tab Tab Tab 1 2 3 comma 4 5", "ATTIVO"},
         {"insert_confirm", "Tab Tab Tab space", "Conferma pulsante"},
         {"insert_leave", "shift+Tab space", "Inserisci pulsante"},
         {"register", "shift+Tab", "tabella con 41 righe"},
@@ -187,6 +223,19 @@ TEST(OrcaSpeech, insertsFindsModifiesAndDeletesAnEntryAndReadsThePreview)
         {"delete_asked", "space", "Confermi cancellazione scadenza ?"},
         {"deleted", "Return", "Cancella pulsante"},
         {"filter_box", "shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab", "Togli il filtro"},
+        // The filter builder by keys alone: a condition's field changed
+        // (the focus stays on it), the amount field, a filter file opened.
+        {"builder_button", "Tab Tab Tab Tab", "Filtra... pulsante"},
+        {"builder", "space", "Generazione filtro - [untitled.flt] dialogo OK pulsante"},
+        {"builder_field", "Tab Tab Tab Tab Tab", "Descrizione casella combinata campo della condizione"},
+        {"field_changed", "Down Down Down Down", "ATTIVO casella combinata"},
+        {"amount_field", "Tab Tab", "ATTIVO, primo valore"},
+        {"open_button", "Tab Tab", "Apri... pulsante"},
+        {"open_dialog", "space", "dialogo"},
+        {"opened", "a t t i v o period f l t Return", "Apri... pulsante"},
+        {"after_open", "Tab", "Salva come... pulsante"},
+        {"builder_closed", "Escape", "Filtra... pulsante"},
+        {"filter_box_again", "shift+Tab shift+Tab shift+Tab shift+Tab", "Togli il filtro"},
         {"filter_removed", "Return", "Nessun filtro"},
         {"totals", "F2", "Totali, ATTIVO 8200,00, PASSIVO 430,00"},
         // The preview from the print menu: its page read line by line, then all of it.
@@ -204,5 +253,39 @@ TEST(OrcaSpeech, insertsFindsModifiesAndDeletesAnEntryAndReadsThePreview)
         {"page_first_row", "alt+shift+Down", "01/01/2030 Riga 2, colonna 1"},
         {"page_next_column", "alt+shift+Right", "Descrizione RIGA 1"},
         {"page_amount", "alt+shift+Right alt+shift+Right alt+shift+Right alt+shift+Right", "ATTIVO 10,00"},
-    });
+        },
+        registerFile(),
+        {{QStringLiteral("attivo.flt"), "SCADENZARIO-FILTER 1\nGROUP AND\nCOND importo_attivo EQUAL AMOUNT 500\nEND\n"}});
+}
+
+// A register of 100,000 entries by keys alone: flat review answers the next
+// key at once, two groupings one inside the other, and the preview's pages
+// and commands.
+TEST(OrcaSpeech, readsALargeRegisterInFlatReviewGroupsItTwiceAndTurnsThePreviewsPages)
+{
+    expectHeard(
+        {
+            {"register", "shift+Tab", "tabella con 100000 righe"},
+            // Flat review: the focused row's line, then the next one, at once.
+            {"review_line", "KP_Up", "RIGA 1", 10},
+            {"review_next", "KP_Page_Up", "RIGA 3651", 1},
+            {"review_left", "Down", "RIGA 3651"},
+            // Two groupings, one inside the other, by F6 twice.
+            {"group", "Home F6", "Raggruppamento: D.Scad."},
+            {"group_inside", "F6", "Raggruppamento: D.Scad., Descrizione"},
+            {"ungroup", "shift+F6 shift+F6", "Nessun raggruppamento"},
+            // The preview: each page turn says its page, and Tab reaches the commands.
+            {"print_button", "Tab Tab Tab Tab", "Stampa pulsante"},
+            {"print_menu", "alt+Down", "Stampa TOTALE"},
+            {"preview", "Return", "Page 1 of", 30},
+            {"page_next", "Next", "Page 2 of"},
+            {"page_last", "End", "Page 1819 of 1819"},
+            {"page_first", "Home", "Page 1 of 1819"},
+            {"printer_setup", "Tab Tab Tab Tab Tab Tab", "Printer setup pulsante"},
+            {"print", "Tab", "Print pulsante"},
+            {"save", "Tab", "Save Report pulsante"},
+            {"load", "Tab", "Load Report pulsante"},
+            {"preview_closed", "alt+F4", "Stampa pulsante"},
+        },
+        largeRegisterFile(100000));
 }

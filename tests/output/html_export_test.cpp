@@ -93,14 +93,15 @@ struct SmallRegister {
 };
 
 // Compares `page` with the expected page `name`, in which "@TITLE@" stands
-// for the escaped `title` (in the page's title and in its table's caption).
+// for the escaped `title` (in the page's title; its table's caption says
+// what the table is).
 void expectPage(const std::string& page, const std::string& title, const char* name)
 {
     const fs::path expectedPath = fs::path(SCAD_TEST_DATA) / "html_pages" / name;
     std::string escapedTitle;
     output::appendHtmlUtf8Text(escapedTitle, title);
     std::string generic = page;
-    for (const char* tag : {"title", "caption"}) {
+    for (const char* tag : {"title"}) {
         const std::string open = std::string("<") + tag + ">", close = std::string("</") + tag + ">";
         const std::string marker = open + escapedTitle + close;
         if (const auto at = generic.find(marker); at != std::string::npos)

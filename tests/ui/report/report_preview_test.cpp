@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QToolBar>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -187,7 +188,7 @@ TEST_F(ReportPreviewTest, pagesFillInWhileTheRunGoesOnWithProgressInStepsOfFive)
     }
 }
 
-TEST_F(ReportPreviewTest, printWithoutAPrinterDoesNothingAndSaysNothing)
+TEST_F(ReportPreviewTest, printWithoutAPrinterShowsNothingAndTellsAScreenReaderWhy)
 {
     // A print server nobody answers on: the desktop has no printer. Each
     // test runs in a process of its own, so no earlier look at the
@@ -198,9 +199,17 @@ TEST_F(ReportPreviewTest, printWithoutAPrinterDoesNothingAndSaysNothing)
     addRows(table, 3);
     withPreview([&](qt::ReportPreview& preview) {
         const auto before = QApplication::topLevelWidgets().size();
+        // Pressed from the keyboard: the button in the Tab order has the focus.
+        QWidget* button = preview.findChild<QToolBar*>()->widgetForAction(preview.command(QStringLiteral("Print")));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
+        button->setFocus();
         preview.command(QStringLiteral("Print"))->trigger();
         EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
         EXPECT_FALSE(QApplication::activeModalWidget());
+        // Only a screen reader hears why, with the button.
+        EXPECT_EQ(button->accessibleDescription().toStdString(),
+                  "Nessuna stampante predefinita: sceglierne una, o un file, con \"Printer setup\".");
     });
 }
 

@@ -1,8 +1,11 @@
 #include "platform/qt/accessibility/accessibility.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 
@@ -28,10 +31,26 @@ namespace platform::qt::accessibility {
 
 namespace {
 
+// A closed list changed by Up or Down is told anew with its choice: the
+// toolkit's bridge tells of a new choice only by a change of name without
+// the name, which a screen reader passes over.
+void tellChoices(QComboBox* list)
+{
+    if (list->property("scadTellsChoices").toBool()) return;
+    list->setProperty("scadTellsChoices", true);
+    QObject::connect(list, &QComboBox::currentIndexChanged, list, [list] {
+        if (list->hasFocus() && !list->view()->isVisible()) retellFocus(list);
+    });
+}
+
 QAccessibleInterface* ownInterface(const QString&, QObject* object)
 {
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
+    if (auto* list = qobject_cast<QComboBox*>(widget)) {
+        tellChoices(list);
+        return nullptr;  // otherwise the toolkit's own
+    }
     if (auto* grid = qobject_cast<GridWidget*>(widget)) return new GridAccessible(grid);
     if (auto* button = qobject_cast<SplitButton*>(widget)) return new SplitButtonAccessible(button);
     if (auto* edit = qobject_cast<DbCalcEdit*>(widget)) return new DropDownEditAccessible(edit, true);
@@ -65,9 +84,27 @@ QAccessibleInterface* ownInterface(const QString&, QObject* object)
     return nullptr;
 }
 
+// The object whose taking of the focus was told last.
+QPointer<QObject> focusTold;
+
+// An edit taking the focus moves its caret before the toolkit tells of the
+// focus; a screen reader then takes the edit for the focused object at the
+// caret's move, silently, and says nothing at the focus that follows (an
+// empty edit is never heard). Caret and selection moves wait for the focus.
+bool beforeItsFocus(const QAccessibleEvent& event)
+{
+    if (event.type() == QAccessible::Focus) {
+        focusTold = event.object();
+        return false;
+    }
+    if (event.type() != QAccessible::TextCaretMoved && event.type() != QAccessible::TextSelectionChanged) return false;
+    auto* edit = qobject_cast<QLineEdit*>(event.object());
+    return edit && edit->hasFocus() && focusTold != edit;
+}
+
 void tellIfHeard(QAccessibleEvent* event)
 {
-    if (!tellsOf(*event)) return;
+    if (!tellsOf(*event) || beforeItsFocus(*event)) return;
     // On to the toolkit's own bridge, which answers while no handler is set.
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
@@ -109,7 +146,8 @@ void gridChanged(GridWidget* grid, unsigned viewChanges)
         QAccessible::updateAccessibility(&event);
         // A group opened or closed on the focused row.
         const std::pair<int, int> focused = gridAccessible(grid)->focusedCell();
-        if (focused.first >= 0 && grid->view().line(static_cast<std::size_t>(focused.first)).kind == grid::LineKind::Group) {
+        if (focused.first >= 0 && gridAccessible(grid)->cellIndex(focused.first, focused.second) >= 0 &&
+            grid->view().line(static_cast<std::size_t>(focused.first)).kind == grid::LineKind::Group) {
             QAccessible::State expansion;
             expansion.expanded = true;
             expansion.collapsed = true;
@@ -146,6 +184,22 @@ void gridFilterChanged(GridWidget* grid, const QString& filterText, bool active)
     grid->setProperty(kFilterProperty, description);
     if (!QAccessible::isActive()) return;
     gridAccessible(grid)->say(description.isEmpty() ? text(Text::NoFilter) : description);
+}
+
+void retellFocus(QWidget* widget)
+{
+    if (!QAccessible::isActive() || !widget || !widget->hasFocus()) return;
+    if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+    QAccessibleEvent event(widget, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+void retellFocus(QWidget* widget, const QString& message)
+{
+    if (!widget) return;
+    widget->setAccessibleDescription(message);
+    retellFocus(widget);
 }
 
 void gridSay(GridWidget* grid, const QString& message)

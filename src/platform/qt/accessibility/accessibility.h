@@ -5,6 +5,7 @@
 // nothing while no assistive technology listens.
 class QAccessibleEvent;
 class QString;
+class QWidget;
 
 namespace platform::qt {
 
@@ -27,6 +28,12 @@ void gridScrolled(GridWidget* grid);
 void gridFilterChanged(GridWidget* grid, const QString& filterText, bool active);
 // Has a screen reader say what a key in the grid did.
 void gridSay(GridWidget* grid, const QString& message);
+
+// Tells the focused `widget` to a screen reader again, as a new object (one
+// that holds the old takes a focus on it for no news): after a dialog it
+// opened has closed, or with `message` as its description, to be heard with it.
+void retellFocus(QWidget* widget);
+void retellFocus(QWidget* widget, const QString& message);
 
 // Whether an event is told to assistive technology: a hidden widget's
 // changes are not (the entry dialog's fields follow the grid while hidden),

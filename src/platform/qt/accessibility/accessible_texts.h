@@ -39,6 +39,12 @@ enum class Text {
     NextMonth,
     Month,
     Year,
+    RowCommands,
+    GroupOperator,
+    ConditionField,
+    ConditionOperator,
+    ValueList,
+    GroupTotals,
 };
 
 inline QString text(Text t)
@@ -80,6 +86,12 @@ inline QString text(Text t)
     case Text::NextMonth: return QStringLiteral("Mese successivo");
     case Text::Month: return QStringLiteral("Mese");
     case Text::Year: return QStringLiteral("Anno");
+    case Text::RowCommands: return QStringLiteral("Comandi della riga");
+    case Text::GroupOperator: return QStringLiteral("operatore del gruppo");
+    case Text::ConditionField: return QStringLiteral("campo della condizione");
+    case Text::ConditionOperator: return QStringLiteral("operatore della condizione");
+    case Text::ValueList: return QStringLiteral("valori separati da punto e virgola");
+    case Text::GroupTotals: return QStringLiteral("Totali del gruppo");
     }
     return {};
 }

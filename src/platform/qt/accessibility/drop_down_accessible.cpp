@@ -40,6 +40,14 @@ QString CalendarDaysAccessible::text(QAccessible::Text t) const
     return QAccessibleWidget::text(t);
 }
 
+void* CalendarDaysAccessible::interface_cast(QAccessible::InterfaceType t)
+{
+    if (t == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+}
+
+QVariant CalendarDaysAccessible::currentValue() const { return static_cast<double>(calendar_->selectedDate().toJulianDay()); }
+
 CalculatorDisplayAccessible::CalculatorDisplayAccessible(QWidget* display)
     : QAccessibleWidget(display, QAccessible::StatusBar)
 {
@@ -72,7 +80,7 @@ void calculatorDisplayChanged(QWidget* display)
 
 QString spokenDate(const QDate& date)
 {
-    return QLocale(QLocale::Italian, QLocale::Italy).toString(date, QStringLiteral("d MMMM yyyy"));
+    return QLocale(QLocale::Italian, QLocale::Italy).toString(date, QStringLiteral("dddd d MMMM yyyy"));
 }
 
 QCalendarWidget* calendarOfDays(QWidget* widget)
@@ -103,7 +111,9 @@ void describeCalendar(QCalendarWidget* calendar)
     if (!days) return;
     QObject::connect(calendar, &QCalendarWidget::selectionChanged, days, [days] {
         if (!QAccessible::isActive()) return;
-        QAccessibleEvent event(days, QAccessible::NameChanged);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(days);
+        if (!iface || !iface->valueInterface()) return;
+        QAccessibleValueChangeEvent event(days, iface->valueInterface()->currentValue());
         QAccessible::updateAccessibility(&event);
     });
 }

@@ -135,7 +135,13 @@ public:
             return shown.trimmed().isEmpty() ? accessibility::text(Text::Empty) : shown;
         }
         case LineKind::Group: return position_ == 0 ? groupRowText(*grid_, line) : QString();
-        case LineKind::GroupFooter: return fromCp1252(view().groupFooterText(line, column));
+        case LineKind::GroupFooter: {
+            // A sum is read with its caption, and the line says what it is,
+            // not as bare numbers.
+            const QString sum = view().column(column).summed ? fromCp1252(view().groupFooterText(line, column)) : QString();
+            if (!sum.trimmed().isEmpty()) return captionOf(*grid_, column) + QLatin1Char(' ') + sum;
+            return position_ == 0 ? accessibility::text(Text::GroupTotals) : QString();
+        }
         }
         return {};
     }
@@ -404,17 +410,31 @@ QList<QWidget*> GridAccessible::besideWidgets() const
 
 int GridAccessible::columnCount() const { return static_cast<int>(grid()->view().headerColumns().size()); }
 
-// Capped so that child indexes (rows times columns) stay within an int.
 int GridAccessible::rowCount() const
 {
-    return static_cast<int>(std::min<std::size_t>(grid()->view().lineCount(), INT32_MAX / 64));
+    return static_cast<int>(std::min<std::size_t>(grid()->view().lineCount(), INT32_MAX));
+}
+
+int GridAccessible::firstShownLine() const { return std::min(grid()->firstVisibleLine(), rowCount()); }
+
+// The last line may show in part.
+int GridAccessible::shownLineCount() const
+{
+    const int height = grid()->rowHeight();
+    const int onScreen = height > 0 ? (grid()->viewport()->height() + height - 1) / height : 0;
+    return std::clamp(rowCount() - firstShownLine(), 0, std::max(onScreen, 1));
 }
 
 int GridAccessible::headerIndex(int position) const { return static_cast<int>(besideWidgets().size()) + position; }
 
-int GridAccessible::cellIndex(int line, int position) const { return headerIndex(columnCount()) + line * columnCount() + position; }
+int GridAccessible::cellIndex(int line, int position) const
+{
+    const int shown = line - firstShownLine();
+    if (shown < 0 || shown >= shownLineCount()) return -1;
+    return headerIndex(columnCount()) + shown * columnCount() + position;
+}
 
-int GridAccessible::childCount() const { return cellIndex(rowCount(), 0); }
+int GridAccessible::childCount() const { return headerIndex(columnCount()) + shownLineCount() * columnCount(); }
 
 QAccessibleInterface* GridAccessible::child(int index) const
 {
@@ -425,8 +445,8 @@ QAccessibleInterface* GridAccessible::child(int index) const
     const int columns = columnCount();
     if (index < columns) return part(Part::Header, index);
     index -= columns;
-    if (columns == 0 || index >= rowCount() * columns) return nullptr;
-    return part(Part::Cell, index / columns, index % columns);
+    if (columns == 0 || index >= shownLineCount() * columns) return nullptr;
+    return part(Part::Cell, firstShownLine() + index / columns, index % columns);
 }
 
 int GridAccessible::indexOfChild(const QAccessibleInterface* child) const
@@ -562,7 +582,8 @@ void GridAccessible::forgetParts()
 void GridAccessible::announceFocus(bool always)
 {
     const std::pair<int, int> focused = focusedCell();
-    if (!grid()->hasFocus() || focused.first < 0) {
+    // A focused line scrolled off screen (by the wheel) is told once back in sight.
+    if (!grid()->hasFocus() || focused.first < 0 || cellIndex(focused.first, focused.second) < 0) {
         announced_ = {-1, -1};
         return;
     }

@@ -6,6 +6,10 @@
 // Cells are positions (line, header position) whose text is read from the
 // view whenever asked; when the lines change or scroll, the cells are made
 // anew, so that a client holding old ones never takes them for new lines.
+// The table counts every line of the register as a row and a cell tells its
+// line as its row, but only the cells of the lines on screen are children:
+// a reader walking the children (flat review) costs the same at a million
+// lines as at sixty.
 #include <QAccessibleWidget>
 #include <QPointer>
 
@@ -68,7 +72,11 @@ public:
 
     // The focused cell as (line, header position); line -1 when none.
     std::pair<int, int> focusedCell() const;
+    // A cell's child index; -1 for a line off screen.
     int cellIndex(int line, int position) const;
+    // The lines whose cells are children: the first and how many.
+    int firstShownLine() const;
+    int shownLineCount() const;
     int headerIndex(int position) const;
 
     // Tells the focused cell to screen readers when it is not the one told

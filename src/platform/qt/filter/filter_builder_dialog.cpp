@@ -12,12 +12,15 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/files/file_error.h"
 #include "platform/files/file_reader.h"
 #include "platform/grid/filter_file.h"
+#include "platform/qt/accessibility/accessibility.h"
+#include "platform/qt/accessibility/accessible_texts.h"
 #include "platform/qt/filter/filter_ui_text.h"
 #include "platform/qt/filter/filter_value_edit.h"
 #include "platform/qt/app/message_boxes.h"
@@ -98,6 +101,9 @@ FilterBuilderDialog::FilterBuilderDialog(FilterState& state, QWidget* parent) : 
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setBackgroundRole(QPalette::Base);
+    // Not a stop of Tab's of its own, unnamed and silent: the rows' controls
+    // are, and the area scrolls to the one that takes the focus.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(scroll_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -239,14 +245,40 @@ std::optional<FilterNode> FilterBuilderDialog::filter()
 
 // ---- Rows -------------------------------------------------------------------
 
+namespace {
+
+// A row's controls in a fixed order, so that the focus finds its way back
+// to the same control of a row made anew.
+std::vector<QWidget*> controlsOf(QToolButton* button, QToolButton* boolButton, QComboBox* column, QComboBox* op,
+                                 const std::vector<QLineEdit*>& edits)
+{
+    std::vector<QWidget*> controls{button, boolButton, column, op};
+    controls.insert(controls.end(), edits.begin(), edits.end());
+    return controls;
+}
+
+} // namespace
+
 void FilterBuilderDialog::rebuild()
 {
-    rows_.clear();
-    // The old rows may be the sender of what caused this: delete them later.
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    // Where the focus is among the old rows: the node, which control, which row.
+    QWidget* focused = focusWidget();
+    const Node* focusNode = nullptr;
+    std::size_t focusControl = 0;
+    std::size_t focusRow = 0;
+    const bool onHint = focused && focused == hint_;
+    for (std::size_t r = 0; r < rows_.size() && !focusNode && focused; ++r) {
+        const Row& row = *rows_[r];
+        const std::vector<QWidget*> controls = controlsOf(row.button, row.boolButton, row.column, row.op, row.edits);
+        for (std::size_t c = 0; c < controls.size(); ++c)
+            if (controls[c] && controls[c] == focused) {
+                focusNode = row.node;
+                focusControl = c;
+                focusRow = r;
+            }
     }
+    const bool focusInTree = focusNode || onHint;
+    rows_.clear();
     treeArea_ = new QWidget;
     treeArea_->setObjectName("filterTree");
     // Filled first and set on the tree once complete: each row added to a
@@ -278,7 +310,30 @@ void FilterBuilderDialog::rebuild()
     treeLayout_->addLayout(hintRow);
     treeLayout_->addStretch();
     treeArea_->setLayout(treeLayout_);
+    // The old rows may be the sender of what caused this: delete them later.
+    QWidget* old = scroll_->takeWidget();
     scroll_->setWidget(treeArea_);
+    // The focus goes to the same control of the row made anew (of the row in
+    // its place when it went) before the old rows hide, so that it never
+    // rests on a control on its way out.
+    if (focusInTree) {
+        QWidget* target = hint_;
+        if (focusNode) {
+            const auto same = std::find_if(rows_.begin(), rows_.end(), [focusNode](const auto& r) { return r->node == focusNode; });
+            if (same != rows_.end()) {
+                const Row& row = **same;
+                const std::vector<QWidget*> controls = controlsOf(row.button, row.boolButton, row.column, row.op, row.edits);
+                target = focusControl < controls.size() && controls[focusControl] ? controls[focusControl] : row.button;
+            } else if (!rows_.empty()) {
+                target = rows_[std::min(focusRow, rows_.size() - 1)]->button;
+            }
+        }
+        target->setFocus(Qt::OtherFocusReason);
+    }
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
     fitWidthToRows();
 }
 
@@ -319,6 +374,8 @@ void FilterBuilderDialog::addRow(Node* node, int depth)
         menu->addAction(filterUiText("&Remove Row"), this, [this, node] { removeNode(node); });
     }
     row->button->setMenu(menu);
+    // "..." says nothing of what it is: a screen reader reads what it opens.
+    if (!isRoot) row->button->setAccessibleName(accessibility::text(accessibility::Text::RowCommands));
     line->addWidget(row->button);
 
     const FilterColumns& cols = state_.columns();
@@ -341,6 +398,7 @@ void FilterBuilderDialog::addRow(Node* node, int depth)
             });
         }
         row->boolButton->setMenu(ops);
+        row->boolButton->setAccessibleDescription(accessibility::text(accessibility::Text::GroupOperator));
         line->addWidget(row->boolButton);
         row->caption = new QLabel(isRoot ? filterUiText("<root>") : filterUiText("applies to the following conditions"), treeArea_);
         line->addWidget(row->caption);
@@ -355,6 +413,10 @@ void FilterBuilderDialog::addRow(Node* node, int depth)
         for (FilterOperator o : ops) row->op->addItem(filterUiText(operatorDefaultText(o)));
         row->op->setCurrentIndex(static_cast<int>(std::find(ops.begin(), ops.end(), node->op) - ops.begin()));
         line->addWidget(row->op);
+        // A list's name is its current choice: what it is goes in its description.
+        row->column->setAccessibleDescription(accessibility::text(accessibility::Text::ConditionField));
+        row->op->setAccessibleDescription(accessibility::text(accessibility::Text::ConditionOperator));
+        const QString valueOf = fromCp1252(col.caption) + QStringLiteral(", ");
         connect(row->column, &QComboBox::currentIndexChanged, this, [this, node](int c) {
             if (c == node->column) return;
             node->column = c;
@@ -380,6 +442,7 @@ void FilterBuilderDialog::addRow(Node* node, int depth)
             auto* edit = new QLineEdit(node->texts[0].value_or(QString()), treeArea_);
             edit->setPlaceholderText(empty);
             edit->setMinimumWidth(160);
+            edit->setAccessibleName(valueOf + accessibility::text(accessibility::Text::ValueList));
             connect(edit, &QLineEdit::textEdited, this, [node](const QString& t) { node->texts = {t}; });
             row->edits.push_back(edit);
             line->addWidget(edit);
@@ -392,6 +455,8 @@ void FilterBuilderDialog::addRow(Node* node, int depth)
                 value->setColumn(col);
                 value->setEntry(node->texts[static_cast<std::size_t>(i)]);
                 value->setMinimumWidth(130);
+                value->lineEdit()->setAccessibleName(
+                    valueOf + accessibility::text(i == 0 ? accessibility::Text::FirstValue : accessibility::Text::SecondValue));
                 connect(value, &FilterValueEdit::entryChanged, this,
                         [node, i, value] { node->texts[static_cast<std::size_t>(i)] = value->entry(); });
                 row->values.push_back(value);
@@ -510,6 +575,10 @@ void FilterBuilderDialog::openFile()
     state_.setFilterFile(QFileInfo(path).absoluteFilePath().toStdString());
     fileName_ = QFileInfo(path).fileName();
     updateCaption();
+    // The focus stays on "Apri...", told again once the file dialog has
+    // gone: a screen reader left on that dialog's vanished objects finds
+    // its place again.
+    QTimer::singleShot(0, open_, [this] { accessibility::retellFocus(open_); });
 }
 
 void FilterBuilderDialog::saveFile()

@@ -15,6 +15,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/grid/grid_texts.h"
 #include "platform/qt/accessibility/accessibility.h"
@@ -327,12 +328,31 @@ void GridWidget::viewChanged(unsigned changes)
             ensureFocusedVisible();
         }
     }
-    if (focusedColumn_ < 0 && !view_->headerColumns().empty()) focusedColumn_ = view_->headerColumns().front();
+    if (focusedColumn_ < 0 || (changes & grid::GridView::ColumnsChanged)) keepFocusedColumnShown();
     groupBox_->update();
     header_->update();
     footer_->update();
     viewport()->update();
     accessibility::gridChanged(this, changes);
+}
+
+void GridWidget::keepFocusedColumnShown()
+{
+    const std::vector<int>& header = view_->headerColumns();
+    const auto shown = [&header](int column) { return std::find(header.begin(), header.end(), column) != header.end(); };
+    if (!shown(focusedColumn_)) {
+        int nearest = header.empty() ? -1 : header.front();
+        const auto was = std::find(shownColumns_.begin(), shownColumns_.end(), focusedColumn_);
+        if (was != shownColumns_.end()) {
+            // The one after it first, as where a column leaves the next one takes its place.
+            const auto after = std::find_if(was + 1, shownColumns_.end(), shown);
+            const auto before = std::find_if(std::make_reverse_iterator(was), shownColumns_.rend(), shown);
+            if (after != shownColumns_.end()) nearest = *after;
+            else if (before != shownColumns_.rend()) nearest = *before;
+        }
+        focusedColumn_ = nearest;
+    }
+    shownColumns_ = header;
 }
 
 void GridWidget::ensureFocusedVisible()

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 #include "platform/grid/grid_view.h"
 
@@ -112,6 +113,9 @@ private:
     bool mouseOnlyKey(int key, Qt::KeyboardModifiers mods);
     bool showCutCellHint(const QPoint& pos, const QPoint& globalPos);
     void copyToClipboard();
+    // The columns changed: a focused column that left the header (grouped
+    // by) hands the focus to its nearest neighbour still shown.
+    void keepFocusedColumnShown();
 
     std::unique_ptr<grid::GridView> view_;
     GridGroupByBox* groupBox_;
@@ -122,6 +126,7 @@ private:
     int rowHeight_ = 18;
     int headerHeight_ = 20;
     int focusedColumn_ = -1;
+    std::vector<int> shownColumns_;  // the header as it was before the last change
     std::size_t lastFocused_ = static_cast<std::size_t>(-1);
     bool focusShownPending_ = false;  // a look for a hidden current row is queued
 };

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/accessibility/accessibility.h"
 #include "platform/qt/accessibility/report_page_caret.h"
 #include "platform/qt/app/busy_cursor.h"
 #include "platform/qt/controls/drawn_icon.h"
@@ -152,6 +153,10 @@ void ReportPreview::buildCommands()
     connect(close_, &QAction::triggered, this, &QWidget::close);
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(close_)))
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The commands in the Tab order after the page, for the keyboard alone.
+    for (QAction* a : bar->actions())
+        if (QWidget* button = bar->widgetForAction(a); button && !a->isSeparator())
+            button->setFocusPolicy(Qt::TabFocus);
 }
 
 void ReportPreview::start()
@@ -346,10 +351,13 @@ void ReportPreview::showPage(std::size_t index)
     const std::size_t count = pageCount();
     if (count == 0)
         return;
+    const std::size_t before = page_;
     page_ = std::min(index, count - 1);
     scroll_->verticalScrollBar()->setValue(0);
     view_->update();
     updateStatus();
+    // The page shown anew, by its number ("Page 2 of 3"), as a screen reader reads a page taking the focus.
+    if (page_ != before) accessibility::retellFocus(view_);
 }
 
 void ReportPreview::firstPage() { showPage(0); }
@@ -376,8 +384,12 @@ void ReportPreview::print()
     if (running() || printing_ || saving_)
         return;
     std::unique_ptr<QPrinter> printer = printerFor(report_);
-    if (!printer)
-        return;  // no printer on this desktop: nothing to say
+    if (!printer) {
+        // Nothing shows on screen; a screen reader hears why, with the
+        // command that was pressed.
+        accessibility::retellFocus(focusWidget(), missingPrinterReason(report_));
+        return;
+    }
     // The program stays usable while the job runs: this window may even be
     // closed, which cancels the job. What the job prints is its own: the
     // table as it is now in a fresh run (not the pages on screen), or the

@@ -85,6 +85,14 @@ std::unique_ptr<QPrinter> printerFor(const report::Report& report)
     return printer;
 }
 
+QString missingPrinterReason(const report::Report& report)
+{
+    if (report.printer.printerName.empty())
+        return QStringLiteral("Nessuna stampante predefinita: sceglierne una, o un file, con \"Printer setup\".");
+    return QStringLiteral("La stampante \"%1\" non è disponibile: sceglierne un'altra con \"Printer setup\".")
+        .arg(QString::fromStdString(report.printer.printerName));
+}
+
 PrintOutcome printReport(QPrinter& printer, const report::PrinterSettings& settings, report::ReportPages& pages,
                          QWidget* owner)
 {

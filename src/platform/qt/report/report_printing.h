@@ -2,6 +2,7 @@
 // Sending a report to the printer: the printer its settings name, the
 // choices of the print dialog kept in those settings, and printing a run's
 // pages or pages as they stand.
+#include <QString>
 #include <memory>
 
 #include "platform/report/report_definition.h"
@@ -15,6 +16,8 @@ namespace platform::qt {
 // A printer set up from the report's settings and page: the named printer,
 // or the desktop's default one; none when no printer is available.
 std::unique_ptr<QPrinter> printerFor(const report::Report& report);
+// Why printerFor gives none: no default printer, or the named one gone.
+QString missingPrinterReason(const report::Report& report);
 
 // Shows the report's settings in `printer` for a print dialog, and stores
 // what the dialog chose back (printer, copies, range, orientation).

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "grid_test_table.h"
@@ -145,9 +146,12 @@ TEST_F(AccessibleGridTest, groupRowsReadTheirTextAndOpenAndCloseThroughTheirActi
     EXPECT_TRUE(group->state().expanded);
     EXPECT_EQ(t()->rowCount(), 5) << "the open group shows its row";
     EXPECT_EQ(cell(1, 1), "Luce");
-    // The sums of a group footer, under their columns.
-    EXPECT_EQ(cell(2, Attivo), QString::fromStdString(grid->view().groupFooterText(grid->view().line(2), Attivo)));
-    EXPECT_FALSE(cell(2, Attivo).isEmpty());
+    // The sums of a group footer, under their columns, with their captions;
+    // the footer says what it is.
+    const QString sum = QString::fromStdString(grid->view().groupFooterText(grid->view().line(2), Attivo));
+    EXPECT_FALSE(sum.isEmpty());
+    EXPECT_EQ(cell(2, Attivo), "ATTIVO " + sum);
+    EXPECT_EQ(cell(2, 0), "Totali del gruppo");
 }
 
 TEST_F(AccessibleGridTest, headersCarryTheirCaptionsAndFilterButtonsAndTheFooterItsSums)
@@ -238,9 +242,72 @@ TEST_F(AccessibleGridTest, keysSortGroupAndOpenTheFilterOfTheFocusedColumn)
     EXPECT_EQ(removed, 1);
     QTest::keyClick(grid.get(), Qt::Key_F6);
     EXPECT_EQ(grid->view().groupColumns(), std::vector<int>{Descr});
+    // The focus goes to the column that took the grouped one's place, so
+    // that a second F6 groups inside the first.
+    EXPECT_EQ(grid->focusedColumn(), NDoc);
+    QTest::keyClick(grid.get(), Qt::Key_F6);
+    EXPECT_EQ(grid->view().groupColumns(), (std::vector<int>{Descr, NDoc}));
+    EXPECT_EQ(grid->focusedColumn(), DDoc);
+    for (int i = 0; i < 2; ++i) QTest::keyClick(grid.get(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(grid->view().groupColumns().empty());
+    // From the last column, to the one before it.
+    QTest::keyClick(grid.get(), Qt::Key_Home);
+    for (int i = 0; i < 8; ++i) QTest::keyClick(grid.get(), Qt::Key_Right);
+    const std::vector<int> header = grid->view().headerColumns();
+    ASSERT_EQ(grid->focusedColumn(), header.back());
+    QTest::keyClick(grid.get(), Qt::Key_F6);
+    EXPECT_EQ(grid->focusedColumn(), header[header.size() - 2]);
     QTest::keyClick(grid.get(), Qt::Key_F6, Qt::ShiftModifier);
     EXPECT_TRUE(grid->view().groupColumns().empty());
     EXPECT_TRUE(table->text(QAccessible::Description).contains("F5")) << "the keys are in the table's description";
+}
+
+// A register far longer than the screen: the table counts every line as a
+// row, but only the cells of the lines on screen are its children, so that
+// a screen reader walking them (flat review) costs what a screen costs.
+TEST_F(AccessibleGridTest, aLongRegisterHasEveryLineAsARowAndTheLinesOnScreenAsChildren)
+{
+    for (int i = 0; i < 5000; ++i) {
+        const std::string key = std::to_string(100000000000LL + i);
+        reg.add({"01/07/2005", "Riga", "", "", "", "1", "0", "1", " ", key.c_str()});
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(t()->rowCount(), 5003);
+    const int onScreen = grid->visibleLineCount() + 1;
+    auto checkChildren = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const int first = grid->firstVisibleLine();
+        int cells = 0;
+        for (int i = 0; i < table->childCount(); ++i) {
+            QAccessibleInterface* child = table->child(i);
+            ASSERT_TRUE(child) << i;
+            EXPECT_EQ(table->indexOfChild(child), i) << i;
+            if (QAccessibleTableCellInterface* cell = child->tableCellInterface()) {
+                ++cells;
+                EXPECT_GE(cell->rowIndex(), first) << i;
+                EXPECT_LT(cell->rowIndex(), first + onScreen) << i;
+            }
+        }
+        EXPECT_GT(cells, 0);
+        EXPECT_LE(cells, onScreen * t()->columnCount());
+    };
+    checkChildren("at the top");
+
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }));
+    grid->view().focusLine(4000);
+    QCoreApplication::processEvents();
+    ASSERT_GT(grid->firstVisibleLine(), 3000);
+    checkChildren("far down");
+    QAccessibleInterface* focused = table->focusChild();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->tableCellInterface()->rowIndex(), 4000);
+    EXPECT_EQ(table->child(table->indexOfChild(focused))->tableCellInterface()->rowIndex(), 4000);
+    // A line off screen is still a row of the table, only no child.
+    QAccessibleInterface* top = t()->cellAt(10, Descr);
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->tableCellInterface()->rowIndex(), 10);
+    EXPECT_EQ(table->indexOfChild(top), -1);
 }
 
 // (That each move is told to the accessibility bus is seen by the test of
@@ -484,9 +551,9 @@ TEST_F(AccessibleEditsTest, theCalculatorAndTheCalendarAreNamedBelowTheirEditsAn
             QTest::keyClick(focused, Qt::Key_Escape);
         } else {
             when->calendar()->setSelectedDate(QDate(2026, 12, 13));
-            EXPECT_EQ(of(focused)->text(QAccessible::Name), "13 dicembre 2026");
+            EXPECT_EQ(of(focused)->text(QAccessible::Name), "domenica 13 dicembre 2026");
             QTest::keyClick(focused, Qt::Key_Right);
-            EXPECT_EQ(of(focused)->text(QAccessible::Name), "14 dicembre 2026");
+            EXPECT_EQ(of(focused)->text(QAccessible::Name), "lunedì 14 dicembre 2026");
             const std::pair<const char*, const char*> buttons[] = {{"qt_calendar_prevmonth", "Mese precedente"},
                                                                    {"qt_calendar_nextmonth", "Mese successivo"}};
             for (const auto& [object, name] : buttons)

@@ -516,6 +516,37 @@ TEST_F(FilterWidgets, refusesABuilderValueThatDoesNotConvertAndStaysOpen)
     EXPECT_EQ(shown(), "0");
 }
 
+// By keys alone: a condition's column changed with Down (which makes the
+// row anew) or an operator that reshapes its row keeps the focus on that
+// row's list, and the row's controls say what they are.
+TEST_F(FilterWidgets, theBuilderKeepsTheFocusOnTheChangedRowAndNamesItsControls)
+{
+    binding->state().setFilter(group(BoolOperator::And, {cond(S, FilterOperator::Equal, {"S"})}));
+    FilterBuilderDialog d(binding->state(), grid);
+    d.show();
+    QTest::mouseClick(d.addConditionHint(), Qt::LeftButton);
+    ASSERT_EQ(d.rowCount(), 3);
+    ASSERT_EQ(d.focusWidget(), d.columnList(2));
+    d.columnList(2)->setCurrentIndex(Passivo);
+    ASSERT_EQ(d.focusWidget(), d.columnList(2));
+    QTest::keyClick(d.columnList(2), Qt::Key_Up);
+    EXPECT_EQ(d.columnList(2)->currentIndex(), Attivo);
+    EXPECT_EQ(d.focusWidget(), d.columnList(2)) << "the focus stays on the list made anew";
+    EXPECT_EQ(d.valueEdits(2)[0]->accessibleName(), "ATTIVO, primo valore");
+    EXPECT_EQ(d.columnList(2)->accessibleDescription(), "campo della condizione");
+    EXPECT_EQ(d.operatorList(2)->accessibleDescription(), "operatore della condizione");
+    EXPECT_EQ(d.rowButton(2)->accessibleName(), "Comandi della riga");
+    EXPECT_EQ(d.groupOperatorButton(0)->accessibleDescription(), "operatore del gruppo");
+
+    d.operatorList(2)->setFocus();
+    const int between = d.operatorList(2)->findText("nel range tra");
+    ASSERT_GE(between, 0);
+    d.operatorList(2)->setCurrentIndex(between);
+    ASSERT_EQ(d.valueEdits(2).size(), 2u);
+    EXPECT_EQ(d.focusWidget(), d.operatorList(2));
+    EXPECT_EQ(d.valueEdits(2)[1]->accessibleName(), "ATTIVO, secondo valore");
+}
+
 TEST_F(FilterWidgets, refusesAnAmountBeyondTheRegistersRangeNamingTheRange)
 {
     struct Case {
