@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "data/data_file.h"
+#include "data/pg_snapshot.h"
 #include "data/recovery_copy.h"
 #include "data/register_backup.h"
 #include "data/scad_fields.h"
@@ -133,21 +134,85 @@ bool SharedRegister::open()
         error_ = std::string(kNotConnected) + ": " + conn_.lastError() + "\nIl programma si chiude senza scrivere nulla.";
         return false;
     }
+    if (conn_.prepareChangeLog()) {
+        conn_.pruneDeletions();
+        mark_ = conn_.registerMark();
+    }
+    fromSnapshot_ = mark_ && startFromSnapshot(*mark_);
     std::vector<std::int64_t> ids, versions;
-    if (!conn_.loadInto(table_, ids, versions)) {
+    if (!fromSnapshot_ && !conn_.loadInto(table_, ids, versions)) {
         error_ = conn_.lastError();
         conn_.close();
         connected_ = false;
         return false;
     }
-    loadRefs(ids, versions);
-    keepLoadedOriginals();
+    if (!fromSnapshot_) {
+        loadRefs(ids, versions);
+        keepLoadedOriginals();
+    }
     refetch_.clear();
     gone_.clear();
     emptyAtStart_ = table_.recordCount() == 0;
     table_.addObserver(this);
     observing_ = true;
     return true;
+}
+
+// The snapshot read as the data file is, then what changed on the server
+// since its position. False, the table emptied, when it does not belong to
+// this register, is older than the deletions kept, or is damaged.
+bool SharedRegister::startFromSnapshot(const RegisterMark& now)
+{
+    std::vector<std::int64_t> ids, versions;
+    std::vector<OriginalText> texts;
+    const std::optional<RegisterMark> kept = ReadSnapshot(SnapshotPath(programDir_), table_, ids, versions, texts);
+    if (!kept) return false;
+    auto fullLoad = [this] {
+        applying_ = false;
+        table_.close();
+        table_.open();
+        return false;
+    };
+    if (kept->identity != now.identity || kept->schema != now.schema || kept->position < now.prunedUpTo
+        || kept->position > now.position)
+        return fullLoad();
+    const auto changed = conn_.changedSince(kept->position);
+    const auto deleted = changed ? conn_.deletedSince(kept->position) : std::nullopt;
+    if (!deleted) return fullLoad();
+    std::vector<ServerRow> rows;
+    if (!changed->empty()) {
+        auto fetched = conn_.fetch(*changed);
+        if (!fetched) return fullLoad();
+        rows = std::move(*fetched);
+    }
+    loadRefs(ids, versions);
+    originals_.clear();
+    for (const OriginalText& text : texts) originals_.add(text);
+    table_.setOriginalTexts(&originals_);
+    ensureIndex();
+    applying_ = true;
+    try {
+        for (const ServerRow& r : rows) applyRow(r);
+        for (std::int64_t id : *deleted) removeRow(id);
+    } catch (const platform::Error&) {
+        return fullLoad();
+    }
+    applying_ = false;
+    table_.first();
+    return true;
+}
+
+bool SharedRegister::keepSnapshot()
+{
+    if (!mark_ || !queue_.empty() || !madeOffline_.empty() || hasRemoteChanges() || !table_.isOpen()
+        || table_.state() != platform::TableState::Browse)
+        return false;
+    std::vector<std::int64_t> ids(refs_.size()), versions(refs_.size());
+    for (std::size_t row = 0; row < refs_.size(); ++row) {
+        ids[row] = refs_[row].id;
+        versions[row] = refs_[row].version;
+    }
+    return WriteSnapshot(SnapshotPath(programDir_), table_, ids, versions, originals_.all(), *mark_);
 }
 
 void SharedRegister::loadRefs(const std::vector<std::int64_t>& ids, const std::vector<std::int64_t>& versions)
@@ -520,6 +585,7 @@ Connection::Progress SharedRegister::pollReconnect()
 
 std::string SharedRegister::keepBackup()
 {
+    keepSnapshot();
     const std::string folder = RecoveryFolder();
     if (folder.empty() || !table_.isOpen()) return {};
     const std::string temp = folder + "Scaddata-condiviso-" + ProgramDirTag(programDir_) + ".tmp";

@@ -1,0 +1,37 @@
+#pragma once
+// A local copy of the shared register, kept in the recovery folder at the
+// end of a run, from which the next start reads the rows as fast as from
+// the data file and then asks the server only for what changed since.
+// It names the register it belongs to (the server's identity and schema
+// version) and the change position up to which it holds the server's rows;
+// a copy of another register, of another schema, or damaged is not used.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/pg_connection.h"
+#include "platform/dataset/mem_table.h"
+
+namespace pg {
+
+// The snapshot file of the register of `programDir` ("" without a recovery folder).
+std::string SnapshotPath(const std::string& programDir);
+
+// Writes `table`'s rows with their server ids and versions (by RowId) and
+// the whole texts of `originals` (by RowId), valid up to `mark`: written
+// beside, flushed, renamed; readable by the user alone. False when it
+// could not be written, or a row has no server id: an older snapshot then
+// stays, still true up to its own position.
+bool WriteSnapshot(const std::string& path, const platform::MemTable& table, const std::vector<std::int64_t>& ids,
+                   const std::vector<std::int64_t>& versions, const std::vector<OriginalText>& originals,
+                   const RegisterMark& mark);
+
+// Reads the snapshot at `path` into `table` (open, empty) by bulk load;
+// `ids`, `versions` (by RowId) and `originals` receive the rest. None when
+// there is none, or it is damaged: `table` is then emptied.
+std::optional<RegisterMark> ReadSnapshot(const std::string& path, platform::MemTable& table,
+                                         std::vector<std::int64_t>& ids, std::vector<std::int64_t>& versions,
+                                         std::vector<OriginalText>& originals);
+
+} // namespace pg
