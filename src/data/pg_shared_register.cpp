@@ -178,7 +178,8 @@ bool SharedRegister::startFromSnapshot(const RegisterMark& now)
         return fullLoad();
     const auto changed = conn_.changedSince(kept->position);
     const auto deleted = changed ? conn_.deletedSince(kept->position) : std::nullopt;
-    if (!deleted) return fullLoad();
+    // So many changes are read faster with the rest, in one go.
+    if (!deleted || changed->size() > std::max<std::size_t>(10000, table_.recordCount() / 10)) return fullLoad();
     std::vector<ServerRow> rows;
     if (!changed->empty()) {
         auto fetched = conn_.fetch(*changed);
@@ -240,6 +241,8 @@ bool SharedRegister::copyInDataFile(const std::string& path)
     applying_ = true;
     table_.close();
     table_.open();
+    // The snapshot of this run holds the copied rows: its position after them.
+    if (mark_) mark_ = conn_.registerMark();
     std::vector<std::int64_t> ids, versions;
     const bool ok = conn_.loadInto(table_, ids, versions);
     applying_ = false;

@@ -38,49 +38,97 @@ void put(std::string& out, T v)
     out.append(bytes, sizeof v);
 }
 
-void putText(std::string& out, std::string_view text)
+// Texts of the register are short (75 characters at most on the server).
+bool putText(std::string& out, std::string_view text)
 {
-    put(out, static_cast<std::uint32_t>(text.size()));
+    if (text.size() > UINT16_MAX) return false;
+    put(out, static_cast<std::uint16_t>(text.size()));
     out += text;
+    return true;
+}
+
+std::uint32_t crcUpdate(std::uint32_t crc, const char* data, std::size_t size)
+{
+    uLong c = crc;
+    while (size > 0) {
+        const auto chunk = static_cast<uInt>(std::min<std::size_t>(size, UINT_MAX));
+        c = crc32(c, reinterpret_cast<const Bytef*>(data), chunk);
+        data += chunk;
+        size -= chunk;
+    }
+    return static_cast<std::uint32_t>(c);
 }
 
 std::uint32_t crcOf(const char* data, std::size_t size)
 {
-    uLong crc = crc32(0, nullptr, 0);
-    while (size > 0) {
-        const auto chunk = static_cast<uInt>(std::min<std::size_t>(size, UINT_MAX));
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), chunk);
-        data += chunk;
-        size -= chunk;
-    }
-    return static_cast<std::uint32_t>(crc);
+    return crcUpdate(static_cast<std::uint32_t>(crc32(0, nullptr, 0)), data, size);
 }
 
-// Reads what was written, every step bounded by the bytes there are.
+// Reads what was written, every step bounded by the bytes there are: from
+// bytes in memory, or from a file a piece at a time (a register of a
+// million rows is read without holding its snapshot whole). The checksum
+// is taken of every byte read.
 class Reader {
 public:
-    Reader(const char* p, std::size_t size) : p_(p), end_(p + size) {}
+    explicit Reader(std::string_view bytes) : data_(bytes.data()), size_(bytes.size()) {}
+    explicit Reader(platform::ReadableFile& file) : file_(&file), buffer_(std::size_t{1} << 20, '\0')
+    {
+        data_ = buffer_.data();
+    }
     template <typename T>
     bool get(T& v)
     {
-        if (static_cast<std::size_t>(end_ - p_) < sizeof v) return false;
-        std::memcpy(&v, p_, sizeof v);
-        p_ += sizeof v;
+        if (!ensure(sizeof v)) return false;
+        std::memcpy(&v, data_ + pos_, sizeof v);
+        pos_ += sizeof v;
         return true;
     }
     bool getText(std::string_view& text)
     {
-        std::uint32_t size = 0;
-        if (!get(size) || static_cast<std::size_t>(end_ - p_) < size) return false;
-        text = std::string_view(p_, size);
-        p_ += size;
+        std::uint16_t size = 0;
+        if (!get(size) || !ensure(size)) return false;
+        text = std::string_view(data_ + pos_, size);
+        pos_ += size;
         return true;
     }
-    bool atEnd() const { return p_ == end_; }
+    // The checksum of all read so far is the last four bytes, and nothing follows.
+    bool endsWithChecksum()
+    {
+        crc_ = crcUpdate(crc_, data_ + crcDone_, pos_ - crcDone_);
+        crcDone_ = pos_;
+        const std::uint32_t made = crc_;
+        std::uint32_t stored = 0;
+        return get(stored) && stored == made && !ensure(1);
+    }
 
 private:
-    const char* p_;
-    const char* end_;
+    bool ensure(std::size_t n)
+    {
+        if (size_ - pos_ >= n) return true;
+        if (!file_ || failed_) return false;
+        crc_ = crcUpdate(crc_, data_ + crcDone_, pos_ - crcDone_);
+        std::memmove(buffer_.data(), buffer_.data() + pos_, size_ - pos_);
+        size_ -= pos_;
+        pos_ = crcDone_ = 0;
+        if (buffer_.size() < n) buffer_.resize(n);
+        data_ = buffer_.data();
+        while (size_ < n) {
+            const ssize_t got = file_->read(buffer_.data() + size_, buffer_.size() - size_);
+            if (got <= 0) {
+                failed_ = got < 0;
+                return false;
+            }
+            size_ += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    platform::ReadableFile* file_ = nullptr;
+    std::string buffer_;
+    const char* data_ = nullptr;
+    std::size_t size_ = 0, pos_ = 0, crcDone_ = 0;
+    std::uint32_t crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    bool failed_ = false;
 };
 
 bool readRows(Reader& in, MemTable& table, std::uint64_t count, std::vector<std::int64_t>& ids,
@@ -134,7 +182,7 @@ bool WriteSnapshot(const std::string& path, const MemTable& table, const std::ve
     out.append(kMagic, kMagicSize);
     put(out, static_cast<std::int32_t>(mark.schema));
     put(out, mark.position);
-    putText(out, mark.identity);
+    if (!putText(out, mark.identity)) return false;
     put(out, static_cast<std::uint64_t>(n));
     for (std::size_t p = 0; p < n; ++p) {
         const RowId row = table.rowAt(p);
@@ -152,8 +200,8 @@ bool WriteSnapshot(const std::string& path, const MemTable& table, const std::ve
                 put(out, static_cast<std::int32_t>(table.dateValue(row, f)));
             else if (isAmount(f))
                 put(out, table.amountValue(row, f));
-            else
-                putText(out, table.textValue(row, f));
+            else if (!putText(out, table.textValue(row, f)))
+                return false;
         }
     }
     // Each whole text by the place of its row in the snapshot.
@@ -161,7 +209,7 @@ bool WriteSnapshot(const std::string& path, const MemTable& table, const std::ve
     for (const OriginalText& o : originals) {
         put(out, static_cast<std::uint64_t>(table.positionOf(o.row)));
         put(out, static_cast<std::int32_t>(o.field));
-        putText(out, o.text);
+        if (!putText(out, o.text)) return false;
     }
     put(out, crcOf(out.data(), out.size()));
     try {
@@ -179,35 +227,30 @@ bool WriteSnapshot(const std::string& path, const MemTable& table, const std::ve
     return true;
 }
 
-std::optional<RegisterMark> ReadSnapshot(const std::string& path, MemTable& table, std::vector<std::int64_t>& ids,
+namespace {
+
+// The snapshot from `in`; `size` (the file's) bounds the counts it gives.
+std::optional<RegisterMark> readSnapshot(Reader& in, std::uint64_t size, MemTable& table, std::vector<std::int64_t>& ids,
                                          std::vector<std::int64_t>& versions, std::vector<OriginalText>& originals)
 {
-    ids.clear();
-    versions.clear();
-    originals.clear();
-    if (path.empty()) return std::nullopt;
-    const platform::FileResult<std::string> whole = platform::readWholeFile(path, kMaxSize);
-    if (!whole.ok()) return std::nullopt;
-    const std::string& data = whole.value();
-    if (data.size() < kMagicSize + 4 || data.compare(0, kMagicSize, kMagic, kMagicSize) != 0) return std::nullopt;
-    std::uint32_t crc = 0;
-    std::memcpy(&crc, data.data() + data.size() - 4, 4);
-    if (crc != crcOf(data.data(), data.size() - 4)) return std::nullopt;
-
-    Reader in(data.data() + kMagicSize, data.size() - kMagicSize - 4);
+    char magic[kMagicSize];
+    for (char& c : magic)
+        if (!in.get(c)) return std::nullopt;
+    if (std::string_view(magic, kMagicSize) != std::string_view(kMagic, kMagicSize)) return std::nullopt;
     RegisterMark mark;
     std::int32_t schema = 0;
     std::string_view identity;
     std::uint64_t count = 0;
-    if (!in.get(schema) || !in.get(mark.position) || !in.getText(identity) || !in.get(count)) return std::nullopt;
+    if (!in.get(schema) || !in.get(mark.position) || !in.getText(identity)) return std::nullopt;
     mark.schema = schema;
-    mark.identity = std::string(identity);
+    mark.identity = std::string(identity);  // before the next read moves the bytes
+    if (!in.get(count)) return std::nullopt;
     // A row takes at least 18 bytes: a count beyond the file is damage.
-    if (count > data.size() / 18) return std::nullopt;
+    if (count > size / 18) return std::nullopt;
 
     ids.reserve(count);
     versions.reserve(count);
-    table.reserve(count + 1000);
+    table.reserve(count + count / 10 + 1000, count);
     // The insert defaults are for entries made here, not for rows read.
     auto afterInsert = std::move(table.afterInsert);
     table.afterInsert = nullptr;
@@ -219,7 +262,7 @@ std::optional<RegisterMark> ReadSnapshot(const std::string& path, MemTable& tabl
 
     std::vector<OriginalText> byRead;
     std::uint64_t texts = 0;
-    ok = ok && in.get(texts) && texts <= data.size();
+    ok = ok && in.get(texts) && texts <= size;
     for (std::uint64_t i = 0; ok && i < texts; ++i) {
         std::uint64_t read = 0;
         std::int32_t field = 0;
@@ -228,7 +271,8 @@ std::optional<RegisterMark> ReadSnapshot(const std::string& path, MemTable& tabl
              && field < scad::kFieldCount;
         if (ok) byRead.push_back({static_cast<RowId>(read), field, std::string(text)});
     }
-    if (!ok || !in.atEnd() || table.recordCount() != count) {
+    // Only now is the whole known to be as written.
+    if (!ok || !in.endsWithChecksum() || table.recordCount() != count) {
         table.close();
         table.open();
         ids.clear();
@@ -262,6 +306,39 @@ std::optional<RegisterMark> ReadSnapshot(const std::string& path, MemTable& tabl
         originals.push_back(std::move(o));
     }
     return mark;
+}
+
+} // namespace
+
+std::optional<RegisterMark> ReadSnapshot(const std::string& path, MemTable& table, std::vector<std::int64_t>& ids,
+                                         std::vector<std::int64_t>& versions, std::vector<OriginalText>& originals)
+{
+    ids.clear();
+    versions.clear();
+    originals.clear();
+    if (path.empty()) return std::nullopt;
+    platform::FileResult<platform::ReadableFile> file = platform::openToRead(path, kMaxSize);
+    if (!file.ok()) return std::nullopt;
+    Reader in(file.value());
+    return readSnapshot(in, file.value().size(), table, ids, versions, originals);
+}
+
+std::optional<RegisterMark> ReadSnapshotBytes(std::string_view data, MemTable& table, std::vector<std::int64_t>& ids,
+                                              std::vector<std::int64_t>& versions, std::vector<OriginalText>& originals)
+{
+    ids.clear();
+    versions.clear();
+    originals.clear();
+    Reader in(data);
+    return readSnapshot(in, data.size(), table, ids, versions, originals);
+}
+
+std::string SealSnapshotBytes(std::string body)
+{
+    std::string out(kMagic, kMagicSize);
+    out += body;
+    put(out, crcOf(out.data(), out.size()));
+    return out;
 }
 
 } // namespace pg

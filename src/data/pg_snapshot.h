@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/pg_connection.h"
@@ -33,5 +34,13 @@ bool WriteSnapshot(const std::string& path, const platform::MemTable& table, con
 std::optional<RegisterMark> ReadSnapshot(const std::string& path, platform::MemTable& table,
                                          std::vector<std::int64_t>& ids, std::vector<std::int64_t>& versions,
                                          std::vector<OriginalText>& originals);
+
+// The same for the file's bytes.
+std::optional<RegisterMark> ReadSnapshotBytes(std::string_view data, platform::MemTable& table,
+                                              std::vector<std::int64_t>& ids, std::vector<std::int64_t>& versions,
+                                              std::vector<OriginalText>& originals);
+// `body` with the snapshot's first line and checksum around it, so that a
+// fuzzer reaches the reader past them.
+std::string SealSnapshotBytes(std::string body);
 
 } // namespace pg
