@@ -191,6 +191,7 @@ TEST_F(SnapshotStart, afterAnotherDesktopsInsertsModifiesAndDeletesReadsWhatAFul
     b.shared->readNotices();
     changeSome(120);
     write(db, "UPDATE scaddata SET descrizione = 'Ωmega due 😀' WHERE descrizione = 'Łódź'");
+    write(db, "INSERT INTO scaddata (descrizione, importo_attivo) VALUES ('Ωmega tre 中文', 9)");
     write(db, "DELETE FROM scaddata WHERE id = (SELECT min(id) FROM scaddata WHERE descrizione LIKE 'Vecchia%')");
     expectStartEqualsFullLoad(true);
 
@@ -199,17 +200,24 @@ TEST_F(SnapshotStart, afterAnotherDesktopsInsertsModifiesAndDeletesReadsWhatAFul
     Desktop again(conninfo(), kA);
     ASSERT_TRUE(again.shared->open()) << again.shared->error();
     ASSERT_TRUE(again.shared->startedFromSnapshot());
-    for (std::size_t p = 0; p < again.table.recordCount(); p += 7) {
-        again.table.moveToRow(again.table.rowAt(p));
+    // Every seventh row, and each whose text is held whole beside the table.
+    std::size_t modified = 0, whole = 0;
+    for (std::size_t p = 0; p < again.table.recordCount(); ++p) {
+        const RowId row = again.table.rowAt(p);
+        const std::string* text = platform::originalText(again.table, row, scad::kDescrizione);
+        whole += text && text->rfind("Ωmega", 0) == 0;
+        if (p % 7 && !text) continue;
+        again.table.moveToRow(row);
         again.table.edit();
         again.table.setPendingAmount(scad::kSaldo, 0.5);
         again.table.post();
+        ++modified;
     }
     EXPECT_TRUE(again.shared->takeMessages().empty());
     EXPECT_EQ(again.shared->unsentChanges(), 0u);
-    EXPECT_EQ(server->value(db, "SELECT count(*) FROM scaddata WHERE saldo = 0.5"),
-              std::to_string((again.table.recordCount() + 6) / 7));
-    EXPECT_EQ(server->value(db, "SELECT count(*) FROM scaddata WHERE descrizione LIKE 'Ωmega%'"), "2")
+    EXPECT_EQ(server->value(db, "SELECT count(*) FROM scaddata WHERE saldo = 0.5"), std::to_string(modified));
+    EXPECT_GT(whole, 0u);
+    EXPECT_EQ(server->value(db, "SELECT count(*) FROM scaddata WHERE descrizione LIKE 'Ωmega%'"), std::to_string(whole))
         << "the whole texts are left whole";
 }
 
