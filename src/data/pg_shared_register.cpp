@@ -163,43 +163,33 @@ bool SharedRegister::open()
 // this register, is older than the deletions kept, or is damaged.
 bool SharedRegister::startFromSnapshot(const RegisterMark& now)
 {
+    // Asked once the snapshot names its register and position, so that the
+    // changes are read in the same bulk load as its rows.
+    auto ask = [&](const RegisterMark& kept) -> std::optional<ChangesSince> {
+        if (kept.identity != now.identity || kept.schema != now.schema || kept.position < now.prunedUpTo
+            || kept.position > now.position)
+            return std::nullopt;
+        const auto changed = conn_.changedSince(kept.position);
+        const auto deleted = changed ? conn_.deletedSince(kept.position) : std::nullopt;
+        // So many changes are read faster with the rest, in one go.
+        if (!deleted || changed->size() > 100000) return std::nullopt;
+        ChangesSince changes;
+        if (!changed->empty()) {
+            auto fetched = conn_.fetch(*changed);
+            if (!fetched) return std::nullopt;
+            changes.rows = std::move(*fetched);
+        }
+        changes.leftOut = *changed;
+        changes.leftOut.insert(changes.leftOut.end(), deleted->begin(), deleted->end());
+        return changes;
+    };
     std::vector<std::int64_t> ids, versions;
     std::vector<OriginalText> texts;
-    const std::optional<RegisterMark> kept = ReadSnapshot(SnapshotPath(programDir_), table_, ids, versions, texts);
-    if (!kept) return false;
-    auto fullLoad = [this] {
-        applying_ = false;
-        table_.close();
-        table_.open();
-        return false;
-    };
-    if (kept->identity != now.identity || kept->schema != now.schema || kept->position < now.prunedUpTo
-        || kept->position > now.position)
-        return fullLoad();
-    const auto changed = conn_.changedSince(kept->position);
-    const auto deleted = changed ? conn_.deletedSince(kept->position) : std::nullopt;
-    // So many changes are read faster with the rest, in one go.
-    if (!deleted || changed->size() > std::max<std::size_t>(10000, table_.recordCount() / 10)) return fullLoad();
-    std::vector<ServerRow> rows;
-    if (!changed->empty()) {
-        auto fetched = conn_.fetch(*changed);
-        if (!fetched) return fullLoad();
-        rows = std::move(*fetched);
-    }
+    if (!ReadSnapshot(SnapshotPath(programDir_), table_, ids, versions, texts, ask)) return false;
     loadRefs(ids, versions);
     originals_.clear();
     for (const OriginalText& text : texts) originals_.add(text);
     table_.setOriginalTexts(&originals_);
-    ensureIndex();
-    applying_ = true;
-    try {
-        for (const ServerRow& r : rows) applyRow(r);
-        for (std::int64_t id : *deleted) removeRow(id);
-    } catch (const platform::Error&) {
-        return fullLoad();
-    }
-    applying_ = false;
-    table_.first();
     return true;
 }
 

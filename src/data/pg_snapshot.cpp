@@ -131,34 +131,42 @@ private:
     bool failed_ = false;
 };
 
-bool readRows(Reader& in, MemTable& table, std::uint64_t count, std::vector<std::int64_t>& ids,
-              std::vector<std::int64_t>& versions)
+// Reads `count` rows into `table`, leaving out those whose id is in
+// `leftOut` (sorted); `skipped` receives their places in the snapshot.
+bool readRows(Reader& in, MemTable& table, std::uint64_t count, const std::vector<std::int64_t>& leftOut,
+              std::vector<std::int64_t>& ids, std::vector<std::int64_t>& versions, std::vector<std::uint64_t>& skipped)
 {
+    const std::int64_t low = leftOut.empty() ? 0 : leftOut.front(), high = leftOut.empty() ? -1 : leftOut.back();
     for (std::uint64_t i = 0; i < count; ++i) {
         std::int64_t id = 0, version = 0;
         std::uint16_t nulls = 0;
         if (!in.get(id) || !in.get(version) || !in.get(nulls)) return false;
-        ids.push_back(id);
-        versions.push_back(version);
-        table.append();
+        const bool keep = id < low || id > high || !std::binary_search(leftOut.begin(), leftOut.end(), id);
+        if (keep) {
+            ids.push_back(id);
+            versions.push_back(version);
+            table.append();
+        } else {
+            skipped.push_back(i);
+        }
         for (int f = 0; f < scad::kFieldCount; ++f) {
             if (nulls & (1u << f)) {
-                table.setPendingNull(f);
+                if (keep) table.setPendingNull(f);
             } else if (isDate(f)) {
                 std::int32_t day = 0;
                 if (!in.get(day)) return false;
-                table.setPendingDate(f, day);
+                if (keep) table.setPendingDate(f, day);
             } else if (isAmount(f)) {
                 double amount = 0;
                 if (!in.get(amount)) return false;
-                table.setPendingAmount(f, amount);
+                if (keep) table.setPendingAmount(f, amount);
             } else {
                 std::string_view text;
                 if (!in.getText(text)) return false;
-                table.setPendingText(f, text);
+                if (keep) table.setPendingText(f, text);
             }
         }
-        table.post();
+        if (keep) table.post();
     }
     return true;
 }
@@ -231,7 +239,8 @@ namespace {
 
 // The snapshot from `in`; `size` (the file's) bounds the counts it gives.
 std::optional<RegisterMark> readSnapshot(Reader& in, std::uint64_t size, MemTable& table, std::vector<std::int64_t>& ids,
-                                         std::vector<std::int64_t>& versions, std::vector<OriginalText>& originals)
+                                         std::vector<std::int64_t>& versions, std::vector<OriginalText>& originals,
+                                         const AskChanges& ask)
 {
     char magic[kMagicSize];
     for (char& c : magic)
@@ -247,20 +256,37 @@ std::optional<RegisterMark> readSnapshot(Reader& in, std::uint64_t size, MemTabl
     if (!in.get(count)) return std::nullopt;
     // A row takes at least 18 bytes: a count beyond the file is damage.
     if (count > size / 18) return std::nullopt;
+    ChangesSince changes;
+    if (ask) {
+        std::optional<ChangesSince> asked = ask(mark);
+        if (!asked) return std::nullopt;
+        changes = std::move(*asked);
+        std::sort(changes.leftOut.begin(), changes.leftOut.end());
+    }
 
-    ids.reserve(count);
-    versions.reserve(count);
+    ids.reserve(count + changes.rows.size());
+    versions.reserve(count + changes.rows.size());
     table.reserve(count + count / 10 + 1000, count);
     // The insert defaults are for entries made here, not for rows read.
     auto afterInsert = std::move(table.afterInsert);
     table.afterInsert = nullptr;
     table.beginBulkLoad();
-    bool ok = readRows(in, table, count, ids, versions);
+    std::vector<std::uint64_t> skipped;
+    bool ok = readRows(in, table, count, changes.leftOut, ids, versions, skipped);
+    std::vector<OriginalText> byRead;  // `row`: the order the row was read in
+    for (const ServerRow& r : changes.rows) {
+        if (!ok) break;
+        table.append();
+        setPendingValues(table, r.values);
+        table.post();
+        for (const OriginalText& o : r.originals) byRead.push_back({static_cast<RowId>(ids.size()), o.field, o.text});
+        ids.push_back(r.id);
+        versions.push_back(r.version);
+    }
     if (table.state() == platform::TableState::Insert) table.cancel();
     table.endBulkLoad();
     table.afterInsert = std::move(afterInsert);
 
-    std::vector<OriginalText> byRead;
     std::uint64_t texts = 0;
     ok = ok && in.get(texts) && texts <= size;
     for (std::uint64_t i = 0; ok && i < texts; ++i) {
@@ -269,10 +295,14 @@ std::optional<RegisterMark> readSnapshot(Reader& in, std::uint64_t size, MemTabl
         std::string_view text;
         ok = in.get(read) && in.get(field) && in.getText(text) && read < count && field >= 0
              && field < scad::kFieldCount;
-        if (ok) byRead.push_back({static_cast<RowId>(read), field, std::string(text)});
+        // Its row's place in the snapshot, less the rows left out before it.
+        const auto past = std::lower_bound(skipped.begin(), skipped.end(), read);
+        if (ok && (past == skipped.end() || *past != read))
+            byRead.push_back({static_cast<RowId>(read - static_cast<std::uint64_t>(past - skipped.begin())), field,
+                              std::string(text)});
     }
     // Only now is the whole known to be as written.
-    if (!ok || !in.endsWithChecksum() || table.recordCount() != count) {
+    if (!ok || !in.endsWithChecksum() || table.recordCount() != ids.size()) {
         table.close();
         table.open();
         ids.clear();
@@ -281,18 +311,19 @@ std::optional<RegisterMark> readSnapshot(Reader& in, std::uint64_t size, MemTabl
     }
 
     // Rows were laid out afresh in table order: find each by the order it was read in.
-    std::vector<RowId> rowOfRead(count, platform::kNoRow);
+    const std::size_t n = ids.size();
+    std::vector<RowId> rowOfRead(n, platform::kNoRow);
     std::int32_t base = INT32_MAX;
-    for (std::size_t p = 0; p < count; ++p) base = std::min(base, table.recId(table.rowAt(p)));
-    std::vector<std::int64_t> byRowIds(count, 0), byRowVersions(count, 0);
-    for (std::size_t p = 0; p < count; ++p) {
+    for (std::size_t p = 0; p < n; ++p) base = std::min(base, table.recId(table.rowAt(p)));
+    std::vector<std::int64_t> byRowIds(n, 0), byRowVersions(n, 0);
+    for (std::size_t p = 0; p < n; ++p) {
         const RowId row = table.rowAt(p);
         const auto read = static_cast<std::size_t>(table.recId(row) - base);
         if (row >= byRowIds.size()) {
             byRowIds.resize(row + 1, 0);
             byRowVersions.resize(row + 1, 0);
         }
-        if (read < count) {
+        if (read < n) {
             rowOfRead[read] = row;
             byRowIds[row] = ids[read];
             byRowVersions[row] = versions[read];
@@ -301,7 +332,7 @@ std::optional<RegisterMark> readSnapshot(Reader& in, std::uint64_t size, MemTabl
     ids = std::move(byRowIds);
     versions = std::move(byRowVersions);
     for (OriginalText& o : byRead) {
-        if (rowOfRead[o.row] == platform::kNoRow) continue;
+        if (o.row >= n || rowOfRead[o.row] == platform::kNoRow) continue;
         o.row = rowOfRead[o.row];
         originals.push_back(std::move(o));
     }
@@ -311,7 +342,8 @@ std::optional<RegisterMark> readSnapshot(Reader& in, std::uint64_t size, MemTabl
 } // namespace
 
 std::optional<RegisterMark> ReadSnapshot(const std::string& path, MemTable& table, std::vector<std::int64_t>& ids,
-                                         std::vector<std::int64_t>& versions, std::vector<OriginalText>& originals)
+                                         std::vector<std::int64_t>& versions, std::vector<OriginalText>& originals,
+                                         const AskChanges& ask)
 {
     ids.clear();
     versions.clear();
@@ -320,7 +352,7 @@ std::optional<RegisterMark> ReadSnapshot(const std::string& path, MemTable& tabl
     platform::FileResult<platform::ReadableFile> file = platform::openToRead(path, kMaxSize);
     if (!file.ok()) return std::nullopt;
     Reader in(file.value());
-    return readSnapshot(in, file.value().size(), table, ids, versions, originals);
+    return readSnapshot(in, file.value().size(), table, ids, versions, originals, ask);
 }
 
 std::optional<RegisterMark> ReadSnapshotBytes(std::string_view data, MemTable& table, std::vector<std::int64_t>& ids,
@@ -330,7 +362,7 @@ std::optional<RegisterMark> ReadSnapshotBytes(std::string_view data, MemTable& t
     versions.clear();
     originals.clear();
     Reader in(data);
-    return readSnapshot(in, data.size(), table, ids, versions, originals);
+    return readSnapshot(in, data.size(), table, ids, versions, originals, {});
 }
 
 std::string SealSnapshotBytes(std::string body)

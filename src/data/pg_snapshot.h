@@ -6,6 +6,7 @@
 // version) and the change position up to which it holds the server's rows;
 // a copy of another register, of another schema, or damaged is not used.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,12 +29,23 @@ bool WriteSnapshot(const std::string& path, const platform::MemTable& table, con
                    const std::vector<std::int64_t>& versions, const std::vector<OriginalText>& originals,
                    const RegisterMark& mark);
 
-// Reads the snapshot at `path` into `table` (open, empty) by bulk load;
+// What the server changed after a snapshot's position: the rows to read
+// in place of the snapshot's (changed or new), and the ids of the rows the
+// snapshot holds that are to be left out (changed or deleted).
+struct ChangesSince {
+    std::vector<ServerRow> rows;
+    std::vector<std::int64_t> leftOut;
+};
+// Asked once the snapshot's mark is read; none: the snapshot is not used.
+using AskChanges = std::function<std::optional<ChangesSince>(const RegisterMark& kept)>;
+
+// Reads the snapshot at `path` into `table` (open, empty) by bulk load,
+// with the changes `ask` gives (when given) read in the same load;
 // `ids`, `versions` (by RowId) and `originals` receive the rest. None when
-// there is none, or it is damaged: `table` is then emptied.
+// there is none, it is damaged, or `ask` refuses it: `table` is then emptied.
 std::optional<RegisterMark> ReadSnapshot(const std::string& path, platform::MemTable& table,
                                          std::vector<std::int64_t>& ids, std::vector<std::int64_t>& versions,
-                                         std::vector<OriginalText>& originals);
+                                         std::vector<OriginalText>& originals, const AskChanges& ask = {});
 
 // The same for the file's bytes.
 std::optional<RegisterMark> ReadSnapshotBytes(std::string_view data, platform::MemTable& table,

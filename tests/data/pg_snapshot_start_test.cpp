@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -180,6 +182,14 @@ TEST_F(SnapshotStart, afterAnotherDesktopsInsertsModifiesAndDeletesReadsWhatAFul
     };
     b.shared->readNotices();
     changeSome(30);
+    // The first brings in what it was told of so far, whole texts too: the
+    // snapshot holds some of the changes, later ones come from the server.
+    for (int i = 0; i < 30; ++i) {
+        a.shared->readNotices();
+        a.shared->applyRemoteChanges();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    changeSome(10);
     ASSERT_TRUE(a.shared->keepSnapshot());
     a.shared.reset();
 
