@@ -137,11 +137,19 @@ bool readRows(Reader& in, MemTable& table, std::uint64_t count, const std::vecto
               std::vector<std::int64_t>& ids, std::vector<std::int64_t>& versions, std::vector<std::uint64_t>& skipped)
 {
     const std::int64_t low = leftOut.empty() ? 0 : leftOut.front(), high = leftOut.empty() ? -1 : leftOut.back();
+    // One bit per id in their span, when it is not too wide, for a test per row that costs nothing.
+    std::vector<bool> bits;
+    if (high >= low && static_cast<std::uint64_t>(high - low) < (std::uint64_t{1} << 27)) {
+        bits.resize(static_cast<std::size_t>(high - low) + 1);
+        for (std::int64_t id : leftOut) bits[static_cast<std::size_t>(id - low)] = true;
+    }
     for (std::uint64_t i = 0; i < count; ++i) {
         std::int64_t id = 0, version = 0;
         std::uint16_t nulls = 0;
         if (!in.get(id) || !in.get(version) || !in.get(nulls)) return false;
-        const bool keep = id < low || id > high || !std::binary_search(leftOut.begin(), leftOut.end(), id);
+        const bool keep = id < low || id > high
+                          || !(bits.empty() ? std::binary_search(leftOut.begin(), leftOut.end(), id)
+                                            : static_cast<bool>(bits[static_cast<std::size_t>(id - low)]));
         if (keep) {
             ids.push_back(id);
             versions.push_back(version);

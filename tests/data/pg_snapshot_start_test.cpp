@@ -150,13 +150,15 @@ TEST_F(SnapshotStart, afterAnotherDesktopsInsertsModifiesAndDeletesReadsWhatAFul
                                 " scaddata; DROP FUNCTION scad_change_position(), scad_register_emptied(),"
                                 " scad_register_mark(); DROP TABLE scad_register, scad_deleted;"
                                 " ALTER TABLE scaddata DROP COLUMN change_seq; DROP SEQUENCE scad_change_seq"));
+    // Another client's texts, there before the first start: read from the
+    // snapshot later, in places the rows changed before them move.
+    write(db, "INSERT INTO scaddata (d_scadenza, descrizione, n_documento, importo_attivo) VALUES"
+              " ('2030-01-01', 'Ωmega 😀 中文', 'Nº ł', 7), ('2030-01-02', 'Łódź', NULL, 8)");
     Desktop a(conninfo(), kA), b(conninfo(), "/scad/b/");
     ASSERT_TRUE(a.shared->open()) << a.shared->error();
     EXPECT_FALSE(a.shared->startedFromSnapshot());
     ASSERT_TRUE(b.shared->open()) << b.shared->error();
     for (int i = 0; i < 60; ++i) a.insert("Riga " + std::to_string(i), i);
-    write(db, "INSERT INTO scaddata (descrizione, n_documento, importo_attivo) VALUES ('Ωmega 😀 中文', 'Nº ł', 7),"
-                      " ('Łódź', NULL, 8)");
 
     // Another desktop's changes, a seeded random sequence, some while the
     // first still runs (and has not brought them in), the rest after.
@@ -169,7 +171,10 @@ TEST_F(SnapshotStart, afterAnotherDesktopsInsertsModifiesAndDeletesReadsWhatAFul
                 b.insert("Nuova " + std::to_string(random() % 100000), static_cast<double>(random() % 1000));
                 continue;
             }
-            b.table.moveToRow(b.table.rowAt(random() % b.table.recordCount()));
+            const RowId row = b.table.rowAt(random() % b.table.recordCount());
+            // The rows of the other client stay as it wrote them: the snapshot's whole texts are read.
+            if (platform::originalText(b.table, row, scad::kDescrizione)) continue;
+            b.table.moveToRow(row);
             if (what == 1) {
                 b.table.edit();
                 b.table.setPendingAmount(scad::kImportoPassivo, static_cast<double>(random() % 1000) / 4);
@@ -202,6 +207,9 @@ TEST_F(SnapshotStart, afterAnotherDesktopsInsertsModifiesAndDeletesReadsWhatAFul
     changeSome(120);
     write(db, "UPDATE scaddata SET descrizione = 'Ωmega due 😀' WHERE descrizione = 'Łódź'");
     write(db, "INSERT INTO scaddata (descrizione, importo_attivo) VALUES ('Ωmega tre 中文', 9)");
+    // Every row but the one with whole texts the snapshot holds changed:
+    // the rows read from the snapshot move their places around it.
+    write(db, "UPDATE scaddata SET t_inserimento = 'altro' WHERE descrizione NOT LIKE 'Ωmega%'");
     write(db, "DELETE FROM scaddata WHERE id = (SELECT min(id) FROM scaddata WHERE descrizione LIKE 'Vecchia%')");
     expectStartEqualsFullLoad(true);
 
