@@ -24,7 +24,8 @@ using platform::RowId;
 // last four bytes are the CRC-32 of all before them.
 constexpr char kMagic[] = "SCADISTANTANEA\n1\n";
 constexpr std::size_t kMagicSize = sizeof kMagic - 1;
-// Far above a million rows (some 130 MB), below what would strain the memory.
+// Far above a million rows (some 115 MB); read a piece at a time, so only a
+// bound on what a file grown without end would cost to read.
 constexpr std::uint64_t kMaxSize = std::uint64_t{4} << 30;
 
 bool isDate(int f) { return f == scad::kDScadenza || f == scad::kDataDocumento; }
