@@ -256,6 +256,16 @@ fi
 
 entry=$(QT_QPA_PLATFORM=offscreen "$build/bench/entry_post_qt_bench" --rows "$big" 2>/dev/null || true)
 row "Conferma in the entry dialog" "$(value confirm_wall_ms_median "$entry") ms" "" "" "< 10 ms"
+
+# The register shared on PostgreSQL, started against the same register's
+# file in one run: from the local snapshot with 1,000 changes since, and a
+# first start without a snapshot (wall time: the server runs on this machine).
+pgstart=$("$build/bench/pg_register_bench" "$big" 2>/dev/null || true)
+row "shared register start, snapshot + 1,000 changes" "$(value snapshot_start_ms "$pgstart") ms" \
+    "the file: $(value file_load_ms "$pgstart") ms" \
+    "$(ratio "$(value snapshot_start_ms "$pgstart")" "$(value file_load_ms "$pgstart")")" "≤ 1.2"
+row "  first start, no snapshot" "$(value first_start_ms "$pgstart") ms" "" \
+    "$(ratio "$(value first_start_ms "$pgstart")" "$(value file_load_ms "$pgstart")")" "≤ 2"
 fi
 
 # Start-up: the real program, in a program folder of its own holding the

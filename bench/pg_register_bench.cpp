@@ -1,6 +1,7 @@
 // The register on a PostgreSQL server against the register in its file, in
 // one run on one machine: reading a register of a million rows (from the
-// server, from the file: the ratio is the figure), the time from one
+// server, from a local snapshot and the changes since, from the file: the
+// ratios are the figures), the time from one
 // desktop's commit to the row in another desktop's table, and a commit
 // while a third desktop posts without pause.
 //
@@ -32,11 +33,12 @@ using Clock = std::chrono::steady_clock;
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct Desktop {
-    explicit Desktop(const std::string& conninfo) : table(scad::scheduleFields())
+    explicit Desktop(const std::string& conninfo, const std::string& programDir = "/bench/program/")
+        : table(scad::scheduleFields())
     {
         scad::setUpScheduleTable(table, scad::NewRows::WithInsertDefaults);
         table.open();
-        shared = std::make_unique<pg::SharedRegister>(table, conninfo, "/bench/program/");
+        shared = std::make_unique<pg::SharedRegister>(table, conninfo, programDir);
     }
     void post(int i)
     {
@@ -105,6 +107,21 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // A desktop's snapshot, then a day's changes by others: 800 modifies,
+    // 100 deletes, 100 inserts.
+    {
+        Desktop kept(server.conninfo(db), "/bench/snapshot/");
+        if (!kept.shared->open() || !kept.shared->keepSnapshot()) {
+            std::printf("no snapshot: %s\n", kept.shared->error().c_str());
+            return 1;
+        }
+    }
+    server.sql(db, "UPDATE scaddata SET importo_attivo = importo_attivo + 1 WHERE id IN"
+                   " (SELECT id FROM scaddata ORDER BY id LIMIT 800)");
+    server.sql(db, "DELETE FROM scaddata WHERE id IN (SELECT id FROM scaddata ORDER BY id DESC LIMIT 100)");
+    server.sql(db, "INSERT INTO scaddata (descrizione, importo_attivo) SELECT 'Nuova ' || g, g"
+                   " FROM generate_series(1, 100) g");
+    double snapshotMs = 1e9;
     server.sql(db, "VACUUM ANALYZE scaddata");
     // Wall time counts the other work of a shared machine, and here the
     // server's too; processor time (this process, plus the server backend
@@ -131,11 +148,25 @@ int main(int argc, char** argv)
         serverCpu = std::min(serverCpu, own + backendCpuSeconds(backend));
         clientCpu = std::min(clientCpu, own);
         if (d.table.recordCount() != t.recordCount()) std::printf("row counts differ!\n");
+
+        Desktop again(server.conninfo(db), "/bench/snapshot/");
+        start = Clock::now();
+        if (!again.shared->open() || !again.shared->startedFromSnapshot()) {
+            std::printf("the start from the snapshot failed: %s\n", again.shared->error().c_str());
+            return 1;
+        }
+        snapshotMs = std::min(snapshotMs, ms(Clock::now() - start));
+        if (again.table.recordCount() != t.recordCount()) std::printf("row counts differ from the snapshot!\n");
     }
     std::printf("load %zu rows: file %.0f ms, server %.0f ms, ratio %.2f (goal <= 2); processor time: file %.0f ms,"
                 " server %.0f ms (this process %.0f ms and the server backend), ratio %.2f\n",
                 rows, fileMs, serverMs, serverMs / fileMs, fileCpu * 1000, serverCpu * 1000, clientCpu * 1000,
                 serverCpu / fileCpu);
+
+    std::printf("start with %zu rows: from the snapshot and 1,000 changes %.0f ms, first start (no snapshot) %.0f ms,"
+                " the file %.0f ms; ratios to the file %.2f (goal <= 1.2) and %.2f (goal <= 2)\n",
+                rows, snapshotMs, serverMs, fileMs, snapshotMs / fileMs, serverMs / fileMs);
+    std::printf("snapshot_start_ms=%.0f\nfirst_start_ms=%.0f\nfile_load_ms=%.0f\n", snapshotMs, serverMs, fileMs);
 
     // From a commit on one desktop to the row in the other's table.
     const std::string small = server.newDatabase();

@@ -104,6 +104,17 @@ struct Notice {
     std::int64_t id = 0;
 };
 
+// Where the server's register stands, for a local snapshot of it: which
+// register (an identity made with its change log), the schema version, the
+// change position every change up to which is committed, and the position
+// up to which deletions are no longer kept (a snapshot older is useless).
+struct RegisterMark {
+    std::string identity;
+    int schema = 0;
+    std::int64_t position = 0;
+    std::int64_t prunedUpTo = 0;
+};
+
 class Connection {
 public:
     Connection() = default;
@@ -133,6 +144,20 @@ public:
     void pruneAppliedKeys();
     // Starts receiving notifications of changes.
     bool listen();
+
+    // The change log (pg_change_log.cpp): a register-wide change position
+    // on every row and the deletions kept for a while, added to a register
+    // that lacks them without disturbing programs that do not know them.
+    // False when it is not there and could not be added (no rights): the
+    // register works as before, only without a snapshot start.
+    bool prepareChangeLog();
+    // Where the register stands now; none without the change log.
+    std::optional<RegisterMark> registerMark();
+    // The ids of the rows changed, and of the rows deleted, after `position`.
+    std::optional<std::vector<std::int64_t>> changedSince(std::int64_t position);
+    std::optional<std::vector<std::int64_t>> deletedSince(std::int64_t position);
+    // Forgets deletions older than the keys of changes are kept.
+    void pruneDeletions();
 
     // Reads every row into `table` (open, empty) by bulk load; `ids` and
     // `versions` receive each row's server id and version indexed by

@@ -14,6 +14,17 @@ const std::string* OriginalTextStore::original(platform::RowId row, int field) c
     return &it->second;
 }
 
+std::vector<OriginalText> OriginalTextStore::all() const
+{
+    std::vector<OriginalText> out;
+    for (const auto& [k, text] : texts_) {
+        const auto row = static_cast<platform::RowId>(k >> 8);
+        const int field = static_cast<int>(k & 0xff);
+        if (original(row, field)) out.push_back({row, field, text});
+    }
+    return out;
+}
+
 void OriginalTextStore::add(const OriginalText& text)
 {
     if (text.row == platform::kNoRow || text.field < 0 || text.field >= scad::kFieldCount) return;

@@ -30,6 +30,8 @@ public:
     void forget(platform::RowId row, int field);
     void forgetRow(platform::RowId row);
     void clear() { texts_.clear(); }
+    // Every text still the original of the table's (for the snapshot).
+    std::vector<OriginalText> all() const;
     std::size_t size() const { return texts_.size(); }
 
 private:

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "data/data_file.h"
+#include "data/server/pg_snapshot.h"
 #include "data/recovery_copy.h"
 #include "data/register_backup.h"
 #include "data/scad_fields.h"
@@ -267,16 +268,23 @@ bool SharedRegister::open()
         for (const std::string& message : takeMessages()) error_ += "\n" + message;
         return false;
     }
+    if (conn_.prepareChangeLog()) {
+        conn_.pruneDeletions();
+        mark_ = conn_.registerMark();
+    }
+    fromSnapshot_ = mark_ && startFromSnapshot(*mark_);
     std::vector<std::int64_t> ids, versions;
-    if (!conn_.loadInto(table_, ids, versions)) {
+    if (!fromSnapshot_ && !conn_.loadInto(table_, ids, versions)) {
         error_ = conn_.lastError();
         for (const std::string& message : takeMessages()) error_ += "\n" + message;
         conn_.close();
         connected_ = false;
         return false;
     }
-    loadRefs(ids, versions);
-    keepLoadedOriginals();
+    if (!fromSnapshot_) {
+        loadRefs(ids, versions);
+        keepLoadedOriginals();
+    }
     refetch_.clear();
     gone_.clear();
     emptyAtStart_ = table_.recordCount() == 0;
@@ -308,6 +316,54 @@ void SharedRegister::reportJournalRecovery(const Journal::Recovery& found)
     messages_.push_back(message);
 }
 
+// The snapshot read as the data file is, then what changed on the server
+// since its position. False, the table emptied, when it does not belong to
+// this register, is older than the deletions kept, or is damaged.
+bool SharedRegister::startFromSnapshot(const RegisterMark& now)
+{
+    // Asked once the snapshot names its register and position, so that the
+    // changes are read in the same bulk load as its rows.
+    auto ask = [&](const RegisterMark& kept) -> std::optional<ChangesSince> {
+        if (kept.identity != now.identity || kept.schema != now.schema || kept.position < now.prunedUpTo
+            || kept.position > now.position)
+            return std::nullopt;
+        const auto changed = conn_.changedSince(kept.position);
+        const auto deleted = changed ? conn_.deletedSince(kept.position) : std::nullopt;
+        // So many changes are read faster with the rest, in one go.
+        if (!deleted || changed->size() > 100000) return std::nullopt;
+        ChangesSince changes;
+        if (!changed->empty()) {
+            auto fetched = conn_.fetch(*changed);
+            if (!fetched) return std::nullopt;
+            changes.rows = std::move(*fetched);
+        }
+        changes.leftOut = *changed;
+        changes.leftOut.insert(changes.leftOut.end(), deleted->begin(), deleted->end());
+        return changes;
+    };
+    std::vector<std::int64_t> ids, versions;
+    std::vector<OriginalText> texts;
+    if (!ReadSnapshot(SnapshotPath(programDir_), table_, ids, versions, texts, ask)) return false;
+    loadRefs(ids, versions);
+    originals_.clear();
+    for (const OriginalText& text : texts) originals_.add(text);
+    table_.setOriginalTexts(&originals_);
+    return true;
+}
+
+bool SharedRegister::keepSnapshot()
+{
+    if (!mark_ || sending_ || !queue_.empty() || !madeOffline_.empty() || hasRemoteChanges() || !table_.isOpen()
+        || table_.state() != platform::TableState::Browse)
+        return false;
+    std::vector<std::int64_t> ids(refs_.size()), versions(refs_.size());
+    for (std::size_t row = 0; row < refs_.size(); ++row) {
+        ids[row] = refs_[row].id;
+        versions[row] = refs_[row].version;
+    }
+    return WriteSnapshot(SnapshotPath(programDir_), table_, ids, versions, originals_.all(), *mark_);
+}
+
 void SharedRegister::loadRefs(const std::vector<std::int64_t>& ids, const std::vector<std::int64_t>& versions)
 {
     refs_.assign(ids.size(), Ref{});
@@ -333,6 +389,8 @@ bool SharedRegister::copyInDataFile(const std::string& path)
     applying_ = true;
     table_.close();
     table_.open();
+    // The snapshot of this run holds the copied rows: its position after them.
+    if (mark_) mark_ = conn_.registerMark();
     std::vector<std::int64_t> ids, versions;
     const bool ok = conn_.loadInto(table_, ids, versions);
     applying_ = false;
@@ -781,6 +839,7 @@ Connection::Progress SharedRegister::pollReconnect()
 
 std::string SharedRegister::keepBackup()
 {
+    keepSnapshot();
     const std::string folder = RecoveryFolder();
     if (folder.empty() || !table_.isOpen()) return {};
     const std::string temp = folder + "Scaddata-condiviso-" + ProgramDirTag(programDir_) + ".tmp";

@@ -93,6 +93,11 @@ public:
     // holds it, among the backups, rotated with them. Returns the error
     // box's line on failure, else "".
     std::string keepBackup();
+    // The snapshot the next start reads first (pg_snapshot.h), when what
+    // the table holds is what the server holds up to this start's change
+    // position: nothing unsent, nothing from the server still to apply.
+    bool keepSnapshot();
+    bool startedFromSnapshot() const { return fromSnapshot_; }
 
     void tableChanged(const platform::Change& change) override;
 
@@ -120,6 +125,7 @@ private:
     void forgetRefusedInsert(const std::string& op);
     void dropRefusedRows();
     void resync();
+    bool startFromSnapshot(const RegisterMark& now);
     std::string describe(const EntryValues& values) const;
 
     platform::MemTable& table_;
@@ -141,6 +147,9 @@ private:
     std::vector<std::string> messages_;
     std::string error_;
     OriginalTextStore originals_;
+    // Where the server stood at this start; none without its change log.
+    std::optional<RegisterMark> mark_;
+    bool fromSnapshot_ = false;
     // The row being modified in the table, as it was when the edit began.
     platform::RowId editedRow_ = platform::kNoRow;
     EntryValues beforeEdit_;
