@@ -55,10 +55,12 @@ runuser -u "$user" -- mkdir "$home/source"
 tar -C "$SOURCE_DIR" -cf - CMakeLists.txt cmake src desktop tools | runuser -u "$user" -- tar -C "$home/source" -xf -
 # What the home holds before any install, to compare with after the
 # README's uninstall steps (the source with its build folder aside, and the
-# menu's cache, which the desktop's own tool keeps for every entry).
+# caches of menu entries and file types, which the desktop's own tools keep
+# for every entry).
 home_files() {
     (cd "$home" && find . \( -path ./source -o -path ./.cache \) -prune -o ! -type d \
-        ! -path ./.local/share/applications/mimeinfo.cache -print | sort)
+        ! -path ./.local/share/applications/mimeinfo.cache \
+        ! \( -path './.local/share/mime/*' ! -path './.local/share/mime/packages/*' \) -print | sort)
 }
 home_files >"$work/home.before"
 # The reminder's login entry an earlier install left under the package's
