@@ -136,15 +136,6 @@ namespace {
 using platform::MemTable;
 using platform::RowId;
 
-std::string whoChanges()
-{
-    std::string user = "?";
-    if (const passwd* pw = ::getpwuid(::getuid())) user = pw->pw_name;
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    // Valid UTF-8 whatever the system's names hold: the server refuses any other.
-    return platform::cp1252ToUtf8(platform::utf8ToCp1252(user + "@" + host));
-}
 
 // How long a change may wait for the server's answer before the server is
 // taken for away.
@@ -196,8 +187,18 @@ std::string replacedCharactersNotice(std::size_t replaced)
 
 } // namespace
 
+std::string WhoChanges()
+{
+    std::string user = "?";
+    if (const passwd* pw = ::getpwuid(::getuid())) user = pw->pw_name;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    // Valid UTF-8 whatever the system's names hold: the server refuses any other.
+    return platform::cp1252ToUtf8(platform::utf8ToCp1252(user + "@" + host));
+}
+
 SharedRegister::SharedRegister(MemTable& table, std::string conninfo, std::string programDir)
-    : table_(table), conninfo_(std::move(conninfo)), programDir_(std::move(programDir)), changedBy_(whoChanges()),
+    : table_(table), conninfo_(std::move(conninfo)), programDir_(std::move(programDir)), changedBy_(WhoChanges()),
       journal_(programDir_), originals_(table)
 {
 }

@@ -33,6 +33,9 @@ std::optional<std::string> ReadSharedRegisterSettings(const std::string& program
 
 namespace pg {
 
+// Who makes a change, as the server records it: user@host, valid UTF-8.
+std::string WhoChanges();
+
 class SharedRegister : public platform::TableObserver {
 public:
     SharedRegister(platform::MemTable& table, std::string conninfo, std::string programDir);

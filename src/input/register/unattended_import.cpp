@@ -1,6 +1,5 @@
 #include "input/register/unattended_import.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <map>
@@ -38,15 +37,6 @@ std::vector<pg::EntryValues> serverValues(const std::vector<PlannedEntry>& entri
     return values;
 }
 
-std::string whoImports()
-{
-    std::string user = "?";
-    if (const passwd* pw = ::getpwuid(::getuid())) user = pw->pw_name;
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    return platform::cp1252ToUtf8(platform::utf8ToCp1252(user + "@" + host));
-}
-
 struct Written {
     bool ok = true;
     std::vector<FailedInvoice> failed;
@@ -71,7 +61,7 @@ Written enterIntoSharedRegister(const std::string& conninfo, const ImportPlan& p
     // One transaction per invoice: an invoice goes in whole or not at all.
     std::map<std::string, std::vector<PlannedEntry>> byInvoice;
     for (const PlannedEntry& e : check.toEnter) byInvoice[e.source].push_back(e);
-    const std::string who = whoImports();
+    const std::string who = pg::WhoChanges();
     for (const auto& [source, entries] : byInvoice) {
         if (conn.insertAll(serverValues(entries), who)) continue;
         w.ok = false;
