@@ -18,7 +18,7 @@ TEST_PACKAGES=(
     dbus at-spi2-core python3-pyatspi orca speech-dispatcher
     weston appstream desktop-file-utils sudo
     dunst dbus-bin
-    lintian dpkg-dev file
+    lintian dpkg-dev file systemd
     postgresql-15
     libxml2-utils zip openssl
 )
