@@ -150,7 +150,7 @@ TEST(InvoiceSources, FolderAndArchive)
     TempFolder tmp;
     std::vector<std::pair<std::string, std::string>> members;
     for (const char* name : {"issued_instalments.xml", "lot.xml", "signed_base64.xml.p7m", "tampered.xml.p7m", "fsm10.xml"})
-        members.push_back({std::string("2025/") + name, readFileBytes(fixture(name))});
+        members.push_back({std::string("2025/") + name, readBytes(fixture(name))});
     const std::string zip = tmp.path("fatture.zip");
     writeZip(zip, members);
     const ImportPlan zipPlan = planEntries(readInvoices({zip}), kOwn);

@@ -16,7 +16,7 @@ namespace {
 
 std::string fixture(const std::string& name) { return std::string(SCAD_TEST_DATA) + "/fixtures/" + name; }
 
-const std::string kInvoice = readFileBytes(fixture("issued_instalments.xml"));
+const std::string kInvoice = readBytes(fixture("issued_instalments.xml"));
 
 std::string replaced(std::string text, const std::string& what, const std::string& with)
 {
@@ -83,7 +83,7 @@ TEST_P(HostileXml, RefusedWithItsReasonAlone)
     const Hostile& h = GetParam();
     TempFolder tmp;
     const std::string path = tmp.path("fattura.xml");
-    writeFileBytes(path, h.content);
+    writeBytes(path, h.content);
     const ReadResult read = readInvoices({path, fixture("credit_note.xml")});
     ASSERT_EQ(read.invoices.size(), 1u);
     EXPECT_EQ(read.invoices[0].number, "NC-3");
@@ -101,7 +101,7 @@ TEST(InvoiceAttachments, LargeAttachmentsAreSkipped)
 {
     TempFolder tmp;
     const std::string path = tmp.path("fattura.xml");
-    writeFileBytes(path, replaced(kInvoice, "T3JkaW5lIG4uIDEyIGRlbCAxLzMvMjAyNQ==", std::string(8u << 20, 'Q')));
+    writeBytes(path, replaced(kInvoice, "T3JkaW5lIG4uIDEyIGRlbCAxLzMvMjAyNQ==", std::string(8u << 20, 'Q')));
     const ReadResult read = readInvoices({path});
     EXPECT_TRUE(read.refused.empty());
     ASSERT_EQ(read.invoices.size(), 1u);
@@ -115,8 +115,8 @@ TEST(InvoiceSources, OtherXmlInAFolderIsLeftOutNamedIsRefused)
 {
     TempFolder tmp;
     const std::string receipt = tmp.path("IT01234567890_00001_RC_001.xml");
-    writeFileBytes(receipt, "<?xml version=\"1.0\"?><ns2:RicevutaConsegna xmlns:ns2=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.0\"/>");
-    writeFileBytes(tmp.path("leggimi.txt"), "non una fattura");
+    writeBytes(receipt, "<?xml version=\"1.0\"?><ns2:RicevutaConsegna xmlns:ns2=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.0\"/>");
+    writeBytes(tmp.path("leggimi.txt"), "non una fattura");
     const ReadResult inFolder = readInvoices({tmp.path("")});
     ASSERT_EQ(inFolder.refused.size(), 1u);
     EXPECT_FALSE(inFolder.refused[0].refused);
@@ -175,15 +175,15 @@ TEST_F(HostileArchives, BombsAndEscapingNamesAreRefusedTheRestRead)
 
 TEST_F(HostileArchives, ArchivesNestedDeeperThanThreeAreRefused)
 {
-    const std::string level3 = readFileBytes(zip("a.zip", {{"fattura.xml", kInvoice}}));
-    const std::string level2 = readFileBytes(zip("b.zip", {{"a.zip", level3}}));
+    const std::string level3 = readBytes(zip("a.zip", {{"fattura.xml", kInvoice}}));
+    const std::string level2 = readBytes(zip("b.zip", {{"a.zip", level3}}));
     const std::string three = zip("c.zip", {{"b.zip", level2}});
     const ReadResult read3 = readInvoices({three});
     EXPECT_EQ(read3.invoices.size(), 1u);
     EXPECT_TRUE(read3.refused.empty());
     EXPECT_EQ(read3.invoices[0].source, three + ":b.zip:a.zip:fattura.xml");
 
-    const std::string four = zip("d.zip", {{"c.zip", readFileBytes(three)}});
+    const std::string four = zip("d.zip", {{"c.zip", readBytes(three)}});
     const ReadResult read4 = readInvoices({four});
     EXPECT_TRUE(read4.invoices.empty());
     EXPECT_EQ(reasons(read4), std::vector<std::string>{"d.zip:c.zip:b.zip:a.zip: archivi annidati oltre 3 livelli"});
@@ -191,12 +191,12 @@ TEST_F(HostileArchives, ArchivesNestedDeeperThanThreeAreRefused)
 
 TEST_F(HostileArchives, DamagedArchiveIsRefused)
 {
-    std::string bytes = readFileBytes(zip("buono.zip", {{"fattura.xml", kInvoice}}));
+    std::string bytes = readBytes(zip("buono.zip", {{"fattura.xml", kInvoice}}));
     const std::string cut = tmp.path("tagliato.zip");
-    writeFileBytes(cut, bytes.substr(0, bytes.size() / 2));
+    writeBytes(cut, bytes.substr(0, bytes.size() / 2));
     bytes[bytes.size() / 4] ^= 0x55;  // inside the deflated invoice: its CRC no longer holds
     const std::string flipped = tmp.path("alterato.zip");
-    writeFileBytes(flipped, bytes);
+    writeBytes(flipped, bytes);
     const ReadResult read = readInvoices({cut, flipped});
     EXPECT_TRUE(read.invoices.empty());
     ASSERT_EQ(read.refused.size(), 2u);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "file_bytes.h"
+
 class TempFolder {
 public:
     TempFolder()
@@ -27,19 +29,6 @@ public:
 private:
     std::string root_;
 };
-
-inline std::string readFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void writeFileBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // An archive of the members (name, content), deflated as usual.
 inline bool writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
